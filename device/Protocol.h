@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The device's line-oriented ASCII protocol: commands begin and end with a
+// carriage return; replies are one line ended by a carriage return. Numbers
+// use "." as decimal separator whatever the locale.
+namespace protocol {
+
+// Queries, each answered by one line.
+inline constexpr const char kQueryVersion[] = "\r?version\r";
+inline constexpr const char kQueryOperatingMode[] = "\r?operatingmode\r";
+inline constexpr const char kQueryDropMode[] = "\r?dropmode\r";
+inline constexpr const char kQueryIntervalState[] = "\r?intervalstate\r";
+inline constexpr const char kQueryDropNr[] = "\r?dropnr\r";
+inline constexpr const char kQueryLeadTime[] = "\r?leadtime\r";
+inline constexpr const char kQueryInterval[] = "\r?interval\r";
+inline constexpr const char kQueryTimeBase[] = "\r?timebase\r";
+inline constexpr const char kQueryInitSystem[] = "\r?initsystem\r";
+inline constexpr const char kQueryKeyMode[] = "\r?keymode\r";
+inline constexpr const char kQueryInitTime[] = "\r?inittime\r";
+inline constexpr const char kQueryDropCounter[] = "\r?dropctr\r";
+inline constexpr const char kQueryStatus[] = "\r?status\r";
+inline constexpr const char kQueryError[] = "\r?err\r";
+
+// Settings and actions (printf formats where they take arguments).
+inline constexpr const char kSetOperatingMode[] = "\r!operatingmode %d\r";
+inline constexpr const char kSetInitSystem[] = "\r!initsystem %d\r";
+inline constexpr const char kSetKeyMode[] = "\r!keymode %d\r";
+inline constexpr const char kSetDropNr[] = "\r!dropnr %d\r";
+inline constexpr const char kSetDropMode[] = "\r!dropmode %d\r";
+inline constexpr const char kSetTimeBase[] = "\r!timebase %lf\r";
+inline constexpr const char kSetLeadTime[] = "\r!leadtime %d\r";
+inline constexpr const char kSetInterval[] = "\r!interval %d %d\r";
+inline constexpr const char kClearDropCounter[] = "\r!dropctr 0\r";
+inline constexpr const char kSave[] = "\r!save\r";
+inline constexpr const char kDrop[] = "\r!drop %d\r";
+inline constexpr const char kStop[] = "\r!stop\r";
+inline constexpr const char kIntervalStart[] = "\r!intervalstate 1\r";
+inline constexpr const char kIntervalStop[] = "\r!intervalstate 0\r";
+inline constexpr const char kFactoryDefaults[] = "\r!firmwaredefaults 1\r";
+inline constexpr const char kTerminator[] = "\r";
+
+// The product name a version reply must contain.
+inline constexpr const char kProductName[] = "Nolvane";
+
+// Bounded printf into a fixed buffer: never overflows, always terminated; an
+// overlong result is cut. Returns the length of the text in the buffer.
+int format(char* buffer, size_t size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+
+// Writes a formatted command (the whole text in buffer, without its NUL).
+void writeText(const char* text);
+
+// Query pattern with one buffer: buffer holds the command; it is written, and
+// when data comes within the wait bound one line of at most maxChars
+// characters is read back into the same buffer. Returns whether a reply came;
+// without one the buffer still holds the command.
+bool exchangeInPlace(char* buffer, int maxChars);
+// Query pattern with a separate reply buffer (maxChars + 1 bytes).
+bool exchange(const char* command, char* reply, int maxChars);
+// Setting or action: write, no wait, no read.
+void send(const char* command);
+// "\r!save\r", then wait and read one line (content not looked at). Returns
+// whether a line came.
+bool save();
+// The poll's bare terminator: write "\r", then read one waiting line at once
+// (at most 15 characters) and drop it.
+void drainTerminator();
+
+// "%d": white space, optional sign, digits; text after the number is ignored.
+// Returns false, leaving out unchanged, when no number starts the text. Values
+// beyond 32 bits keep their low 32 bits (two's complement).
+bool parseInt(const char* text, int32_t& out);
+// "%d" into an unsigned field: the signed value modulo 2^32.
+bool parseUnsigned(const char* text, uint32_t& out);
+// "%d %d": returns how many of the two targets were set (0, 1 or 2).
+int parseTwoUnsigned(const char* text, uint32_t& first, uint32_t& second);
+// "%lf" with "." as separator (also "nan", "inf", exponents).
+bool parseTimeBase(const char* text, double& out);
+// The version reply: four words of at most 15 characters each; the fourth,
+// cut at its first comma, converted like atof. 0.0 when any of that fails.
+double parseFirmwareVersion(const char* line);
+// True when the line contains "Nolvane", byte for byte.
+bool identifiesDevice(const char* line);
+
+// Firmware gates: key mode exchanged above 1.06; its selector shown from 1.07.
+bool exchangesKeyMode(double firmwareVersion);
+bool showsKeyModeSelector(double firmwareVersion);
+
+} // namespace protocol

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+class QSerialPort;
+
+// The one serial channel of the process: at most one port open at a time,
+// 115200 baud, 8 data bits, no parity, one stop bit, RTS inactive, raw bytes.
+// Every operation is synchronous and returns when its work is done or its
+// bound is reached; waiting never spins.
+struct SerialLink {
+    bool isOpen = false;
+    QSerialPort* portHandle = nullptr;
+    // Set when the operating system reported the open port gone (hang-up, read
+    // or resource error); the channel has then closed itself. Cleared by a
+    // successful open and by serialTakePortLost().
+    bool portLost = false;
+    // The operating system's reason for the last failed open, for the operator.
+    QString lastOpenError;
+    // Whether the last failed open was refused for lack of permission.
+    bool lastOpenPermissionDenied = false;
+
+    ~SerialLink();
+};
+
+extern SerialLink serialLink;
+
+// A waiting reply's first byte is given this long: the device answers a query
+// within a few milliseconds, so 300 ms of silence means no answer is coming.
+constexpr int kWaitForDataMs = 300;
+// Once a line has begun, each further byte is given this long: at 115200 baud
+// a byte takes 87 us, so a 100 ms gap means the device stopped mid-line.
+constexpr int kLineByteGapMs = 100;
+
+bool serialOpen(int32_t portNumber);
+void serialClose();
+int32_t serialWrite(const char* data, int32_t length);
+bool serialWaitForData();
+int32_t serialReadLine(char* buffer, int32_t maxCount);
+
+// Returns whether the port was lost since the last call, and clears the report.
+bool serialTakePortLost();
+
+// Port number n (COMn) to its device path: COM1-COM8 ttyS0-7, COM9-COM24
+// ttyUSB0-15, COM25-COM40 ttyACM0-15, below serialDeviceDirectory(). Empty for
+// numbers outside 1..40.
+QString serialDevicePath(int32_t portNumber);
+// /dev, or the directory named by NOLVANE_DEVICE_DIR.
+QString serialDeviceDirectory();
+constexpr int kPortCount = 40;

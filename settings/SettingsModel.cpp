@@ -1,0 +1,46 @@
+#include "settings/SettingsModel.h"
+
+#include <cstdio>
+
+DeviceSettings editSettings;
+DeviceSettings deviceSettings;
+AppState appState;
+
+void resetSettingsModel() {
+    editSettings = DeviceSettings{};
+    deviceSettings = DeviceSettings{};
+    appState = AppState{};
+}
+
+int32_t idleTimeFromDevice() {
+    const uint32_t idle =
+        deviceSettings.interval - deviceSettings.intervalDispense - deviceSettings.leadTime;
+    return static_cast<int32_t>(idle);
+}
+
+uint32_t intervalFromEdit() {
+    return static_cast<uint32_t>(appState.idleTime) + editSettings.intervalDispense +
+           editSettings.leadTime;
+}
+
+bool intervalValid(uint32_t interval) { return interval - 1u <= kMaxUnits - 1u; }
+
+bool isTimeBase1s(double timeBase) { return timeBase == 1.0; }
+
+bool isTimeBase100ms(double timeBase) { return timeBase == 0.1; }
+
+void formatDuration(char* buffer, size_t size, double timeBase, double seconds) {
+    std::snprintf(buffer, size, "x %.1f s = %.1f s", timeBase, seconds);
+}
+
+void formatUnsignedDuration(char* buffer, size_t size, uint32_t units, double timeBase) {
+    formatDuration(buffer, size, timeBase, static_cast<double>(units) * timeBase);
+}
+
+void formatSignedDuration(char* buffer, size_t size, int32_t units, double timeBase) {
+    formatDuration(buffer, size, timeBase, static_cast<double>(units) * timeBase);
+}
+
+void formatTotal(char* buffer, size_t size, uint32_t units, double timeBase) {
+    std::snprintf(buffer, size, "%.1f s", static_cast<double>(units) * timeBase);
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+class MainView;
+
+void onDispenseModeSelected(MainView& view);
+void onKeyModeSelected(MainView& view);
