@@ -1,0 +1,133 @@
+#include "ui/ServicePanel.h"
+
+#include "device/Connection.h"
+#include "device/Protocol.h"
+#include "settings/SettingsModel.h"
+#include "ui/ControlGroups.h"
+#include "ui/MainView.h"
+#include "ui/TextTable.h"
+
+#include <QThread>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kCommandBufferSize = 32;
+constexpr int kDisplayBufferSize = 64;
+// The device needs a moment to take the reset before the port closes, and
+// some time to restart with its factory values before it is read back.
+constexpr unsigned long kResetSettleMs = 5;
+constexpr unsigned long kResetRestartMs = 500;
+
+void sendCommand(const char* command) {
+    char buffer[kCommandBufferSize] = {};
+    protocol::format(buffer, sizeof buffer, "%s", command);
+    protocol::send(buffer);
+}
+
+enum class Layout { None, Upright, InverseManual, InverseInterval };
+
+void applyLayout(MainView& view, Layout layout) {
+    const bool upright = layout == Layout::Upright;
+    editSettings.dropMode = upright ? 0 : layout == Layout::InverseManual ? 1 : 2;
+    if (upright) {
+        view.setText(IDC_COUNTER_LABEL, text(TXT_COUNTER));
+        view.setText(IDC_COUNTER_TIME, text(TXT_DROPS));
+    } else {
+        view.comboSelect(IDC_DISPENSE_MODE, layout == Layout::InverseManual ? 0 : 1);
+        view.setText(IDC_COUNTER_LABEL, text(TXT_DISPENSING_DURATION));
+        char display[kDisplayBufferSize] = {};
+        formatSignedDuration(display, sizeof display, appState.dropCounter,
+                             deviceSettings.timeBase);
+        view.setText(IDC_COUNTER_TIME, display);
+    }
+    controlgroups::enableAll(view, controlgroups::kUpright, upright);
+    controlgroups::enableAll(view, controlgroups::kInverseSelectors, !upright);
+    controlgroups::enableAll(view, controlgroups::kManual, layout == Layout::InverseManual);
+    controlgroups::enableAll(view, controlgroups::kInterval, layout == Layout::InverseInterval);
+    if (layout == Layout::InverseInterval) {
+        view.setPicture(IDC_INTERVAL_LED, intervalValid(deviceSettings.interval)
+                                              ? BitmapId::IDB_LED_GREEN
+                                              : BitmapId::IDB_LED_RED);
+    } else {
+        view.setPicture(IDC_INTERVAL_LED, BitmapId::IDB_LED_GREY);
+    }
+}
+
+// An inverse device keeps the dispensing mode the device runs; a device in
+// drop mode 0 starts out manual.
+Layout inverseLayout() {
+    return deviceSettings.dropMode == 2 ? Layout::InverseInterval : Layout::InverseManual;
+}
+
+// The disconnect shows its own text in the port list; the reconnection needs
+// the connected port selected there again.
+void selectConnectedPort(MainView& view) {
+    char wanted[16] = {};
+    std::snprintf(wanted, sizeof wanted, "COM%d", appState.portNumber);
+    const int count = view.comboCount(IDC_PORT_LIST);
+    for (int index = 0; index < count; ++index) {
+        char item[16] = {};
+        view.comboItemText(IDC_PORT_LIST, index, item, sizeof item);
+        if (std::strcmp(item, wanted) == 0) {
+            if (view.comboSelection(IDC_PORT_LIST) != index) {
+                view.comboSelect(IDC_PORT_LIST, index);
+            }
+            return;
+        }
+    }
+}
+
+} // namespace
+
+bool onServiceKey(MainView& view) {
+    if (!view.isEnabled(IDC_DISCONNECT)) {
+        return true;
+    }
+    const bool show = appState.serviceToggle;
+    controlgroups::enableAll(view, controlgroups::kServicePanel, show);
+    controlgroups::showAll(view, controlgroups::kServicePanel, show);
+    appState.serviceToggle = !show;
+    return true;
+}
+
+void onDeviceTypeSelected(MainView& view) {
+    Layout layout = Layout::None;
+    switch (view.comboSelection(IDC_DEVICE_TYPE)) {
+    case 0:
+        editSettings.operatingMode = 0;
+        layout = Layout::Upright;
+        break;
+    case 1:
+        editSettings.operatingMode = 1;
+        layout = inverseLayout();
+        break;
+    default:
+        if (editSettings.operatingMode == 0) {
+            layout = Layout::Upright;
+        } else if (editSettings.operatingMode == 1) {
+            layout = inverseLayout();
+        }
+        break;
+    }
+    if (layout != Layout::None) {
+        applyLayout(view, layout);
+    }
+    sendCommand(protocol::kClearDropCounter);
+}
+
+void onFactorySettings(MainView& view) {
+    sendCommand(protocol::kFactoryDefaults);
+    QThread::msleep(kResetSettleMs);
+    onDisconnect(view);
+    for (const ControlId id :
+         {IDC_PRESS_DURATION, IDC_IDLE_TIME, IDC_INTERVAL_DISPENSE, IDC_MANUAL_LEAD_TIME,
+          IDC_DROP_COUNT, IDC_INTERVAL_LEAD_TIME, IDC_DISPENSE_MODE}) {
+        view.repaintNow(id);
+    }
+    QThread::msleep(kResetRestartMs);
+    selectConnectedPort(view);
+    onPortSelected(view);
+}
