@@ -1,0 +1,113 @@
+#include "serial/PortScan.h"
+
+#include "serial/SerialLink.h"
+#include "ui/MainView.h"
+#include "ui/TextTable.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSerialPortInfo>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum class ProbeResult { Absent, Unusable, Present };
+
+// An opened path is a serial port only if it is a terminal, and a legacy UART
+// slot answers like one even with no chip behind it; the driver then reports
+// the port's type as unknown.
+ProbeResult classifyOpened(int fd) {
+    if (::isatty(fd) == 0)
+        return ProbeResult::Unusable;
+    serial_struct info{};
+    if (::ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type == PORT_UNKNOWN)
+        return ProbeResult::Unusable;
+    return ProbeResult::Present;
+}
+
+// A port that exists but cannot be opened now (held by another program,
+// forbidden to this user) is still listed, so that the operator sees it and
+// the connection attempt can say why it failed. Only a character device can
+// be such a port.
+ProbeResult classifyFailed(int error, const QByteArray& path) {
+    if (error == ENOENT || error == ENXIO || error == ENODEV)
+        return ProbeResult::Absent;
+    if (error == EIO)
+        return ProbeResult::Unusable;
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0 || !S_ISCHR(status.st_mode))
+        return ProbeResult::Unusable;
+    return ProbeResult::Present;
+}
+
+// The system's own description of the adapter behind a device, such as the
+// product name a USB serial adapter reports.
+QString adapterDescription(const QString& path, const QList<QSerialPortInfo>& known) {
+    const QString device = QFileInfo(path).canonicalFilePath();
+    for (const QSerialPortInfo& info : known) {
+        if (info.systemLocation() == device)
+            return info.description();
+    }
+    return {};
+}
+
+QString itemDetail(const PortInfo& port) {
+    if (port.description.isEmpty())
+        return port.path;
+    return port.path + QStringLiteral(" (") + port.description + QLatin1Char(')');
+}
+
+} // namespace
+
+std::vector<PortInfo> probePorts() {
+    std::vector<PortInfo> present;
+    // Every port that opened stays open until all are probed, so that each
+    // number is tried once against the state of the whole machine.
+    std::array<int, kPortCount + 1> opened{};
+    opened.fill(-1);
+    for (int number = 1; number <= kPortCount; ++number) {
+        const QString path = serialDevicePath(number);
+        const QByteArray nativePath = QFile::encodeName(path);
+        const int fd = ::open(nativePath.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        const ProbeResult result = fd >= 0 ? classifyOpened(fd) : classifyFailed(errno, nativePath);
+        opened[number] = fd;
+        if (result == ProbeResult::Present)
+            present.push_back(PortInfo{number, path, QString()});
+    }
+    for (int fd : opened) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    if (!present.empty()) {
+        const QList<QSerialPortInfo> known = QSerialPortInfo::availablePorts();
+        for (PortInfo& port : present)
+            port.description = adapterDescription(port.path, known);
+    }
+    return present;
+}
+
+void scanPorts(MainView& view) {
+    for (const PortInfo& port : probePorts()) {
+        char entry[8];
+        std::snprintf(entry, sizeof entry, "COM%d", port.number);
+        view.comboAdd(IDC_PORT_LIST, entry);
+        view.comboSetItemDetail(IDC_PORT_LIST, view.comboCount(IDC_PORT_LIST) - 1,
+                                itemDetail(port).toUtf8().constData());
+    }
+    if (view.comboCount(IDC_PORT_LIST) > 0)
+        view.enable(IDC_PORT_LIST, true);
+}
+
+void onPortListDropDown(MainView& view) {
+    for (int index = view.comboCount(IDC_PORT_LIST) - 1; index >= 0; --index)
+        view.comboDelete(IDC_PORT_LIST, index);
+    view.setText(IDC_PORT_LIST, text(TXT_SELECT_PORT));
+    scanPorts(view);
+}
