@@ -1,0 +1,244 @@
+#include "device/Protocol.h"
+
+#include "serial/SerialLink.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+
+namespace protocol {
+
+namespace {
+
+// The version reply's words are read into buffers of this size, so a word may
+// have at most 15 characters.
+constexpr size_t kVersionWordSize = 16;
+// The save reply is read like a connection reply, at most 63 characters.
+constexpr int32_t kSaveReplyMaxChars = 63;
+// The poll's drained line is read like a poll reply, at most 15 characters.
+constexpr int32_t kDrainMaxChars = 15;
+
+// The "C" locale as an object, created once and kept for the whole process.
+locale_t cLocale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+// Runs the C library's number conversions of its scope in the "C" locale on
+// this thread, so that "." is the decimal separator whatever the process's
+// LC_NUMERIC holds. Should the locale object be missing, the process locale
+// stays in force (uselocale with a null argument only queries).
+class CNumericScope {
+public:
+    CNumericScope() : previous_(uselocale(cLocale())) {}
+    ~CNumericScope() { uselocale(previous_); }
+    CNumericScope(const CNumericScope&) = delete;
+    CNumericScope& operator=(const CNumericScope&) = delete;
+
+private:
+    locale_t previous_;
+};
+
+// White space as "%d" and "%s" skip it in the "C" locale.
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// One "%d" conversion: white space, an optional sign, at least one digit.
+// Returns the position after the digits, or nullptr when no number starts the
+// text. The digits accumulate modulo 2^32 in unsigned arithmetic, so any
+// length of digits has a defined result: the low 32 bits of the true value.
+const char* scanInt(const char* text, uint32_t& value) {
+    const char* p = text;
+    while (isSpace(*p)) {
+        ++p;
+    }
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    if (!isDigit(*p)) {
+        return nullptr;
+    }
+    uint32_t magnitude = 0;
+    while (isDigit(*p)) {
+        magnitude = magnitude * 10u + static_cast<uint32_t>(*p - '0');
+        ++p;
+    }
+    value = negative ? 0u - magnitude : magnitude;
+    return p;
+}
+
+int32_t writeAll(const char* text) {
+    return serialWrite(text, static_cast<int32_t>(std::strlen(text)));
+}
+
+} // namespace
+
+int format(char* buffer, size_t size, const char* fmt, ...) {
+    if (buffer == nullptr || size == 0) {
+        return 0;
+    }
+    va_list args;
+    va_start(args, fmt);
+    int length;
+    {
+        const CNumericScope numeric;
+        length = std::vsnprintf(buffer, size, fmt, args);
+    }
+    va_end(args);
+    if (length < 0) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    // vsnprintf reports the length the whole text would have had; what the
+    // buffer holds is cut to its size.
+    return static_cast<size_t>(length) < size ? length : static_cast<int>(size - 1);
+}
+
+void writeText(const char* text) {
+    writeAll(text);
+}
+
+bool exchangeInPlace(char* buffer, int maxChars) {
+    writeAll(buffer);
+    if (!serialWaitForData()) {
+        return false;
+    }
+    serialReadLine(buffer, maxChars);
+    return true;
+}
+
+bool exchange(const char* command, char* reply, int maxChars) {
+    // The reply buffer holds a terminated text whatever happens below.
+    reply[0] = '\0';
+    writeAll(command);
+    if (!serialWaitForData()) {
+        return false;
+    }
+    serialReadLine(reply, maxChars);
+    return true;
+}
+
+void send(const char* command) {
+    writeAll(command);
+}
+
+bool save() {
+    writeAll(kSave);
+    if (!serialWaitForData()) {
+        return false;
+    }
+    char reply[kSaveReplyMaxChars + 1];
+    serialReadLine(reply, kSaveReplyMaxChars);
+    return true;
+}
+
+void drainTerminator() {
+    writeAll(kTerminator);
+    char line[kDrainMaxChars + 1];
+    serialReadLine(line, kDrainMaxChars);
+}
+
+bool parseInt(const char* text, int32_t& out) {
+    uint32_t value = 0;
+    if (text == nullptr || scanInt(text, value) == nullptr) {
+        return false;
+    }
+    out = static_cast<int32_t>(value);
+    return true;
+}
+
+bool parseUnsigned(const char* text, uint32_t& out) {
+    uint32_t value = 0;
+    if (text == nullptr || scanInt(text, value) == nullptr) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+int parseTwoUnsigned(const char* text, uint32_t& first, uint32_t& second) {
+    uint32_t value = 0;
+    const char* rest = text == nullptr ? nullptr : scanInt(text, value);
+    if (rest == nullptr) {
+        return 0;
+    }
+    first = value;
+    // The blank between the two conversions matches any white space, also
+    // none, and the second conversion skips white space itself.
+    if (scanInt(rest, value) == nullptr) {
+        return 1;
+    }
+    second = value;
+    return 2;
+}
+
+bool parseTimeBase(const char* text, double& out) {
+    if (text == nullptr) {
+        return false;
+    }
+    double value = 0.0;
+    int converted;
+    {
+        const CNumericScope numeric;
+        converted = std::sscanf(text, "%lf", &value);
+    }
+    if (converted != 1) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+double parseFirmwareVersion(const char* line) {
+    if (line == nullptr) {
+        return 0.0;
+    }
+    // Only the fourth word is kept; a missing word, or a word too long for its
+    // 16-byte buffer among the first four, leaves it empty.
+    char fourth[kVersionWordSize] = {};
+    const char* p = line;
+    for (int word = 0; word < 4; ++word) {
+        while (isSpace(*p)) {
+            ++p;
+        }
+        const char* start = p;
+        while (*p != '\0' && !isSpace(*p)) {
+            ++p;
+        }
+        const size_t length = static_cast<size_t>(p - start);
+        if (length == 0 || length >= kVersionWordSize) {
+            return 0.0;
+        }
+        if (word == 3) {
+            std::memcpy(fourth, start, length);
+        }
+    }
+    if (char* comma = std::strchr(fourth, ',')) {
+        *comma = '\0';
+    }
+    const CNumericScope numeric;
+    return std::strtod(fourth, nullptr);
+}
+
+bool identifiesDevice(const char* line) {
+    return line != nullptr && std::strstr(line, kProductName) != nullptr;
+}
+
+bool exchangesKeyMode(double firmwareVersion) {
+    return firmwareVersion > 1.06;
+}
+
+bool showsKeyModeSelector(double firmwareVersion) {
+    return firmwareVersion >= 1.07;
+}
+
+} // namespace protocol
