@@ -1,0 +1,138 @@
+#include "ui/TextTable.h"
+
+#include "settings/SettingsModel.h"
+
+namespace {
+
+// One row of the table: the English text (columns 0 and 2) and the German
+// text (column 1). Line feeds, double spaces and the three-dot endings are
+// part of the texts; none of them holds a percent sign, so each may also serve
+// as a format.
+struct TextRow {
+    TextId id;
+    const char* english;
+    const char* german;
+};
+
+constexpr TextRow kRows[TXT_COUNT] = {
+    {TXT_SELECT_COM_PORT, "Select COM port...", "COM-Schnittstelle auswählen..."},
+    {TXT_COM_PORT, "COM Port", "COM-Schnittstelle"},
+    {TXT_OPERATION_MODE, "Operation mode", "Betriebsmodus"},
+    {TXT_STATUS, "Status:", "Status:"},
+    {TXT_ERROR, "Error", "Fehler"},
+    {TXT_UPRIGHT, "Upright", "Aufrecht"},
+    {TXT_DROPPER, "Dropper", "Tropfer"},
+    {TXT_MANUAL_MODE, "Manual Mode", "Manueller Modus"},
+    {TXT_MANUAL, "Manual", "Manuell"},
+    {TXT_INTERVAL, "Interval", "Intervall"},
+    {TXT_SETTINGS, "Settings", "Einstellungen"},
+    {TXT_LEAD_TIME, "Lead time", "Vorlaufzeit"},
+    {TXT_INTERVAL_MODE, "Interval Mode", "Intervall-Modus"},
+    {TXT_SEND_SETTINGS, "Send Settings", "Einstellungen übertragen"},
+    {TXT_SAVE_SETTINGS, "Save Settings", "Einstellungen speichern"},
+    {TXT_COMMANDS, "Commands", "Befehle"},
+    {TXT_OPERATING_MODE, "Operating mode", "Betriebsmodus"},
+    {TXT_START, "Start", "Start"},
+    {TXT_ZERO, "Zero", "Nullen"},
+    {TXT_START_INTERVAL, "Start Interval Dispensing", "Starte Intervall-Dosierung"},
+    {TXT_EXIT, "Exit", "Ende"},
+    {TXT_APP_TITLE, "Nolvane Configuration Tool", "Nolvane Configuration Tool"},
+    {TXT_SELECT_PORT, "Select port...", "Wähle Port..."},
+    {TXT_DISCONNECT, "Disconnect", "Trennen"},
+    {TXT_CONNECTED, "Connected!", "Verbunden!"},
+    {TXT_CONNECTION_ERROR, "Connection error!", "Verbindungsfehler!"},
+    {TXT_DEVICE_NOT_FOUND, "Nolvane not found!", "Keinen Nolvane gefunden!"},
+    {TXT_CONNECTING, "Connecting...", "Verbinden..."},
+    {TXT_PORT_SELECTION_ERROR, "Error in the selection of the COM port!",
+     "Fehler bei der Auswahl des COM-Ports!"},
+    {TXT_NO_DROP_SENSOR, "No drop sensor connected", "Kein Tropfsensor angeschlossen"},
+    {TXT_DROP_SENSOR_OVERDRIVEN, "Drop sensor is overdriven", "Tropfsensor ist übersteuert"},
+    {TXT_STOP, "Stop", "Stopp"},
+    {TXT_TIME_BASIS, "Time basis", "Zeitbasis"},
+    {TXT_SYSTEM_INIT, "System initialisation", "System-Initialisierung"},
+    {TXT_INVERSE, "Inverse", "Invers"},
+    {TXT_UPRIGHT2, "Upright", "Aufrecht"},
+    {TXT_DISCONNECTED, "Disconnected!", "Getrennt!"},
+    {TXT_COUNTER, "Counter", "Zähler"},
+    {TXT_DROPS_PER_PRESS, "Number of drops per button press", "Anzahl Tropfen pro Tastendruck"},
+    {TXT_DURATION_PER_PRESS, "Dispensing duration per button press", "Abgabedauer pro Tastendruck"},
+    {TXT_INTERVAL_DURATION, "Interval duration", "Intervalldauer"},
+    {TXT_DURATION_PER_INTERVAL, "Dispensing duration per interval", "Abgabedauer pro Intervall"},
+    {TXT_IDLING_TIME, "Idling time", "Leerlaufzeit"},
+    {TXT_DISPENSING_DURATION, "Dispensing duration", "Abgabedauer"},
+    {TXT_DROPS, "Drops", "Tropfen"},
+    {TXT_INVALID_CONFIGURATION, "Invalid configuration", "Fehlerhafte Konfiguration"},
+    {TXT_ERR_DROPS_PER_PRESS,
+     "Invalid parameter configuration!\n\nPlease check the following specified value:\n\n- Number "
+     "of drops per button press  (Range: 1 to 6000)",
+     "Fehlerhafte Parameterkonfiguration!\n\nBitte überprüfen Sie den folgenden eingegebenen "
+     "Wert:\n\n- Anzahl Tropfen pro Tastendruck  (Wertebereich: 1 bis 6000)"},
+    {TXT_ERR_DURATION_PER_PRESS,
+     "Invalid parameter configuration!\n\nPlease check the following specified value:\n\n- "
+     "Dispensing duration per button press  (Range: 1 to 6000)",
+     "Fehlerhafte Parameterkonfiguration!\n\nBitte überprüfen Sie den folgenden eingegebenen "
+     "Wert:\n\n- Abgabedauer pro Tastendruck  (Wertebereich: 1 bis 6000)"},
+    {TXT_ERR_LEAD_TIME,
+     "Invalid parameter configuration!\n\nPlease check the following specified value:\n\n- Lead "
+     "time  (Range: 0 to 600)",
+     "Fehlerhafte Parameterkonfiguration!\n\nBitte überprüfen Sie den folgenden eingegebenen "
+     "Wert:\n\n- Vorlaufzeit  (Wertebereich: 0 bis 600)"},
+    {TXT_ERR_IDLING_TIME,
+     "Invalid parameter configuration!\n\nPlease check the following specified value:\n\n- Idling "
+     "time  (Range: 1 to 6000)",
+     "Fehlerhafte Parameterkonfiguration!\n\nBitte überprüfen Sie den folgenden eingegebenen "
+     "Wert:\n\n- Leerlaufzeit  (Wertebereich: 1 bis 6000)"},
+    {TXT_ERR_DURATION_PER_INTERVAL,
+     "Invalid parameter configuration!\n\nPlease check the following specified value:\n\n- "
+     "Dispensing duration per interval  (Range: 1 to 6000)",
+     "Fehlerhafte Parameterkonfiguration!\n\nBitte überprüfen Sie den folgenden eingegebenen "
+     "Wert:\n\n- Abgabedauer pro Intervall  (Wertebereich: 1 bis 6000)"},
+    {TXT_ERR_INTERVAL_1S,
+     "Invalid parameter configuration!\n\n- Interval duration  (Range: 2.0 s bis 6000.0 "
+     "s)\n\nPlease check the following specified values:\n- Lead time\n- Dispensing duration per "
+     "interval\n- Idling time",
+     "Fehlerhafte Parameterkonfiguration!\n\n- Intervalldauer  (Wertebereich: 2.0 s bis 6000.0 "
+     "s)\n\nBitte überprüfen Sie die folgenden eingegebenen Werte:\n- Vorlaufzeit\n- Abgabedauer "
+     "pro Intervall\n- Leerlaufzeit"},
+    {TXT_ERR_INTERVAL_100MS,
+     "Invalid parameter configuration!\n\n- Interval duration  (Range: 0.2 s bis 600.0 "
+     "s)\n\nPlease check the following specified values:\n- Lead time\n- Dispensing duration per "
+     "interval\n- Idling time",
+     "Fehlerhafte Parameterkonfiguration!\n\n- Intervalldauer  (Wertebereich: 0.2 s bis 600.0 "
+     "s)\n\nBitte überprüfen Sie die folgenden eingegebenen Werte:\n- Vorlaufzeit\n- Abgabedauer "
+     "pro Intervall\n- Leerlaufzeit"},
+    {TXT_DEVICE_TYPE, "Device type", "Gerätetyp"},
+    {TXT_FACTORY_SETTINGS, "Factory Settings", "Werkseinstellungen"},
+    {TXT_KEYMODE_0, "0: Function off, LED off", "0: Funktion aus, LED aus"},
+    {TXT_KEYMODE_1, "1: Function on, LED off", "1: Funktion an, LED aus"},
+    {TXT_KEYMODE_2, "2: Function off, LED on", "2: Funktion aus, LED an"},
+    {TXT_KEYMODE_3, "3: Function on, LED on", "3: Funktion an, LED an"},
+    {TXT_START_STOP_KEY, "Start/stop button", "Start/Stopp-Taste"},
+};
+
+// Every row sits at the position of its identifier, so a lookup by TextId
+// needs no search.
+consteval bool rowsInIdOrder() {
+    for (int row = 0; row < TXT_COUNT; ++row) {
+        if (kRows[row].id != row) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(rowsInIdOrder());
+
+} // namespace
+
+const char* textIn(int languageIndex, TextId id) {
+    if (id < 0 || id >= TXT_COUNT) {
+        return "";
+    }
+    // Column 2 (French) holds the English texts.
+    return languageIndex == 1 ? kRows[id].german : kRows[id].english;
+}
+
+const char* text(TextId id) {
+    const int column = appState.languageIndex;
+    return textIn(column >= 0 && column < kLanguageCount ? column : 0, id);
+}
