@@ -1,6 +1,6 @@
 #include "settings/SettingsModel.h"
 
-#include <cstdio>
+#include "device/Protocol.h"
 
 DeviceSettings editSettings;
 DeviceSettings deviceSettings;
@@ -23,14 +23,22 @@ uint32_t intervalFromEdit() {
            editSettings.leadTime;
 }
 
-bool intervalValid(uint32_t interval) { return interval - 1u <= kMaxUnits - 1u; }
+bool intervalValid(uint32_t interval) {
+    return interval - 1u <= kMaxUnits - 1u;
+}
 
-bool isTimeBase1s(double timeBase) { return timeBase == 1.0; }
+bool isTimeBase1s(double timeBase) {
+    return timeBase == 1.0;
+}
 
-bool isTimeBase100ms(double timeBase) { return timeBase == 0.1; }
+bool isTimeBase100ms(double timeBase) {
+    return timeBase == 0.1;
+}
 
+// Bounded and in the C numeric convention: a time base read from a device may
+// be absurd (1e308 has 309 digits), and "." is the separator in every locale.
 void formatDuration(char* buffer, size_t size, double timeBase, double seconds) {
-    std::snprintf(buffer, size, "x %.1f s = %.1f s", timeBase, seconds);
+    protocol::format(buffer, size, "x %.1f s = %.1f s", timeBase, seconds);
 }
 
 void formatUnsignedDuration(char* buffer, size_t size, uint32_t units, double timeBase) {
@@ -42,5 +50,5 @@ void formatSignedDuration(char* buffer, size_t size, int32_t units, double timeB
 }
 
 void formatTotal(char* buffer, size_t size, uint32_t units, double timeBase) {
-    std::snprintf(buffer, size, "%.1f s", static_cast<double>(units) * timeBase);
+    protocol::format(buffer, size, "%.1f s", static_cast<double>(units) * timeBase);
 }
