@@ -167,6 +167,9 @@ bool serialOpen(int32_t portNumber) {
         port->close();
         return false;
     }
+    // Bytes that reached the device while no program had it open (a late
+    // reply to the previous connection) would be taken for the first reply.
+    port->clear(QSerialPort::Input);
     port->clearError();
     serialLink.isOpen = true;
     serialLink.portHandle = port;

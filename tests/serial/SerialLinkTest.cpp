@@ -1,0 +1,469 @@
+#include "serial/SerialLink.h"
+#include "support/PseudoTerminal.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Every test offers its devices in a directory of its own, so that tests
+// running in parallel never share a device path (the serial port's lock file
+// is named after the path).
+class SerialLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(deviceDir.isValid());
+        qputenv("NOLVANE_DEVICE_DIR", QFile::encodeName(deviceDir.path()));
+    }
+    void TearDown() override {
+        serialClose();
+        serialTakePortLost();
+        qunsetenv("NOLVANE_DEVICE_DIR");
+    }
+    void offer(const PseudoTerminal& device, const char* name) {
+        ASSERT_TRUE(device.isValid());
+        ASSERT_TRUE(device.linkAs(deviceDir.filePath(QLatin1String(name))));
+    }
+
+    QTemporaryDir deviceDir;
+};
+
+// A device at COM9 with the channel open on it.
+class OpenChannelTest : public SerialLinkTest {
+protected:
+    void SetUp() override {
+        SerialLinkTest::SetUp();
+        offer(device, "ttyUSB0");
+        ASSERT_TRUE(serialOpen(9));
+    }
+
+    PseudoTerminal device;
+};
+
+// Reads one line and checks that the count matches the terminated text.
+std::string readLine(int32_t maxCount) {
+    std::vector<char> buffer(static_cast<size_t>(maxCount) + 1, 'x');
+    const int32_t count = serialReadLine(buffer.data(), maxCount);
+    EXPECT_GE(count, 0);
+    EXPECT_LE(count, maxCount);
+    EXPECT_EQ(buffer[static_cast<size_t>(count)], '\0');
+    return std::string(buffer.data(), static_cast<size_t>(count));
+}
+
+} // namespace
+
+TEST(SerialDevicePathTest, MapsPortNumbersThroughTheTable) {
+    const struct {
+        int32_t port;
+        const char* path;
+    } cases[] = {
+        {1, "/devices/ttyS0"},
+        {8, "/devices/ttyS7"},
+        {9, "/devices/ttyUSB0"},
+        {10, "/devices/ttyUSB1"},
+        {24, "/devices/ttyUSB15"},
+        {25, "/devices/ttyACM0"},
+        {40, "/devices/ttyACM15"},
+        {0, ""},
+        {41, ""},
+        {-1, ""},
+        {INT32_MIN, ""},
+        {INT32_MAX, ""},
+    };
+    qputenv("NOLVANE_DEVICE_DIR", "/devices");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        EXPECT_EQ(serialDevicePath(c.port), QLatin1String(c.path));
+    }
+    // The directory is read at each call; a trailing slash or a relative name
+    // still gives one absolute path.
+    qputenv("NOLVANE_DEVICE_DIR", "/devices/");
+    EXPECT_EQ(serialDevicePath(10), QLatin1String("/devices/ttyUSB1"));
+    qputenv("NOLVANE_DEVICE_DIR", "relative");
+    EXPECT_EQ(serialDevicePath(1),
+              QDir::current().absoluteFilePath(QStringLiteral("relative/ttyS0")));
+    qunsetenv("NOLVANE_DEVICE_DIR");
+    EXPECT_EQ(serialDevicePath(9), QLatin1String("/dev/ttyUSB0"));
+}
+
+TEST_F(SerialLinkTest, ClosedChannelDoesNothing) {
+    PseudoTerminal device;
+    offer(device, "ttyUSB0");
+    for (const bool openedBefore : {false, true}) {
+        SCOPED_TRACE(openedBefore ? "after a close" : "never opened");
+        if (openedBefore) {
+            ASSERT_TRUE(serialOpen(9));
+            serialClose();
+        }
+        EXPECT_FALSE(serialLink.isOpen);
+        EXPECT_EQ(serialLink.portHandle, nullptr);
+        EXPECT_EQ(serialWrite("?version\r", 9), 0);
+        EXPECT_FALSE(serialWaitForData());
+        char buffer[8] = "xxxxxxx";
+        EXPECT_EQ(serialReadLine(buffer, 7), 0);
+        EXPECT_STREQ(buffer, "xxxxxxx");
+        serialClose();
+        EXPECT_FALSE(serialLink.isOpen);
+        EXPECT_FALSE(serialTakePortLost());
+    }
+    // Nothing reached the device while the channel was closed.
+    ASSERT_TRUE(serialOpen(9));
+    serialWrite("Z", 1);
+    EXPECT_EQ(device.receive(1), QByteArray("Z"));
+}
+
+TEST_F(SerialLinkTest, Com9AndCom10OpenTheirOwnDevices) {
+    PseudoTerminal com9;
+    PseudoTerminal com10;
+    offer(com9, "ttyUSB0");
+    offer(com10, "ttyUSB1");
+    ASSERT_TRUE(serialOpen(9));
+    serialWrite("9", 1);
+    serialClose();
+    ASSERT_TRUE(serialOpen(10));
+    serialWrite("10", 2);
+    EXPECT_EQ(com9.receive(1), QByteArray("9"));
+    EXPECT_EQ(com10.receive(2), QByteArray("10"));
+}
+
+TEST_F(SerialLinkTest, OpenOnAnOpenChannelKeepsItsPort) {
+    PseudoTerminal com9;
+    PseudoTerminal com10;
+    offer(com9, "ttyUSB0");
+    offer(com10, "ttyUSB1");
+    ASSERT_TRUE(serialOpen(9));
+    QSerialPort* const handle = serialLink.portHandle;
+    EXPECT_TRUE(serialOpen(10));
+    EXPECT_EQ(serialLink.portHandle, handle);
+    serialWrite("A", 1);
+    EXPECT_EQ(com9.receive(1), QByteArray("A"));
+    // COM10 was not opened: another program can still take it.
+    QSerialPort other(serialDevicePath(10));
+    EXPECT_TRUE(other.open(QIODevice::ReadWrite)) << qPrintable(other.errorString());
+}
+
+TEST_F(SerialLinkTest, FailedOpenLeavesTheChannelClosedWithAReason) {
+    PseudoTerminal busyDevice;
+    QSerialPort otherProgram;
+    const struct {
+        const char* name;
+        int32_t port;
+        std::function<void()> prepare;
+    } cases[] = {
+        {"no such device", 9, [] {}},
+        {"port number outside the table", 41, [] {}},
+        {"port number 0", 0, [] {}},
+        {"regular file", 9,
+         [&] {
+             QFile file(deviceDir.filePath(QStringLiteral("ttyUSB0")));
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         }},
+        {"directory", 9,
+         [&] { ASSERT_TRUE(QDir(deviceDir.path()).mkdir(QStringLiteral("ttyUSB0"))); }},
+        {"held by another program", 9,
+         [&] {
+             offer(busyDevice, "ttyUSB0");
+             otherProgram.setPortName(serialDevicePath(9));
+             ASSERT_TRUE(otherProgram.open(QIODevice::ReadWrite));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(deviceDir.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(deviceDir.path()));
+        c.prepare();
+        EXPECT_FALSE(serialOpen(c.port));
+        EXPECT_FALSE(serialLink.isOpen);
+        EXPECT_EQ(serialLink.portHandle, nullptr);
+        EXPECT_FALSE(serialLink.lastOpenError.isEmpty());
+        EXPECT_FALSE(serialLink.lastOpenPermissionDenied);
+    }
+    // A successful open clears the reason.
+    otherProgram.close();
+    ASSERT_TRUE(serialOpen(9));
+    EXPECT_TRUE(serialLink.lastOpenError.isEmpty());
+}
+
+TEST_F(SerialLinkTest, ForbiddenDeviceIsReportedAsPermissionDenied) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "file permissions do not bind the superuser";
+    PseudoTerminal device;
+    offer(device, "ttyUSB0");
+    ASSERT_TRUE(QFile::setPermissions(device.devicePath(), QFileDevice::Permissions()));
+    EXPECT_FALSE(serialOpen(9));
+    EXPECT_TRUE(serialLink.lastOpenPermissionDenied);
+    EXPECT_FALSE(serialLink.lastOpenError.isEmpty());
+}
+
+TEST_F(SerialLinkTest, OpenSetsTheLineAndCloseRestoresIt) {
+    PseudoTerminal device;
+    offer(device, "ttyUSB0");
+    termios before{};
+    ASSERT_EQ(::tcgetattr(device.deviceDescriptor(), &before), 0);
+    ASSERT_EQ(::cfgetospeed(&before), speed_t(B9600));
+
+    ASSERT_TRUE(serialOpen(9));
+    termios line{};
+    ASSERT_EQ(::tcgetattr(device.deviceDescriptor(), &line), 0);
+    EXPECT_EQ(::cfgetispeed(&line), speed_t(B115200));
+    EXPECT_EQ(::cfgetospeed(&line), speed_t(B115200));
+    EXPECT_EQ(line.c_cflag & CSIZE, tcflag_t(CS8));
+    EXPECT_EQ(line.c_cflag & (PARENB | CSTOPB), 0u);
+    // Raw bytes: no carriage-return translation, echo or line editing.
+    EXPECT_EQ(line.c_iflag & (ICRNL | INLCR | IGNCR | IXON), 0u);
+    EXPECT_EQ(line.c_lflag & (ECHO | ICANON | ISIG), 0u);
+    EXPECT_EQ(line.c_oflag & OPOST, 0u);
+
+    serialClose();
+    termios after{};
+    ASSERT_EQ(::tcgetattr(device.deviceDescriptor(), &after), 0);
+    EXPECT_EQ(::cfgetospeed(&after), speed_t(B9600));
+}
+
+TEST_F(SerialLinkTest, BytesThatArrivedBeforeTheOpenAreDiscarded) {
+    PseudoTerminal device;
+    offer(device, "ttyUSB0");
+    device.send("late reply\r");
+    ASSERT_TRUE(serialOpen(9));
+    char buffer[64];
+    EXPECT_EQ(serialReadLine(buffer, 63), 0);
+    device.send("12\r");
+    ASSERT_TRUE(serialWaitForData());
+    EXPECT_EQ(readLine(63), "12");
+}
+
+TEST_F(OpenChannelTest, ReadsOneLineUpToTheLimit) {
+    const std::string twenty = "ABCDEFGHIJKLMNOPQRST";
+    const std::string forty = twenty + "abcdefghijklmnopqrst";
+    const std::string seventy = forty + "0123456789abcdefghijklmnopqrst";
+    const struct {
+        const char* name;
+        std::string sent;
+        int32_t maxCount;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"carriage return ends the line", "12\r", 63, {"12"}},
+        {"line feed is text", "12\n\r", 63, {"12\n"}},
+        {"lone carriage return", "\r", 63, {""}},
+        {"two lines", "ab\rcd\r", 63, {"ab", "cd"}},
+        {"any byte but CR is text",
+         std::string("a\0\xff\x80\r", 5),
+         63,
+         {std::string("a\0\xff\x80", 4)}},
+        {"15 leaves the rest queued", twenty + "\r", 15, {twenty.substr(0, 15), twenty.substr(15)}},
+        {"31 leaves the rest queued", forty + "\r", 31, {forty.substr(0, 31), forty.substr(31)}},
+        {"63 leaves the rest queued",
+         seventy + "\r",
+         63,
+         {seventy.substr(0, 63), seventy.substr(63)}},
+        {"full line leaves its CR queued",
+         twenty.substr(0, 15) + "\r",
+         15,
+         {twenty.substr(0, 15), ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.send(QByteArray::fromStdString(c.sent));
+        for (const std::string& line : c.lines) {
+            ASSERT_TRUE(serialWaitForData());
+            EXPECT_EQ(readLine(c.maxCount), line);
+        }
+        // Whatever the case left queued would show up before this marker.
+        device.send("END\r");
+        ASSERT_TRUE(serialWaitForData());
+        EXPECT_EQ(readLine(c.maxCount), "END");
+    }
+}
+
+TEST_F(OpenChannelTest, EmptyQueueReadsNothing) {
+    char buffer[16] = "xxxxxxxxxxxxxxx";
+    EXPECT_EQ(serialReadLine(buffer, 15), 0);
+    EXPECT_EQ(buffer[0], '\0');
+    EXPECT_TRUE(serialLink.isOpen);
+}
+
+TEST_F(OpenChannelTest, ReadFindsBytesQueuedBySystemWithoutAWaitFirst) {
+    device.send("12\r");
+    // The reply sits in the terminal's input queue, not yet in the port's
+    // buffer: no event loop runs that could take it in.
+    int queued = 0;
+    for (int tries = 0; tries < 5000 && queued < 3; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(::ioctl(device.deviceDescriptor(), FIONREAD, &queued), 0);
+    }
+    ASSERT_EQ(queued, 3);
+    ASSERT_EQ(serialLink.portHandle->bytesAvailable(), 0);
+    EXPECT_EQ(readLine(63), "12");
+}
+
+TEST_F(OpenChannelTest, WaitForDataSeesQueuedAndArrivingBytes) {
+    EXPECT_FALSE(serialWaitForData());
+
+    device.send("1\r");
+    EXPECT_TRUE(serialWaitForData());
+    EXPECT_EQ(readLine(63), "1");
+
+    std::thread lateDevice([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        device.send("2\r");
+    });
+    EXPECT_TRUE(serialWaitForData());
+    lateDevice.join();
+    EXPECT_EQ(readLine(63), "2");
+}
+
+TEST_F(OpenChannelTest, BytesTakenInByTheEventLoopStayQueued) {
+    // Between exchanges the window's event loop runs, and the port reads what
+    // arrives into its own buffer.
+    device.send("12\r");
+    ASSERT_TRUE(QTest::qWaitFor([] { return serialLink.portHandle->bytesAvailable() == 3; }));
+    EXPECT_TRUE(serialWaitForData());
+    EXPECT_EQ(readLine(63), "12");
+}
+
+TEST_F(OpenChannelTest, LineEndsWhenTheDeviceStopsMidLine) {
+    device.send("ab");
+    ASSERT_TRUE(serialWaitForData());
+    EXPECT_EQ(readLine(63), "ab");
+    device.send("cd\r");
+    ASSERT_TRUE(serialWaitForData());
+    EXPECT_EQ(readLine(63), "cd");
+
+    // Bytes that come slower than the wire but within the gap bound still
+    // make one line.
+    device.send("e");
+    std::thread slowDevice([this] {
+        for (const char* part : {"f", "g", "\r"}) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kLineByteGapMs / 5));
+            device.send(part);
+        }
+    });
+    ASSERT_TRUE(serialWaitForData());
+    EXPECT_EQ(readLine(63), "efg");
+    slowDevice.join();
+}
+
+TEST_F(OpenChannelTest, WritesExactlyTheGivenBytes) {
+    EXPECT_EQ(serialWrite("X", 0), 0);
+    EXPECT_EQ(serialWrite("X", -1), 0);
+    const QByteArray command("\r!dropmode 1\r\n\0\xff", 16);
+    EXPECT_EQ(serialWrite(command.constData(), int32_t(command.size())), command.size());
+    EXPECT_EQ(device.receive(int(command.size())), command);
+}
+
+TEST_F(OpenChannelTest, WriteThatTheDeviceDoesNotTakeIsGivenUp) {
+    // Far more than a terminal buffers while nobody reads the other end.
+    const QByteArray flood(256 * 1024, 'f');
+    EXPECT_EQ(serialWrite(flood.constData(), int32_t(flood.size())), flood.size());
+    EXPECT_TRUE(serialLink.isOpen);
+    // The rest was dropped, not kept to be sent before the next command.
+    serialWrite("Z", 1);
+    QByteArray received;
+    while (!received.endsWith('Z')) {
+        const QByteArray more = device.receive(1);
+        ASSERT_FALSE(more.isEmpty());
+        received += more;
+    }
+    EXPECT_LT(received.size(), flood.size());
+}
+
+TEST_F(OpenChannelTest, PortLostDuringAnExchangeClosesTheChannel) {
+    const struct {
+        const char* name;
+        std::function<void()> exchange;
+    } cases[] = {
+        {"wait", [] { EXPECT_FALSE(serialWaitForData()); }},
+        {"read",
+         [] {
+             char buffer[64];
+             EXPECT_EQ(serialReadLine(buffer, 63), 0);
+         }},
+        {"write then wait",
+         [] {
+             serialWrite("?status\r", 8);
+             EXPECT_FALSE(serialWaitForData());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PseudoTerminal lostDevice;
+        QFile::remove(deviceDir.filePath(QStringLiteral("ttyUSB1")));
+        offer(lostDevice, "ttyUSB1");
+        serialClose();
+        ASSERT_TRUE(serialOpen(10));
+        lostDevice.hangUp();
+        c.exchange();
+        EXPECT_FALSE(serialLink.isOpen);
+        EXPECT_EQ(serialLink.portHandle, nullptr);
+        EXPECT_TRUE(serialTakePortLost());
+        EXPECT_FALSE(serialTakePortLost());
+        EXPECT_EQ(serialWrite("x", 1), 0);
+    }
+}
+
+TEST_F(OpenChannelTest, PortLostWhileIdleClosesTheChannelWithoutFlood) {
+    QObject context;
+    int reports = 0;
+    QObject::connect(serialLink.portHandle, &QSerialPort::errorOccurred, &context,
+                     [&reports](QSerialPort::SerialPortError error) {
+                         if (error != QSerialPort::NoError)
+                             ++reports;
+                     });
+    device.hangUp();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !serialLink.isOpen; }));
+    EXPECT_TRUE(serialLink.portLost);
+    EXPECT_EQ(serialLink.portHandle, nullptr);
+    // A port left open after a hang-up reports it again on every pass of the
+    // event loop; a closed one stays quiet.
+    QTest::qWait(100);
+    EXPECT_LE(reports, 3);
+
+    // The next connection starts afresh.
+    PseudoTerminal replacement;
+    QFile::remove(deviceDir.filePath(QStringLiteral("ttyUSB0")));
+    offer(replacement, "ttyUSB0");
+    ASSERT_TRUE(serialOpen(9));
+    EXPECT_FALSE(serialLink.portLost);
+    replacement.send("ok\r");
+    ASSERT_TRUE(serialWaitForData());
+    EXPECT_EQ(readLine(63), "ok");
+}
+
+// Run only as the child process of ProcessExitClosesTheChannel: leaves the
+// channel open when the program ends.
+TEST(SerialLinkExitChild, DISABLED_EndsWithTheChannelOpen) {
+    ASSERT_TRUE(serialOpen(9));
+}
+
+TEST_F(SerialLinkTest, ProcessExitClosesTheChannel) {
+    PseudoTerminal device;
+    offer(device, "ttyUSB0");
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QStringLiteral("--gtest_also_run_disabled_tests"),
+                        QStringLiteral("--gtest_filter=SerialLinkExitChild.*")});
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start();
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(child.exitCode(), 0);
+    // Only a close puts back the line settings found at open; the end of the
+    // process alone would leave 115200 baud behind.
+    termios after{};
+    ASSERT_EQ(::tcgetattr(device.deviceDescriptor(), &after), 0);
+    EXPECT_EQ(::cfgetospeed(&after), speed_t(B9600));
+}
