@@ -1,0 +1,24 @@
+#pragma once
+
+#include "sim/Simulator.h"
+
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// The options of the nolvane-sim executable, read from its arguments.
+struct CommandLine {
+    Options options;
+    bool help = false;
+    std::string error; // empty when the arguments were understood
+};
+
+// Reads the arguments after the program name. Each option with a value takes
+// it as the next argument or after "=" ("--link PATH", "--link=PATH");
+// "--pace" takes an optional baud rate.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+std::string usageText();
+
+} // namespace sim
