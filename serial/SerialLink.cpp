@@ -191,8 +191,13 @@ int32_t serialWrite(const char* data, int32_t length) {
     QSerialPort* port = serialLink.portHandle;
     port->write(data, length);
     const QDeadlineTimer deadline(kWriteGiveUpMs);
-    while (channelOpen() && port->bytesToWrite() > 0 && !deadline.hasExpired())
-        port->waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
+    while (channelOpen() && port->bytesToWrite() > 0 && !deadline.hasExpired()) {
+        // Any failure but the time running out would only repeat itself.
+        port->clearError();
+        if (!port->waitForBytesWritten(static_cast<int>(deadline.remainingTime())) &&
+            port->error() != QSerialPort::TimeoutError)
+            break;
+    }
     // What the port has not taken by now is dropped, so that it cannot arrive
     // later in the middle of the next command.
     if (channelOpen() && port->bytesToWrite() > 0)

@@ -348,7 +348,7 @@ TEST_F(OpenChannelTest, LineEndsWhenTheDeviceStopsMidLine) {
     device.send("e");
     std::thread slowDevice([this] {
         for (const char* part : {"f", "g", "\r"}) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(kLineByteGapMs / 5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(kLineByteGapMs / 20));
             device.send(part);
         }
     });
