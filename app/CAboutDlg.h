@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QDialog>
+
+// The About box: application icon, name and version, the legal notice and
+// an OK button. Closed by OK, Enter, Esc or its close box.
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CAboutDlg(QWidget* owner = nullptr);
+
+    static constexpr const char kCaption[] = "Info über Nolvane Configuration Tool";
+    static constexpr const char kVersionLine[] = "Nolvane Configuration Tool, Version 1.68";
+    static constexpr const char kLegalNotice[] = "Copyright © 2026 Nolvane";
+};

@@ -1,0 +1,33 @@
+#include "MessageBoxRecorder.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMetaObject>
+
+MessageBoxRecorder::MessageBoxRecorder() {
+    qApp->installEventFilter(this);
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() {
+    qApp->removeEventFilter(this);
+}
+
+bool MessageBoxRecorder::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show) {
+        if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+            boxes_.push_back(Box{box->windowTitle().toStdString(), box->text().toStdString(),
+                                 box->icon(), box->parentWidget(), box->isModal()});
+            // Queued: runs once the box's own modal loop is turning.
+            QMetaObject::invokeMethod(
+                box,
+                [this, box] {
+                    if (whileOpen_) {
+                        whileOpen_(*box);
+                    }
+                    box->done(QMessageBox::Ok);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

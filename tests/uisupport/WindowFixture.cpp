@@ -1,0 +1,71 @@
+#include "WindowFixture.h"
+
+#include "TimerEventBlocker.h"
+#include "serial/SerialLink.h"
+#include "settings/SettingsModel.h"
+
+#include <QApplication>
+#include <QTest>
+#include <clocale>
+
+WindowFixture::WindowFixture() = default;
+
+WindowFixture::~WindowFixture() = default;
+
+void WindowFixture::SetUp() {
+    resetSettingsModel();
+    serialClose();
+    if (opensWindowInSetUp()) {
+        openWindow();
+    }
+}
+
+void WindowFixture::TearDown() {
+    closeWindow();
+    serialClose();
+}
+
+void WindowFixture::openWindow(int language) {
+    closeWindow();
+    CVarnexConfigurationDlg::LanguageStep step;
+    if (language != kLocaleLanguage) {
+        step = [language] {
+            appState.languageIndex = language;
+            std::setlocale(LC_NUMERIC, "C");
+        };
+    }
+    window_ = std::make_unique<CVarnexConfigurationDlg>(step);
+    blocker_ = new TimerEventBlocker(window_.get());
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+}
+
+void WindowFixture::closeWindow() {
+    blocker_ = nullptr;
+    window_.reset();
+}
+
+CVarnexConfigurationDlg& WindowFixture::window() const {
+    if (!window_) {
+        ADD_FAILURE() << "no window is open";
+        std::abort();
+    }
+    return *window_;
+}
+
+std::string WindowFixture::textOf(ControlId id) const {
+    char buffer[256];
+    window().getText(id, buffer, sizeof buffer);
+    return buffer;
+}
+
+void WindowFixture::tick(int count) {
+    for (int i = 0; i < count; ++i) {
+        window().OnTimer(kStatusTimerId);
+    }
+}
+
+int WindowFixture::blockedTimerEvents() const {
+    return blocker_ ? blocker_->blockedTicks() : 0;
+}

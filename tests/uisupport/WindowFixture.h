@@ -1,0 +1,69 @@
+#pragma once
+
+#include "MessageBoxRecorder.h"
+#include "ui/CVarnexConfigurationDlg.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+class TimerEventBlocker;
+
+// Fixture for tests of the real main window on the offscreen platform.
+//
+// SetUp gives each test fresh process-wide records (resetSettingsModel(),
+// serialClose()) and, unless opensWindowInSetUp() says otherwise, opens the
+// window in English. TearDown destroys the window and closes the channel.
+//
+// The open window is shown and active, its real status-timer ticks are eaten
+// (the timer still runs, see isStatusTimerRunning()), so a test delivers
+// ticks itself with tick(). Every QMessageBox is recorded and closed with OK
+// by messageBoxes. Tests that need ports or a device before the window scans
+// (the scan runs while the window opens) override opensWindowInSetUp() to
+// return false, start what they need and then call openWindow().
+//
+//     class PortTest : public WindowFixture {
+//         bool opensWindowInSetUp() const override { return false; }
+//     };
+//     TEST_F(PortTest, ...) { /* start simulator */ openWindow(); ... }
+class WindowFixture : public ::testing::Test {
+protected:
+    // Language columns for openWindow; kLocaleLanguage chooses from the user's
+    // locale exactly as the program does.
+    static constexpr int kEnglish = 0;
+    static constexpr int kGerman = 1;
+    static constexpr int kFrench = 2;
+    static constexpr int kLocaleLanguage = -1;
+
+    WindowFixture();
+    ~WindowFixture() override;
+
+    void SetUp() override;
+    void TearDown() override;
+    virtual bool opensWindowInSetUp() const { return true; }
+
+    // Destroys an open window, then constructs, shows and activates a new one
+    // with the given language column. Does not reset the records.
+    void openWindow(int language = kEnglish);
+    void closeWindow();
+
+    CVarnexConfigurationDlg& window() const;
+    MainView& view() const { return window(); }
+    // The control of an identifier, cast to its widget class (nullptr when the
+    // cast does not fit).
+    template <class Widget = QWidget> Widget* widget(ControlId id) const {
+        return qobject_cast<Widget*>(window().control(id));
+    }
+    // The control's text as getText gives it (up to 255 bytes).
+    std::string textOf(ControlId id) const;
+    // Delivers count status-timer ticks, as the running timer would.
+    void tick(int count = 1);
+    // Timer events the blocker ate since the window opened.
+    int blockedTimerEvents() const;
+
+    MessageBoxRecorder messageBoxes;
+
+private:
+    std::unique_ptr<CVarnexConfigurationDlg> window_;
+    TimerEventBlocker* blocker_ = nullptr;
+};

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "ui/MainView.h"
+#include "ui/TextFit.h"
+
+#include <QDialog>
+#include <QHash>
+#include <functional>
+
+class DialogUnits;
+class QButtonGroup;
+struct ControlTemplate;
+
+// The tool's one window: a fixed-size dialog with the 58 controls of its
+// template. It carries out the view operations every module uses to change
+// what it shows, and turns the controls' events into the handlers below, each
+// of which hands over to the module that owns that behaviour.
+//
+// Events: a combo box's "selection confirmed" is its activation by the
+// operator (never a programmatic change); the port list announces its
+// drop-down before the list opens; "text changed" runs synchronously inside
+// setText, also for an unchanged text; "focus lost" of the five duration
+// fields arrives before the click of the button that took the focus.
+//
+// Keys: Enter clicks a focused push button and does nothing elsewhere; Esc
+// and the close box end the dialog at once. The status timer is a QObject
+// timer whose ticks (QEvent::Timer on this dialog) become OnTimer(1).
+class CVarnexConfigurationDlg : public QDialog, public MainView {
+    Q_OBJECT
+public:
+    // The language step of the initialisation; the default chooses from the
+    // user's locale (chooseLanguage). Tests and the screenshot tool pass one
+    // that fixes the column.
+    using LanguageStep = std::function<void()>;
+
+    explicit CVarnexConfigurationDlg(LanguageStep languageStep = {});
+    ~CVarnexConfigurationDlg() override;
+
+    // The control of an identifier (nullptr for an unknown one).
+    QWidget* control(ControlId id) const;
+    bool isStatusTimerRunning() const { return statusTimer_ != 0; }
+
+    // MainView
+    void enable(ControlId id, bool enabled) override;
+    bool isEnabled(ControlId id) const override;
+    void show(ControlId id, bool shown) override;
+    void setText(ControlId id, const char* text) override;
+    int getText(ControlId id, char* buffer, int size) const override;
+    void setToolTip(ControlId id, const char* text) override;
+    void setCheck(ControlId id, int checked) override;
+    int check(ControlId id) const override;
+    void comboReset(ControlId id) override;
+    void comboAdd(ControlId id, const char* text) override;
+    int comboCount(ControlId id) const override;
+    void comboSelect(ControlId id, int index) override;
+    int comboSelection(ControlId id) const override;
+    int comboItemText(ControlId id, int index, char* buffer, int size) const override;
+    void comboDelete(ControlId id, int index) override;
+    void comboSetItemDetail(ControlId id, int index, const char* detail) override;
+    void setPicture(ControlId id, BitmapId bitmap) override;
+    BitmapId picture(ControlId id) const override;
+    void messageBox(const char* text, const char* title) override;
+    void startStatusTimer() override;
+    void stopStatusTimer() override;
+    void repaintNow(ControlId id) override;
+    void endDialog() override;
+
+    // The QWidget and QObject members of the same names stay reachable.
+    using QDialog::isEnabled;
+    using QDialog::setToolTip;
+    using QWidget::show;
+
+    // Event handlers.
+    void OnPortSelected();
+    void OnPortListDropDown();
+    void OnDisconnect();
+    void OnExit();
+    void OnSendSettings();
+    void OnSaveSettings();
+    void OnStartToggled();
+    void OnStop();
+    void OnZero();
+    void OnTimeBase1s();
+    void OnTimeBase100ms();
+    void OnInitSystemClicked();
+    void OnKillFocusIntervalLeadTime();
+    void OnKillFocusIdleTime();
+    void OnKillFocusIntervalDispense();
+    void OnKillFocusManualLeadTime();
+    void OnKillFocusPressDuration();
+    void OnChangeIntervalLeadTime();
+    void OnChangeIdleTime();
+    void OnChangeIntervalDispense();
+    void OnChangeManualLeadTime();
+    void OnChangePressDuration();
+    void OnChangeDropCount();
+    void OnDispenseModeSelected();
+    void OnKeyModeSelected();
+    void OnDeviceTypeSelected();
+    void OnFactorySettings();
+    // One tick of timer timerId; a tick that comes while a cycle runs is dropped.
+    void OnTimer(int timerId);
+    // System commands; IDM_ABOUTBOX opens the About box.
+    void OnSysCommand(unsigned command);
+    // The OK command (Enter outside a push button): does nothing.
+    void OnOK();
+
+    // The About entry's command and text.
+    static constexpr unsigned IDM_ABOUTBOX = 0x0010;
+    static constexpr const char IDS_ABOUTBOX[] = "&Info über Nolvane Configuration Tool...";
+
+    void accept() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls(const DialogUnits& units);
+    QWidget* createControl(const ControlTemplate& entry, const DialogUnits& units);
+    void connectEvents();
+    void initDialog(const LanguageStep& languageStep);
+    void setTexts();
+    void nameFieldsForAccessibility();
+    void runChangeHandler(ControlId id);
+    // Widens a text-bearing control into its free room when its text needs it.
+    void fitText(ControlId id);
+
+    QHash<int, QWidget*> controls_;
+    QHash<int, FitRoom> fitRooms_;
+    // Room a push button's text needs on either side, in pixels.
+    int buttonTextPadding_ = 0;
+    QButtonGroup* timeBaseGroup_ = nullptr;
+    int statusTimer_ = 0;
+    bool inTimerCycle_ = false;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QRect>
+
+class QFont;
+
+// Converts dialog units to pixels the way a Windows dialog template does: a
+// horizontal unit is a quarter of the font's average character width, a
+// vertical unit an eighth of its height. Layouts given in these units grow
+// with the font, so they keep fitting their texts at any font size or scale.
+class DialogUnits {
+public:
+    // Base units of a font: the average width of the 52 Latin letters
+    // (rounded, as Windows measures it) and the line height.
+    static DialogUnits forFont(const QFont& font);
+    DialogUnits(int baseX, int baseY);
+
+    int baseX() const { return baseX_; }
+    int baseY() const { return baseY_; }
+    int toPixelsX(int dluX) const;
+    int toPixelsY(int dluY) const;
+    QRect toPixels(int x, int y, int w, int h) const;
+    // Pixels back to horizontal dialog units, rounded up.
+    int toUnitsXCeil(int pixels) const;
+
+private:
+    int baseX_;
+    int baseY_;
+};

@@ -1,0 +1,41 @@
+#include "ui/DropDownComboBox.h"
+
+#include <QAbstractItemView>
+#include <QScrollBar>
+
+DropDownComboBox::DropDownComboBox(QWidget* parent) : QComboBox(parent) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
+    setDuplicatesEnabled(true);
+}
+
+void DropDownComboBox::appendItem(const QString& text) {
+    const bool hadSelection = currentIndex() >= 0;
+    const QString editText = currentText();
+    addItem(text);
+    // QComboBox makes the first item of an empty list current; a selector
+    // shows no selection until one is made.
+    if (!hadSelection && currentIndex() >= 0) {
+        setCurrentIndex(-1);
+        setEditText(editText);
+    }
+}
+
+void DropDownComboBox::showPopup() {
+    emit aboutToDropDown();
+    QComboBox::showPopup();
+    // Item details make rows wider than the box; widen the list to show them.
+    QWidget* popup = view()->window();
+    if (popup == window()) {
+        return; // no list window (the combo box is not shown)
+    }
+    int needed = view()->sizeHintForColumn(0) + 2 * view()->frameWidth() +
+                 (popup->width() - view()->width());
+    if (view()->verticalScrollBar()->isVisible()) {
+        needed += view()->verticalScrollBar()->width();
+    }
+    if (popup->width() < needed) {
+        popup->resize(needed, popup->height());
+    }
+}

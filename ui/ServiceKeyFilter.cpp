@@ -1,0 +1,30 @@
+#include "ui/ServiceKeyFilter.h"
+
+#include "ui/MainView.h"
+#include "ui/ServicePanel.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+ServiceKeyFilter::ServiceKeyFilter(QWidget* window, MainView& view)
+    : QObject(window), window_(window), view_(view) {
+    qApp->installEventFilter(this);
+}
+
+bool ServiceKeyFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
+        return false;
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const int letterKey = Qt::Key_A + (kServiceKeyLetter - 'A');
+    if (key->key() != letterKey || !(key->modifiers() & Qt::AltModifier)) {
+        return false;
+    }
+    auto* target = static_cast<QWidget*>(watched);
+    if (target != window_ && !window_->isAncestorOf(target)) {
+        return false;
+    }
+    onServiceKey(view_);
+    return true;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ui/BitmapId.h"
+
+#include <QIcon>
+#include <QPixmap>
+
+// The window's images: the eight lamps, the logo and the application icon.
+// Each is loaded once per process, on first use, and shared by every control
+// that shows it; a lamp is recognised by identity (the pixmap's cache key),
+// never by comparing pixels. They are released with the application object.
+namespace windowImages {
+
+// The loaded lamp of a BitmapId; a null pixmap for BitmapId::None or an image
+// that failed to load.
+QPixmap lamp(BitmapId id);
+// Which loaded lamp a pixmap is (a copy of it); BitmapId::None for any other.
+BitmapId identify(const QPixmap& pixmap);
+
+QPixmap logo();
+QIcon applicationIcon();
+
+} // namespace windowImages
