@@ -1,0 +1,561 @@
+#include "serial/SerialLink.h"
+#include "settings/SettingsModel.h"
+#include "support/PseudoTerminal.h"
+#include "uisupport/DeviceWindowFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using ConnectionTest = DeviceWindowFixture;
+
+std::string versionReply(const std::string& number) {
+    return "Nolvane Dispenser Firmware " + number + ",HW2";
+}
+
+// The bytes of the queries, each framed by carriage returns.
+std::string framed(const std::vector<std::string>& queries) {
+    std::string bytes;
+    for (const std::string& query : queries) {
+        bytes += "\r" + query + "\r";
+    }
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------
+// The queries of a connect, by firmware version and drop mode.
+
+struct QueryCase {
+    const char* firmware;
+    int operatingMode;
+    int dropMode;
+    std::vector<std::string> queries;
+    bool keyModeSelectorShown;
+};
+
+class ConnectQueries : public DeviceWindowFixture,
+                       public ::testing::WithParamInterface<QueryCase> {};
+
+TEST_P(ConnectQueries, SendsExactlyTheReadBackQueriesInOrder) {
+    const QueryCase& c = GetParam();
+    sim::Options options;
+    options.versionReply = versionReply(c.firmware);
+    options.operatingMode = c.operatingMode;
+    options.dropMode = c.dropMode;
+    startDevice(options);
+    // Without the key-mode query the edit copy takes the device copy's key mode.
+    deviceSettings.keyMode = 3;
+    editSettings.keyMode = 0;
+
+    selectPort("COM9");
+    ASSERT_TRUE(device().waitForIdle());
+
+    EXPECT_EQ(device().received(), framed(c.queries));
+    EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Connected!");
+    EXPECT_EQ(textOf(IDC_FIRMWARE_TEXT), versionReply(c.firmware));
+    for (const ControlId id : {IDC_KEY_MODE, IDC_KEY_MODE_LABEL}) {
+        EXPECT_EQ(!window().control(id)->isHidden(), c.keyModeSelectorShown) << id;
+        EXPECT_EQ(enabled(id), c.keyModeSelectorShown) << id;
+    }
+    const bool keyModeAsked =
+        std::find(c.queries.begin(), c.queries.end(), "?keymode") != c.queries.end();
+    EXPECT_EQ(deviceSettings.keyMode, keyModeAsked ? 1 : 3);
+    EXPECT_EQ(editSettings.keyMode, deviceSettings.keyMode);
+}
+
+const std::vector<std::string> kUntilDropMode = {"?version", "?version", "?operatingmode",
+                                                 "?dropmode"};
+
+std::vector<std::string> queries(std::vector<std::string> head,
+                                 const std::vector<std::string>& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByFirmwareAndDropMode, ConnectQueries,
+    ::testing::Values(
+        QueryCase{"1.06", 1, 1,
+                  queries(kUntilDropMode, {"?dropnr", "?leadtime", "?interval", "?timebase",
+                                           "?initsystem", "?inittime", "?dropctr"}),
+                  false},
+        QueryCase{"1.061", 1, 1,
+                  queries(kUntilDropMode, {"?dropnr", "?leadtime", "?interval", "?timebase",
+                                           "?initsystem", "?keymode", "?inittime", "?dropctr"}),
+                  false},
+        QueryCase{"1.07", 1, 1,
+                  queries(kUntilDropMode, {"?dropnr", "?leadtime", "?interval", "?timebase",
+                                           "?initsystem", "?keymode", "?inittime", "?dropctr"}),
+                  true},
+        QueryCase{"1.07", 1, 2,
+                  queries(kUntilDropMode,
+                          {"?intervalstate", "?dropnr", "?leadtime", "?interval", "?timebase",
+                           "?initsystem", "?keymode", "?inittime", "?dropctr"}),
+                  true},
+        QueryCase{"1.07", 0, 0,
+                  queries(kUntilDropMode, {"?dropnr", "?leadtime", "?interval", "?timebase",
+                                           "?initsystem", "?keymode", "?inittime", "?dropctr"}),
+                  true}));
+
+// ---------------------------------------------------------------------------
+// The window's layout after a connect, by drop mode.
+
+struct LayoutCase {
+    int operatingMode;
+    int dropMode;
+    const char* counterLabel;
+    const char* counterTime;
+    int dispenseModeItem;
+    BitmapId intervalLamp;
+};
+
+class ConnectLayout : public DeviceWindowFixture,
+                      public ::testing::WithParamInterface<LayoutCase> {};
+
+// Whether a control is enabled after a connect in drop mode 0, 1 and 2.
+struct ControlState {
+    ControlId id;
+    bool enabledInMode[3];
+};
+
+const ControlState kControlStates[] = {
+    {IDC_PORT_LIST, {false, false, false}},
+    {IDC_DISCONNECT, {true, true, true}},
+    {IDC_SEND_SETTINGS, {true, true, true}},
+    {IDC_SAVE_SETTINGS, {true, true, true}},
+    {IDC_FIRMWARE_TEXT, {true, true, true}},
+    {IDC_FIRMWARE_LABEL, {true, true, true}},
+    {IDC_SETTINGS_GROUP, {true, true, true}},
+    {IDC_INIT_SYSTEM, {true, true, true}},
+    {IDC_START, {true, true, true}},
+    {IDC_STOP, {false, false, false}},
+    {IDC_ZERO, {true, true, true}},
+    {IDC_COUNTER_TIME, {true, true, true}},
+    {IDC_COUNTER_LABEL, {true, true, true}},
+    {IDC_COMMANDS_GROUP, {true, true, true}},
+    {IDC_UPRIGHT_GROUP, {true, false, false}},
+    {IDC_DROP_COUNT_LABEL, {true, false, false}},
+    {IDC_DROP_COUNT, {true, false, false}},
+    {IDC_MANUAL_GROUP, {false, true, false}},
+    {IDC_PRESS_DURATION, {false, true, false}},
+    {IDC_PRESS_DURATION_LABEL, {false, true, false}},
+    {IDC_PRESS_DURATION_CALC, {false, true, false}},
+    {IDC_MANUAL_LEAD_TIME, {false, true, false}},
+    {IDC_MANUAL_LEAD_LABEL, {false, true, false}},
+    {IDC_MANUAL_LEAD_CALC, {false, true, false}},
+    {IDC_DISPENSE_MODE_LABEL, {false, true, true}},
+    {IDC_DISPENSE_MODE, {false, true, true}},
+    {IDC_TIMEBASE_LABEL, {false, true, true}},
+    {IDC_INVERSE_GROUP, {false, true, true}},
+    {IDC_TIMEBASE_1S, {false, true, true}},
+    {IDC_TIMEBASE_100MS, {false, true, true}},
+    {IDC_INTERVAL_GROUP, {false, false, true}},
+    {IDC_INTERVAL_LEAD_TIME, {false, false, true}},
+    {IDC_INTERVAL_LEAD_LABEL, {false, false, true}},
+    {IDC_INTERVAL_LEAD_CALC, {false, false, true}},
+    {IDC_INTERVAL_DISPENSE, {false, false, true}},
+    {IDC_INTERVAL_DISPENSE_LABEL, {false, false, true}},
+    {IDC_INTERVAL_DISPENSE_CALC, {false, false, true}},
+    {IDC_IDLE_TIME, {false, false, true}},
+    {IDC_IDLE_LABEL, {false, false, true}},
+    {IDC_IDLE_CALC, {false, false, true}},
+    {IDC_INTERVAL_DURATION, {false, false, true}},
+    {IDC_INTERVAL_DURATION_LABEL, {false, false, true}},
+    {IDC_DEVICE_TYPE, {false, false, false}},
+    {IDC_FACTORY_SETTINGS, {false, false, false}},
+};
+
+TEST_P(ConnectLayout, EnablesTheControlsOfTheDropMode) {
+    const LayoutCase& c = GetParam();
+    sim::Options options;
+    options.operatingMode = c.operatingMode;
+    options.dropMode = c.dropMode;
+    startDevice(options);
+    ASSERT_TRUE(device().setValue("dropctr", "7"));
+
+    selectPort("COM9");
+
+    for (const ControlState& state : kControlStates) {
+        EXPECT_EQ(enabled(state.id), state.enabledInMode[c.dropMode]) << "control " << state.id;
+    }
+    EXPECT_EQ(textOf(IDC_PORT_LIST), "COM9");
+    EXPECT_EQ(textOf(IDC_COUNTER_LABEL), c.counterLabel);
+    EXPECT_EQ(textOf(IDC_COUNTER), "7");
+    EXPECT_EQ(textOf(IDC_COUNTER_TIME), c.counterTime);
+    EXPECT_EQ(view().comboSelection(IDC_DISPENSE_MODE), c.dispenseModeItem);
+    EXPECT_EQ(view().comboSelection(IDC_DEVICE_TYPE), c.operatingMode);
+    EXPECT_EQ(view().picture(IDC_INTERVAL_LED), c.intervalLamp);
+    EXPECT_FALSE(checked(IDC_START));
+    EXPECT_EQ(view().picture(IDC_LED_UNSENT), BitmapId::IDB_LED_GREY_SMALL);
+    EXPECT_EQ(view().picture(IDC_LED_UNSAVED), BitmapId::IDB_LED_GREY_SMALL);
+    EXPECT_EQ(view().picture(IDC_LED_SAVED), BitmapId::IDB_LED_GREEN_SMALL);
+    EXPECT_TRUE(window().isStatusTimerRunning());
+    EXPECT_EQ(appState.pollHoldoff, 3);
+    EXPECT_EQ(editSettings.dropMode, c.dropMode);
+    EXPECT_EQ(editSettings.operatingMode, c.operatingMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DropModes, ConnectLayout,
+    ::testing::Values(
+        LayoutCase{0, 0, "Counter", "Drops", 0, BitmapId::IDB_LED_GREY},
+        LayoutCase{1, 1, "Dispensing duration", "x 1.0 s = 7.0 s", 0, BitmapId::IDB_LED_GREY},
+        LayoutCase{1, 2, "Dispensing duration", "x 1.0 s = 7.0 s", 1, BitmapId::IDB_LED_GREEN}));
+
+// ---------------------------------------------------------------------------
+
+TEST_F(ConnectionTest, ReadBackFillsBothCopiesAndEveryField) {
+    startDevice();
+    for (const auto& [keyword, value] :
+         std::vector<std::pair<std::string, std::string>>{{"dropnr", "25"},
+                                                          {"leadtime", "4"},
+                                                          {"interval", "60 15"},
+                                                          {"timebase", "0.1"},
+                                                          {"initsystem", "1"},
+                                                          {"inittime", "12"},
+                                                          {"keymode", "2"},
+                                                          {"dropctr", "33"}}) {
+        ASSERT_TRUE(device().setValue(keyword, value)) << keyword;
+    }
+
+    selectPort("COM9");
+
+    EXPECT_EQ(textOf(IDC_PRESS_DURATION), "25");
+    EXPECT_EQ(textOf(IDC_DROP_COUNT), "25");
+    EXPECT_EQ(textOf(IDC_PRESS_DURATION_CALC), "x 0.1 s = 2.5 s");
+    EXPECT_EQ(textOf(IDC_MANUAL_LEAD_TIME), "4");
+    EXPECT_EQ(textOf(IDC_INTERVAL_LEAD_TIME), "4");
+    EXPECT_EQ(textOf(IDC_INTERVAL_DISPENSE), "15");
+    EXPECT_EQ(textOf(IDC_IDLE_TIME), "41");
+    EXPECT_EQ(textOf(IDC_IDLE_CALC), "x 0.1 s = 4.1 s");
+    EXPECT_EQ(textOf(IDC_INTERVAL_DURATION), "6.0 s");
+    EXPECT_FALSE(checked(IDC_TIMEBASE_1S));
+    EXPECT_TRUE(checked(IDC_TIMEBASE_100MS));
+    EXPECT_TRUE(checked(IDC_INIT_SYSTEM));
+    EXPECT_EQ(textOf(IDC_INIT_SYSTEM), "System initialisation (12 s)");
+    EXPECT_EQ(view().comboSelection(IDC_KEY_MODE), 2);
+    EXPECT_EQ(textOf(IDC_COUNTER), "33");
+    EXPECT_EQ(textOf(IDC_COUNTER_TIME), "x 0.1 s = 3.3 s");
+
+    const DeviceSettings expected{25, 1, 60, 15, 4, 1, 1, 12, 2, 0.1};
+    for (const DeviceSettings* copy : {&deviceSettings, &editSettings}) {
+        EXPECT_EQ(copy->dropNr, expected.dropNr);
+        EXPECT_EQ(copy->dropMode, expected.dropMode);
+        EXPECT_EQ(copy->interval, expected.interval);
+        EXPECT_EQ(copy->intervalDispense, expected.intervalDispense);
+        EXPECT_EQ(copy->leadTime, expected.leadTime);
+        EXPECT_EQ(copy->operatingMode, expected.operatingMode);
+        EXPECT_EQ(copy->initSystem, expected.initSystem);
+        EXPECT_EQ(copy->initTime, expected.initTime);
+        EXPECT_EQ(copy->keyMode, expected.keyMode);
+        EXPECT_EQ(copy->timeBase, expected.timeBase);
+    }
+    EXPECT_EQ(appState.idleTime, 41);
+    EXPECT_EQ(appState.dropCounter, 33);
+    EXPECT_DOUBLE_EQ(appState.firmwareVersion, 1.07);
+}
+
+TEST_F(ConnectionTest, TimeBaseOutsideTheKnownPairLeavesTheRadiosButScalesTheDisplays) {
+    startDevice();
+    ASSERT_TRUE(device().setValue("timebase", "0.5"));
+
+    selectPort("COM9");
+
+    EXPECT_FALSE(checked(IDC_TIMEBASE_1S));
+    EXPECT_FALSE(checked(IDC_TIMEBASE_100MS));
+    EXPECT_EQ(deviceSettings.timeBase, 0.5);
+    EXPECT_EQ(textOf(IDC_PRESS_DURATION_CALC), "x 0.5 s = 5.0 s");
+    EXPECT_EQ(textOf(IDC_INTERVAL_DURATION), "10.0 s");
+}
+
+TEST_F(ConnectionTest, IntervalLampShowsWhetherTheDevicesIntervalFits) {
+    sim::Options options;
+    options.dropMode = 2;
+    startDevice(options);
+    const struct {
+        const char* interval;
+        BitmapId lamp;
+    } cases[] = {
+        {"6000 10", BitmapId::IDB_LED_GREEN},
+        {"6001 10", BitmapId::IDB_LED_RED},
+        {"0 10", BitmapId::IDB_LED_RED},
+        {"1 1", BitmapId::IDB_LED_GREEN},
+    };
+    ASSERT_TRUE(device().setValue("leadtime", "0"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.interval);
+        ASSERT_TRUE(device().setValue("interval", c.interval));
+        selectPort("COM9");
+        EXPECT_EQ(view().picture(IDC_INTERVAL_LED), c.lamp);
+        window().OnDisconnect();
+    }
+}
+
+TEST_F(ConnectionTest, IntervalRunGoingOnAtConnectIsShownRunningWithItsSettingsLocked) {
+    sim::Options options;
+    options.dropMode = 2;
+    startDevice(options);
+    ASSERT_TRUE(device().setValue("intervalstate", "1"));
+
+    selectPort("COM9");
+
+    EXPECT_TRUE(checked(IDC_START));
+    EXPECT_TRUE(enabled(IDC_STOP));
+    for (const ControlId id :
+         {IDC_SEND_SETTINGS, IDC_SAVE_SETTINGS, IDC_DISPENSE_MODE, IDC_TIMEBASE_1S,
+          IDC_TIMEBASE_100MS, IDC_INTERVAL_LEAD_TIME, IDC_IDLE_TIME, IDC_INTERVAL_DISPENSE}) {
+        EXPECT_FALSE(enabled(id)) << "control " << id;
+    }
+    EXPECT_TRUE(enabled(IDC_INTERVAL_GROUP));
+    EXPECT_TRUE(enabled(IDC_DISCONNECT));
+}
+
+TEST_F(ConnectionTest, BadSelectionShowsTheErrorBoxAndSendsNothing) {
+    startDevice();
+    for (const char* entry : {"", "COM0", "COMX", "USB9", "COM-3"}) {
+        SCOPED_TRACE(entry);
+        messageBoxes.clear();
+        if (*entry != '\0') {
+            view().comboAdd(IDC_PORT_LIST, entry);
+        }
+        selectPort(entry);
+
+        ASSERT_EQ(messageBoxes.boxes().size(), 1u);
+        EXPECT_EQ(messageBoxes.boxes()[0].title, "Error");
+        EXPECT_EQ(messageBoxes.boxes()[0].text, "Error in the selection of the COM port!");
+        EXPECT_EQ(messageBoxes.boxes()[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Select COM port...");
+        EXPECT_TRUE(enabled(IDC_PORT_LIST));
+        EXPECT_FALSE(serialLink.isOpen);
+    }
+    EXPECT_TRUE(device().received().empty());
+}
+
+TEST_F(ConnectionTest, NothingAttachedIsNotFoundAndTheChannelIsClosed) {
+    startDevice();
+    PseudoTerminal silent;
+    ASSERT_TRUE(silent.isValid());
+    ASSERT_TRUE(silent.linkAs(QDir(devices().directory()).filePath("ttyUSB1")));
+    window().OnPortListDropDown();
+
+    selectPort("COM10");
+
+    EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Nolvane not found!");
+    EXPECT_EQ(silent.receive(11, 1000), QByteArray("\r?version\r"));
+    EXPECT_TRUE(silent.receive(1, 100).isEmpty());
+    EXPECT_TRUE(enabled(IDC_PORT_LIST));
+    EXPECT_FALSE(enabled(IDC_DISCONNECT));
+    EXPECT_FALSE(serialLink.isOpen);
+    EXPECT_FALSE(window().isStatusTimerRunning());
+    EXPECT_EQ(textOf(IDC_FIRMWARE_TEXT), "");
+}
+
+TEST_F(ConnectionTest, WrongProductNameIsNotFoundButItsReplyIsShown) {
+    startDevice();
+    device().setReply("?version", "Varnex Dispenser Firmware 1.07");
+
+    selectPort("COM9");
+    ASSERT_TRUE(device().waitForIdle());
+
+    EXPECT_EQ(device().commands(), std::vector<std::string>{"?version"});
+    EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Nolvane not found!");
+    EXPECT_EQ(textOf(IDC_FIRMWARE_TEXT), "Varnex Dispenser Firmware 1.07");
+    EXPECT_TRUE(enabled(IDC_PORT_LIST));
+    EXPECT_FALSE(serialLink.isOpen);
+    EXPECT_FALSE(window().isStatusTimerRunning());
+}
+
+TEST_F(ConnectionTest, PortThatCannotBeOpenedSaysWhyInTheTooltip) {
+    const struct {
+        int language;
+        const char* connectionError;
+        const char* reasonPrefix;
+    } cases[] = {
+        {kEnglish, "Connection error!", "The port could not be opened: "},
+        {kGerman, "Verbindungsfehler!", "Die Schnittstelle ließ sich nicht öffnen: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        startDevice({}, c.language);
+        device().disappear();
+
+        selectPort("COM9");
+
+        EXPECT_EQ(textOf(IDC_STATUS_TEXT), c.connectionError);
+        ASSERT_FALSE(serialLink.lastOpenError.isEmpty());
+        EXPECT_EQ(toolTipOf(IDC_STATUS_TEXT),
+                  c.reasonPrefix + serialLink.lastOpenError.toStdString());
+        EXPECT_TRUE(enabled(IDC_PORT_LIST));
+        EXPECT_FALSE(serialLink.isOpen);
+        EXPECT_FALSE(window().isStatusTimerRunning());
+
+        // The next successful open clears the explanation.
+        ASSERT_TRUE(device().reappear());
+        selectPort("COM9");
+        EXPECT_TRUE(window().isStatusTimerRunning());
+        EXPECT_EQ(toolTipOf(IDC_STATUS_TEXT), "");
+    }
+}
+
+TEST_F(ConnectionTest, PortNumberTooLargeForThirtyTwoBitsFailsToOpen) {
+    startDevice();
+    view().comboAdd(IDC_PORT_LIST, "COM99999999999");
+
+    selectPort("COM99999999999");
+
+    EXPECT_TRUE(messageBoxes.boxes().empty());
+    EXPECT_EQ(appState.portNumber, INT32_MAX);
+    EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Connection error!");
+    EXPECT_TRUE(device().received().empty());
+}
+
+TEST_F(ConnectionTest, RefusedPermissionNamesTheOwningGroupAndTheRemedy) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root opens every device, so no permission can be refused";
+    }
+    startDevice();
+    const QString slave = QString::fromStdString(device().slavePath());
+    QFile device(slave);
+    const QFile::Permissions before = device.permissions();
+    ASSERT_TRUE(device.setPermissions(QFile::Permissions{}));
+
+    selectPort("COM9");
+    device.setPermissions(before);
+
+    EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Connection error!");
+    const std::string tip = toolTipOf(IDC_STATUS_TEXT);
+    const std::string group = QFileInfo(slave).group().toStdString();
+    EXPECT_NE(tip.find("The port could not be opened: "), std::string::npos) << tip;
+    EXPECT_NE(tip.find("member of the group \"" + group + "\""), std::string::npos) << tip;
+    EXPECT_NE(tip.find("log out and in again"), std::string::npos) << tip;
+}
+
+// A query the device leaves unanswered keeps the previous connection's value,
+// and that value lays out the window as a fresh one would.
+TEST_F(ConnectionTest, UnansweredQueryKeepsThePreviousConnectionsValue) {
+    const struct {
+        const char* query;
+        const char* keyword;
+        const char* newValue;
+        std::function<void()> check;
+    } cases[] = {
+        {"?leadtime", "leadtime", "9",
+         [this] {
+             EXPECT_EQ(textOf(IDC_MANUAL_LEAD_TIME), "2");
+             EXPECT_EQ(textOf(IDC_INTERVAL_LEAD_TIME), "2");
+             EXPECT_EQ(deviceSettings.leadTime, 2u);
+             EXPECT_EQ(editSettings.leadTime, 2u);
+         }},
+        {"?dropnr", "dropnr", "40",
+         [this] {
+             EXPECT_EQ(textOf(IDC_PRESS_DURATION), "10");
+             EXPECT_EQ(textOf(IDC_DROP_COUNT), "10");
+             EXPECT_EQ(editSettings.dropNr, 10u);
+         }},
+        {"?dropmode", "dropmode", "2",
+         [this] {
+             EXPECT_EQ(deviceSettings.dropMode, 1);
+             EXPECT_TRUE(enabled(IDC_PRESS_DURATION));
+             EXPECT_FALSE(enabled(IDC_INTERVAL_GROUP));
+             const std::vector<std::string> sent = device().commands();
+             EXPECT_EQ(std::count(sent.begin(), sent.end(), "?intervalstate"), 0);
+         }},
+        {"?timebase", "timebase", "0.1",
+         [this] {
+             EXPECT_TRUE(checked(IDC_TIMEBASE_1S));
+             EXPECT_EQ(editSettings.timeBase, 1.0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        startDevice();
+        selectPort("COM9");
+        window().OnDisconnect();
+        ASSERT_TRUE(device().setValue(c.keyword, c.newValue));
+        device().silence(c.query);
+        device().clearReceived();
+
+        selectPort("COM9");
+        ASSERT_TRUE(device().waitForIdle());
+
+        EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Connected!");
+        const std::vector<std::string> sent = device().commands();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), c.query), 1);
+        c.check();
+    }
+}
+
+TEST_F(ConnectionTest, PortLostDuringTheReadBackEndsDisconnectedWithConnectionError) {
+    startDevice();
+    device().disappearAfter(5);
+
+    selectPort("COM9");
+
+    EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Connection error!");
+    EXPECT_EQ(textOf(IDC_PORT_LIST), "Select port...");
+    EXPECT_TRUE(enabled(IDC_PORT_LIST));
+    EXPECT_FALSE(enabled(IDC_DISCONNECT));
+    EXPECT_FALSE(enabled(IDC_START));
+    EXPECT_FALSE(window().isStatusTimerRunning());
+    EXPECT_FALSE(serialLink.isOpen);
+    EXPECT_EQ(device().commands().size(), 5u);
+}
+
+TEST_F(ConnectionTest, DisconnectGreysTheWindowButKeepsItsValues) {
+    sim::Options options;
+    options.dropMode = 2;
+    startDevice(options);
+    selectPort("COM9");
+    view().show(IDC_SERVICE_GROUP, true);
+    view().enable(IDC_SERVICE_GROUP, true);
+    appState.settingsSaved = false;
+
+    window().OnDisconnect();
+
+    EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Disconnected!");
+    EXPECT_EQ(textOf(IDC_PORT_LIST), "Select port...");
+    EXPECT_TRUE(enabled(IDC_PORT_LIST));
+    EXPECT_TRUE(enabled(IDC_EXIT));
+    for (const ControlState& state : kControlStates) {
+        if (state.id != IDC_PORT_LIST) {
+            EXPECT_FALSE(enabled(state.id)) << "control " << state.id;
+        }
+    }
+    for (const ControlId id :
+         {IDC_DEVICE_TYPE_LABEL, IDC_DEVICE_TYPE, IDC_SERVICE_GROUP, IDC_FACTORY_SETTINGS}) {
+        EXPECT_TRUE(window().control(id)->isHidden()) << "control " << id;
+    }
+    EXPECT_FALSE(window().control(IDC_KEY_MODE)->isHidden());
+    for (const ControlId id : {IDC_LED_UNSENT, IDC_LED_UNSAVED, IDC_LED_SAVED}) {
+        EXPECT_EQ(view().picture(id), BitmapId::IDB_LED_GREY_SMALL) << "control " << id;
+    }
+    EXPECT_EQ(view().picture(IDC_INTERVAL_LED), BitmapId::IDB_LED_GREY);
+    EXPECT_EQ(textOf(IDC_IDLE_TIME), "13");
+    EXPECT_EQ(view().comboSelection(IDC_DISPENSE_MODE), 1);
+    EXPECT_FALSE(appState.settingsSaved);
+    EXPECT_TRUE(appState.firstHoldoff);
+    EXPECT_EQ(appState.shownError, 99);
+    EXPECT_FALSE(window().isStatusTimerRunning());
+    EXPECT_FALSE(serialLink.isOpen);
+}
+
+TEST_F(ConnectionTest, ExitClosesTheChannelAndEndsTheDialogWithOk) {
+    startDevice();
+    selectPort("COM9");
+
+    window().OnExit();
+
+    EXPECT_FALSE(window().isStatusTimerRunning());
+    EXPECT_FALSE(serialLink.isOpen);
+    EXPECT_EQ(window().result(), QDialog::Accepted);
+}
+
+} // namespace
