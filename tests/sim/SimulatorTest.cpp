@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -26,16 +27,27 @@ protected:
         ASSERT_TRUE(terminal.open(device->slavePath()));
     }
 
-    // Polls a query until its reply is `expected`, for runs that take a
-    // moment of (scaled) time; gives the last reply.
-    std::optional<std::string> awaitReply(const std::string& query, const std::string& expected) {
+    // Polls a query until its reply is a number of at least `least`, for runs
+    // that take a moment of (scaled) time; gives the last reply.
+    std::optional<std::string> awaitAtLeast(const std::string& query, int least) {
         std::optional<std::string> reply;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline) {
             reply = terminal.query(query);
-            if (reply == expected) {
+            if (reply && std::strtol(reply->c_str(), nullptr, 10) >= least) {
                 break;
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return reply;
+    }
+
+    // Polls "?status" until the run has ended.
+    std::optional<std::string> awaitIdle() {
+        std::optional<std::string> reply;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline && reply != "0") {
+            reply = terminal.query("?status");
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return reply;
@@ -61,6 +73,18 @@ TEST_F(SimulatorTest, AnswersQueriesOverThePseudoTerminalAndIgnoresTheRest) {
     ASSERT_TRUE(terminal.write("?dropmode\r\n"));
     EXPECT_EQ(terminal.readLine(), "1");
     EXPECT_EQ(terminal.readUntilQuiet(50), "");
+}
+
+TEST_F(SimulatorTest, PassesBytesUnchangedToAProgramThatLeavesTheLineAsItIs) {
+    // Not startDevice(): its terminal would make the line raw itself.
+    Simulator simulator;
+    ASSERT_TRUE(simulator.start());
+    PlainTerminal unconfigured;
+    ASSERT_TRUE(unconfigured.open(simulator.slavePath(), false));
+    ASSERT_TRUE(unconfigured.write("\r?dropnr\r"));
+    // No echo of the command, and the carriage return stays one.
+    EXPECT_EQ(unconfigured.readBytes(3), "10\r");
+    EXPECT_EQ(unconfigured.readUntilQuiet(50), "");
 }
 
 TEST_F(SimulatorTest, SurvivesTheToolClosingAndReopeningThePort) {
@@ -126,7 +150,7 @@ TEST_F(SimulatorTest, DispensesInScaledTime) {
 
     // Drop mode: five drops, then idle.
     ASSERT_TRUE(terminal.write("\r!operatingmode 0\r\r!dropctr 0\r\r!drop 5\r"));
-    EXPECT_EQ(awaitReply("?status", "0"), "0");
+    EXPECT_EQ(awaitIdle(), "0");
     EXPECT_EQ(terminal.query("?dropctr"), "5");
 
     // Manual mode: the lead time passes with the status already 1.
@@ -136,14 +160,16 @@ TEST_F(SimulatorTest, DispensesInScaledTime) {
     ASSERT_TRUE(terminal.write("\r!stop\r"));
     EXPECT_EQ(terminal.query("?status"), "0");
     ASSERT_TRUE(terminal.write("\r!leadtime 0\r\r!timebase 0.100000\r\r!drop 4\r"));
-    EXPECT_EQ(awaitReply("?status", "0"), "0");
+    EXPECT_EQ(awaitIdle(), "0");
     EXPECT_EQ(terminal.query("?dropctr"), "4");
 
     // Interval mode: cycles until stopped; the counter counts dispensed units.
     ASSERT_TRUE(terminal.write("\r!dropmode 2\r\r!interval 3 1\r\r!leadtime 1\r\r!dropctr 0\r"
                                "\r!intervalstate 1\r"));
     EXPECT_EQ(terminal.query("?intervalstate"), "1");
-    EXPECT_EQ(awaitReply("?dropctr", "3"), "3");
+    const auto counted = awaitAtLeast("?dropctr", 3);
+    ASSERT_TRUE(counted.has_value());
+    EXPECT_GE(std::strtol(counted->c_str(), nullptr, 10), 3);
     ASSERT_TRUE(terminal.write("\r!intervalstate 0\r"));
     EXPECT_EQ(terminal.query("?intervalstate"), "0");
     ASSERT_TRUE(device->waitForIdle());
@@ -195,7 +221,9 @@ TEST_F(SimulatorTest, KeepsTheSavedConfigurationInTheStateFileAcrossRestarts) {
 }
 
 TEST_F(SimulatorTest, EachFaultSpoilsTheRepliesInItsOwnWay) {
-    startDevice();
+    Options options;
+    options.lateMs = 1000; // well beyond the 300 ms within which the test looks
+    startDevice(options);
     device->setFault(Fault::None);
     EXPECT_EQ(terminal.query("?dropnr"), "10");
 
@@ -222,7 +250,7 @@ TEST_F(SimulatorTest, EachFaultSpoilsTheRepliesInItsOwnWay) {
     EXPECT_EQ(terminal.readBytes(2), "10");
     EXPECT_EQ(terminal.readUntilQuiet(200), "");
 
-    device->setFault(Fault::Late); // 500 ms, beyond the tool's 300 ms wait
+    device->setFault(Fault::Late);
     EXPECT_EQ(terminal.query("?dropnr", 300), std::nullopt);
     EXPECT_EQ(terminal.readLine(3000), "10");
     EXPECT_EQ(device->fault(), Fault::Late);
@@ -230,7 +258,7 @@ TEST_F(SimulatorTest, EachFaultSpoilsTheRepliesInItsOwnWay) {
 
 TEST_F(SimulatorTest, DelaysEveryReplyByItsLatency) {
     Options options;
-    options.latencyMs = 400;
+    options.latencyMs = 1000;
     startDevice(options);
     EXPECT_EQ(terminal.query("?dropnr", 200), std::nullopt);
     EXPECT_EQ(terminal.readLine(3000), "10");

@@ -23,14 +23,14 @@ PlainTerminal::~PlainTerminal() {
     close();
 }
 
-bool PlainTerminal::open(const std::string& path) {
+bool PlainTerminal::open(const std::string& path, bool makeRaw) {
     close();
     fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
         return false;
     }
     termios settings{};
-    if (tcgetattr(fd_, &settings) == 0) {
+    if (makeRaw && tcgetattr(fd_, &settings) == 0) {
         cfmakeraw(&settings);
         settings.c_cflag |= CLOCAL | CREAD;
         cfsetispeed(&settings, B115200);

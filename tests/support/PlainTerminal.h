@@ -14,7 +14,9 @@ public:
     PlainTerminal(const PlainTerminal&) = delete;
     PlainTerminal& operator=(const PlainTerminal&) = delete;
 
-    bool open(const std::string& path);
+    // Opens the port; with `makeRaw` false the line settings are left as the
+    // port has them, as a program that does not configure the line would.
+    bool open(const std::string& path, bool makeRaw = true);
     void close();
     bool isOpen() const { return fd_ >= 0; }
 

@@ -1,0 +1,197 @@
+#include "sim/CommandLine.h"
+#include "sim/ControlCommand.h"
+#include "support/PlainTerminal.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using sim::CommandLine;
+using sim::parseCommandLine;
+
+TEST(CommandLineTest, ReadsEveryOption) {
+    const CommandLine line = parseCommandLine({"--link",      "/tmp/x/ttyUSB0",
+                                               "--firmware",  "Nolvane Dispenser Firmware 1.06",
+                                               "--type",      "1",
+                                               "--dropmode",  "2",
+                                               "--speed",     "50",
+                                               "--latency=7", "--pace",
+                                               "9600",        "--state",
+                                               "s.txt",       "--transcript",
+                                               "t.txt",       "--fault",
+                                               "garbage",     "--error",
+                                               "21",          "--late",
+                                               "900",         "--overlong",
+                                               "70",          "--keymode",
+                                               "yes",         "--disappear-after",
+                                               "4",           "--disappear-at",
+                                               "1500"});
+    ASSERT_EQ(line.error, "");
+    const sim::Options& o = line.options;
+    EXPECT_EQ(o.linkPath, "/tmp/x/ttyUSB0");
+    EXPECT_EQ(o.versionReply, "Nolvane Dispenser Firmware 1.06");
+    EXPECT_EQ(o.operatingMode, 1);
+    EXPECT_EQ(o.dropMode, 2);
+    EXPECT_EQ(o.speed, 50.0);
+    EXPECT_EQ(o.latencyMs, 7);
+    EXPECT_TRUE(o.pace);
+    EXPECT_EQ(o.baud, 9600);
+    EXPECT_EQ(o.stateFile, "s.txt");
+    EXPECT_EQ(o.transcriptPath, "t.txt");
+    EXPECT_EQ(o.fault, sim::Fault::Garbage);
+    EXPECT_EQ(o.error, 21);
+    EXPECT_EQ(o.lateMs, 900);
+    EXPECT_EQ(o.overlongLength, 70);
+    EXPECT_EQ(o.keyModeSupported, true);
+    EXPECT_EQ(o.disappearAfterCommands, 4);
+    EXPECT_EQ(o.disappearAfterMs, 1500);
+    EXPECT_FALSE(line.help);
+}
+
+TEST(CommandLineTest, DefaultsSuitTheDeviceType) {
+    const struct {
+        std::vector<std::string> arguments;
+        int type, dropMode, baud;
+        bool pace;
+    } cases[] = {
+        {{}, 1, 1, 115200, false},
+        {{"--type", "0"}, 0, 0, 115200, false},
+        {{"--type", "0", "--type", "1"}, 1, 1, 115200, false},
+        {{"--pace"}, 1, 1, 115200, true},
+        {{"--pace", "--speed", "2"}, 1, 1, 115200, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const CommandLine line = parseCommandLine(c.arguments);
+        ASSERT_EQ(line.error, "");
+        EXPECT_EQ(line.options.operatingMode, c.type);
+        EXPECT_EQ(line.options.dropMode, c.dropMode);
+        EXPECT_EQ(line.options.pace, c.pace);
+        EXPECT_EQ(line.options.baud, c.baud);
+    }
+    EXPECT_TRUE(parseCommandLine({"--help"}).help);
+    EXPECT_TRUE(parseCommandLine({"-h"}).help);
+    EXPECT_NE(sim::usageText().find("--disappear-after"), std::string::npos);
+}
+
+TEST(CommandLineTest, RejectsWhatItCannotUse) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"},         {"--link"},         {"--speed", "0"},           {"--speed", "fast"},
+        {"--latency", "-1"}, {"--pace", "0"},    {"--fault", "explode"},     {"--keymode", "maybe"},
+        {"--type", "x"},     {"--error", "1e3"}, {"--disappear-after", "0"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        EXPECT_NE(parseCommandLine(arguments).error, "");
+    }
+}
+
+TEST(CommandLineTest, ControlCommandsActOnTheSimulator) {
+    sim::Simulator simulator;
+    const struct {
+        const char* line;
+        const char* output;
+    } cases[] = {
+        {"err 21", "ok"},
+        {"set dropmode 2", "ok"},
+        {"set interval 30 5", "ok"},
+        {"key", "ok"},
+        {"fault late", "ok"},
+        {"reply ?dropnr 7 s", "ok"},
+        {"mute !save", "ok"},
+        {"unmute !save", "ok"},
+        {"disappear after 3", "ok"},
+        {"", ""},
+        {"err", "error: err needs a whole number"},
+        {"set dropnr", "error: set needs a keyword and a value"},
+        {"set nothing 1", "error: cannot set nothing to 1"},
+        {"fault explode", "error: unknown fault: explode"},
+        {"disappear soon", "error: disappear takes nothing or \"after N\""},
+        {"dance", "error: unknown command: dance"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const sim::ControlResult result = sim::runControlCommand(simulator, c.line);
+        EXPECT_EQ(result.output, c.output);
+        EXPECT_FALSE(result.quit);
+    }
+    const sim::State state = simulator.state();
+    EXPECT_EQ(state.error, 21);
+    EXPECT_EQ(state.dropMode, 2);
+    EXPECT_EQ(state.interval, 30);
+    EXPECT_TRUE(state.intervalRunning);
+    EXPECT_EQ(simulator.fault(), sim::Fault::Late);
+    EXPECT_NE(sim::runControlCommand(simulator, "state").output.find("intervalstate=1 err=21"),
+              std::string::npos);
+    EXPECT_TRUE(sim::runControlCommand(simulator, "quit").quit);
+}
+
+namespace {
+
+// The executable sits beside the test programs' folder in the build tree.
+QString simulatorExecutable() {
+    return QCoreApplication::applicationDirPath() + "/../nolvane-sim";
+}
+
+} // namespace
+
+TEST(CommandLineTest, ExecutableServesATerminalProgramUntilSignalled) {
+    if (!QFileInfo(simulatorExecutable()).isExecutable()) {
+        GTEST_SKIP() << "nolvane-sim is not built";
+    }
+    QTemporaryDir directory;
+    const QString link = directory.filePath("ttyUSB0");
+    QProcess process;
+    process.start(simulatorExecutable(), {"--link", link, "--type", "0"});
+    ASSERT_TRUE(process.waitForStarted());
+    while (!process.canReadLine() && process.waitForReadyRead(5000)) {
+    }
+    ASSERT_TRUE(process.canReadLine());
+    const QString slave = QString::fromUtf8(process.readLine()).trimmed();
+    EXPECT_TRUE(slave.startsWith("/dev/pts/")) << slave.toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), slave);
+
+    PlainTerminal terminal;
+    ASSERT_TRUE(terminal.open(link.toStdString()));
+    const auto version = terminal.query("?version");
+    ASSERT_TRUE(version.has_value());
+    EXPECT_NE(version->find("Nolvane"), std::string::npos);
+    EXPECT_EQ(terminal.query("?operatingmode"), "0");
+
+    process.write("set dropnr 77\n");
+    while (process.waitForReadyRead(5000) && !process.readAll().contains("ok")) {
+    }
+    EXPECT_EQ(terminal.query("?dropnr"), "77");
+
+    // The end of standard input leaves the device running; a signal ends it.
+    process.closeWriteChannel();
+    EXPECT_EQ(terminal.query("?dropnr"), "77");
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(5000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(link));
+    EXPECT_TRUE(terminal.peerGone());
+}
+
+TEST(CommandLineTest, ExecutableEndsOnQuitAndRefusesBadArguments) {
+    if (!QFileInfo(simulatorExecutable()).isExecutable()) {
+        GTEST_SKIP() << "nolvane-sim is not built";
+    }
+    QProcess process;
+    process.start(simulatorExecutable(), {});
+    ASSERT_TRUE(process.waitForStarted());
+    process.write("quit\n");
+    ASSERT_TRUE(process.waitForFinished(5000));
+    EXPECT_EQ(process.exitCode(), 0);
+
+    QProcess refused;
+    refused.start(simulatorExecutable(), {"--type", "0", "--dropmode", "2"});
+    ASSERT_TRUE(refused.waitForFinished(5000));
+    EXPECT_NE(refused.exitCode(), 0);
+    EXPECT_TRUE(refused.readAllStandardError().contains("drop mode"));
+}
