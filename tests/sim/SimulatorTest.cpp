@@ -95,6 +95,23 @@ TEST_F(SimulatorTest, SurvivesTheToolClosingAndReopeningThePort) {
     EXPECT_EQ(terminal.query("?dropnr"), "10");
 }
 
+TEST_F(SimulatorTest, DropsWhatItSendsWhileNoProgramHasThePortOpen) {
+    for (const int latencyMs : {0, 200}) {
+        SCOPED_TRACE(latencyMs);
+        Options options;
+        options.latencyMs = latencyMs;
+        startDevice(options);
+        // The reply is either still due or already waiting in the terminal
+        // when the port closes; the next program sees neither.
+        ASSERT_TRUE(terminal.write("\r?version\r"));
+        terminal.close();
+        ASSERT_TRUE(device->waitForIdle());
+        ASSERT_TRUE(terminal.open(device->slavePath()));
+        EXPECT_EQ(terminal.query("?dropnr"), "10");
+        EXPECT_EQ(device->commands(), (std::vector<std::string>{"?version", "?dropnr"}));
+    }
+}
+
 TEST_F(SimulatorTest, RecordsTheExactBytesAndTheCommands) {
     const QString transcriptPath = directory.filePath("transcript.txt");
     Options options;

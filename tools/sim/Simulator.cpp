@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <random>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -213,6 +214,12 @@ struct Simulator::Impl {
         slave = pty->slave;
         slavePath = pty->path;
         ++generation;
+        // Our own slave descriptor is open already, so the watch counts only
+        // the programs that open the port.
+        openers = 0;
+        watch =
+            watchFd >= 0 ? inotify_add_watch(watchFd, slavePath.c_str(), IN_OPEN | IN_CLOSE) : -1;
+        openersKnown = watch >= 0;
         return true;
     }
 
@@ -221,6 +228,10 @@ struct Simulator::Impl {
             return;
         }
         removeLink(options.linkPath, slavePath);
+        if (watch >= 0) {
+            inotify_rm_watch(watchFd, watch);
+            watch = -1;
+        }
         close(master);
         close(slave);
         master = -1;
@@ -242,7 +253,42 @@ struct Simulator::Impl {
         wake();
     }
 
+    // Whether a program has the port open. A real port drops what the device
+    // sends while it is closed; without this, a reply meant for the last
+    // program would greet the next one.
+    bool portInUse() const { return !openersKnown || openers > 0; }
+
+    void readOpeners() {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t count = ::read(watchFd, buffer, sizeof buffer);
+            if (count <= 0) {
+                return;
+            }
+            for (ssize_t offset = 0; offset < count;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+                offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                if (event->mask & IN_Q_OVERFLOW) {
+                    openersKnown = false;
+                }
+                if (event->wd != watch) {
+                    continue;
+                }
+                if (event->mask & IN_OPEN) {
+                    ++openers;
+                } else if ((event->mask & IN_CLOSE) && openers > 0 && --openers == 0) {
+                    outbox.clear();
+                    output.clear();
+                    tcflush(slave, TCIFLUSH);
+                }
+            }
+        }
+    }
+
     void enqueueReply(const std::string& line, Clock::time_point arrival) {
+        if (!portInUse()) {
+            return;
+        }
         std::string bytes;
         Clock::time_point due = arrival + std::chrono::milliseconds(options.latencyMs);
         switch (fault) {
@@ -404,14 +450,17 @@ struct Simulator::Impl {
             if (stalled && (!wakeAt || stalledUntil < *wakeAt)) {
                 wakeAt = stalledUntil;
             }
-            pollfd descriptors[2] = {{wakeFd, POLLIN, 0}, {master, 0, 0}};
+            // poll() skips the entries whose descriptor is negative.
+            pollfd descriptors[3] = {{wakeFd, POLLIN, 0}, {watchFd, POLLIN, 0}, {master, 0, 0}};
             if (!stalled) {
-                descriptors[1].events |= POLLIN;
+                descriptors[2].events |= POLLIN;
             }
             if (outputBlocked) {
-                descriptors[1].events |= POLLOUT;
+                descriptors[2].events |= POLLOUT;
             }
-            const nfds_t count = master >= 0 && descriptors[1].events != 0 ? 2 : 1;
+            if (descriptors[2].events == 0) {
+                descriptors[2].fd = -1;
+            }
             const auto generationSeen = generation;
             idle.notify_all();
 
@@ -420,15 +469,20 @@ struct Simulator::Impl {
             if (wakeAt) {
                 timeout = timeoutUntil(*wakeAt, now);
             }
-            const int ready = ::ppoll(descriptors, count, wakeAt ? &timeout : nullptr, nullptr);
+            const int ready = ::ppoll(descriptors, 3, wakeAt ? &timeout : nullptr, nullptr);
             lock.lock();
 
             if (ready > 0 && (descriptors[0].revents & POLLIN)) {
                 std::uint64_t value = 0;
                 [[maybe_unused]] const ssize_t drained = ::read(wakeFd, &value, sizeof value);
             }
-            if (ready > 0 && count == 2 && generation == generationSeen &&
-                (descriptors[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+            // Openings and closings first: a program opens the port before it
+            // writes to it.
+            if (ready > 0 && (descriptors[1].revents & POLLIN)) {
+                readOpeners();
+            }
+            if (ready > 0 && descriptors[2].fd >= 0 && generation == generationSeen &&
+                (descriptors[2].revents & (POLLIN | POLLHUP | POLLERR))) {
                 readInput(Clock::now());
             }
         }
@@ -444,6 +498,12 @@ struct Simulator::Impl {
     std::thread thread;
     bool running = false;
     int wakeFd = -1;
+    // The inotify instance that watches the slave for programs opening and
+    // closing it, the watch of the current slave, and the count of openers.
+    int watchFd = -1;
+    int watch = -1;
+    int openers = 0;
+    bool openersKnown = false;
     std::string error;
 
     DeviceModel model;
@@ -496,9 +556,14 @@ bool Simulator::start() {
         d->error = systemError("eventfd");
         return false;
     }
+    d->watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (!d->openDevice(d->error)) {
         close(d->wakeFd);
         d->wakeFd = -1;
+        if (d->watchFd >= 0) {
+            close(d->watchFd);
+            d->watchFd = -1;
+        }
         return false;
     }
     d->error.clear();
@@ -524,6 +589,10 @@ void Simulator::stop() {
     d->closeDevice();
     close(d->wakeFd);
     d->wakeFd = -1;
+    if (d->watchFd >= 0) {
+        close(d->watchFd);
+        d->watchFd = -1;
+    }
     if (!d->pending.empty()) {
         d->transcript.write(d->transcriptSeconds(Clock::now()), d->pending, false);
         d->pending.clear();
