@@ -1,0 +1,215 @@
+// Arbitrary text typed into each setting field. The field's change handler
+// reads at most its buffer's characters and parses them with "%d"; its
+// displays must stay within their buffers whatever the time base; leaving an
+// emptied field refills it from the device copy.
+//
+// Input: time base (8 bytes), device value (4), value before the edit (4), a
+// choice byte (field, whether the field is left afterwards, drop mode), then
+// the typed text.
+#include "fuzz/Invariant.h"
+#include "fuzz/RecordingView.h"
+#include "fuzz/ScanReference.h"
+#include "settings/FieldEditing.h"
+#include "settings/SettingsModel.h"
+
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+namespace {
+
+enum class Target { DropNr, LeadTime, IntervalDispense, IdleTime };
+
+struct Field {
+    ControlId id;
+    RecordingView::Handler onChange;
+    RecordingView::Handler onKillFocus;
+    size_t maxChars;
+    bool emptyIsZero;
+    Target target;
+    bool showsTotal;
+    // The other field showing the same value, or the field itself.
+    ControlId twin;
+};
+
+const Field kFields[] = {
+    {IDC_DROP_COUNT, onChangeDropCount, nullptr, 15, false, Target::DropNr, false, IDC_DROP_COUNT},
+    {IDC_PRESS_DURATION, onChangePressDuration, onKillFocusPressDuration, 63, false, Target::DropNr,
+     false, IDC_PRESS_DURATION},
+    {IDC_MANUAL_LEAD_TIME, onChangeManualLeadTime, onKillFocusManualLeadTime, 63, false,
+     Target::LeadTime, false, IDC_INTERVAL_LEAD_TIME},
+    {IDC_INTERVAL_LEAD_TIME, onChangeIntervalLeadTime, onKillFocusIntervalLeadTime, 63, true,
+     Target::LeadTime, true, IDC_MANUAL_LEAD_TIME},
+    {IDC_INTERVAL_DISPENSE, onChangeIntervalDispense, onKillFocusIntervalDispense, 63, true,
+     Target::IntervalDispense, true, IDC_INTERVAL_DISPENSE},
+    {IDC_IDLE_TIME, onChangeIdleTime, onKillFocusIdleTime, 63, true, Target::IdleTime, true,
+     IDC_IDLE_TIME},
+};
+
+const ControlId kDisplays[] = {IDC_PRESS_DURATION_CALC, IDC_MANUAL_LEAD_CALC,
+                               IDC_INTERVAL_LEAD_CALC,  IDC_INTERVAL_DISPENSE_CALC,
+                               IDC_IDLE_CALC,           IDC_INTERVAL_DURATION};
+constexpr size_t kDisplaySize = 64;
+constexpr size_t kHeaderSize = 8 + 4 + 4 + 1;
+
+uint32_t editValue(Target target) {
+    switch (target) {
+    case Target::DropNr:
+        return editSettings.dropNr;
+    case Target::LeadTime:
+        return editSettings.leadTime;
+    case Target::IntervalDispense:
+        return editSettings.intervalDispense;
+    case Target::IdleTime:
+        return static_cast<uint32_t>(appState.idleTime);
+    }
+    return 0;
+}
+
+void setEditValue(Target target, uint32_t value) {
+    switch (target) {
+    case Target::DropNr:
+        editSettings.dropNr = value;
+        break;
+    case Target::LeadTime:
+        editSettings.leadTime = value;
+        break;
+    case Target::IntervalDispense:
+        editSettings.intervalDispense = value;
+        break;
+    case Target::IdleTime:
+        appState.idleTime = static_cast<int32_t>(value);
+        break;
+    }
+}
+
+// The idling time has no device field of its own: it is what remains of the
+// device's interval.
+void setDeviceValue(Target target, uint32_t value) {
+    switch (target) {
+    case Target::DropNr:
+        deviceSettings.dropNr = value;
+        break;
+    case Target::LeadTime:
+        deviceSettings.leadTime = value;
+        break;
+    case Target::IntervalDispense:
+        deviceSettings.intervalDispense = value;
+        break;
+    case Target::IdleTime:
+        deviceSettings.interval = value;
+        break;
+    }
+}
+
+// The text a handler sees: at most maxChars bytes, up to the first NUL.
+std::string handlerText(const std::string& typed, size_t maxChars) {
+    return typed.substr(0, maxChars).c_str();
+}
+
+void checkDisplays(RecordingView& view, const char* typed) {
+    for (const ControlId id : kDisplays) {
+        const auto found = view.texts().find(id);
+        if (found == view.texts().end()) {
+            continue;
+        }
+        const std::string& shown = found->second;
+        requireInvariant(shown.size() < kDisplaySize && shown.find(',') == std::string::npos,
+                         "a display fits its 64-byte buffer and uses \".\"", typed);
+    }
+}
+
+void checkTotal(RecordingView& view, const char* typed) {
+    requireInvariant(editSettings.interval == static_cast<uint32_t>(appState.idleTime) +
+                                                  editSettings.intervalDispense +
+                                                  editSettings.leadTime,
+                     "the interval total is idle + dispense + lead", typed);
+    const BitmapId expected = editSettings.dropMode != 2             ? BitmapId::None
+                              : intervalValid(editSettings.interval) ? BitmapId::IDB_LED_GREEN
+                                                                     : BitmapId::IDB_LED_RED;
+    requireInvariant(view.picture(IDC_INTERVAL_LED) == expected,
+                     "the interval lamp follows the total in interval mode only", typed);
+}
+
+RecordingView& fieldView() {
+    static RecordingView view;
+    static bool wired = false;
+    if (!wired) {
+        for (const Field& field : kFields) {
+            view.onChange(field.id, field.onChange);
+        }
+        wired = true;
+    }
+    return view;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < kHeaderSize) {
+        return 0;
+    }
+    double timeBase = 0.0;
+    uint32_t deviceValue = 0;
+    uint32_t before = 0;
+    std::memcpy(&timeBase, data, 8);
+    std::memcpy(&deviceValue, data + 8, 4);
+    std::memcpy(&before, data + 12, 4);
+    const uint8_t choice = data[16];
+    const Field& field = kFields[choice % std::size(kFields)];
+    const bool leaveField = (choice / 8) % 2 == 1;
+    const int32_t dropMode = (choice / 16) % 3;
+    const std::string typed(reinterpret_cast<const char*>(data + kHeaderSize), size - kHeaderSize);
+
+    resetSettingsModel();
+    editSettings.timeBase = timeBase;
+    editSettings.dropMode = dropMode;
+    setDeviceValue(field.target, deviceValue);
+    setEditValue(field.target, before);
+    RecordingView& view = fieldView();
+    view.clear();
+
+    view.type(field.id, typed);
+    const std::string seen = handlerText(typed, field.maxChars);
+    const scanreference::IntScan scan = scanreference::scanInt(seen.c_str());
+    const uint32_t expected = field.emptyIsZero && seen.empty() ? 0u
+                              : scan.matched                    ? scan.value
+                                                                : before;
+    requireInvariant(editValue(field.target) == expected,
+                     "a field takes the \"%d\" of its first characters, else keeps its value",
+                     seen.c_str());
+    checkDisplays(view, seen.c_str());
+    if (field.showsTotal) {
+        checkTotal(view, seen.c_str());
+    }
+
+    if (!leaveField || field.onKillFocus == nullptr) {
+        return 0;
+    }
+    const uint32_t edited = editValue(field.target);
+    field.onKillFocus(view);
+    const std::string left = handlerText(view.text(field.id), field.maxChars);
+    if (seen.empty()) {
+        const uint32_t fromDevice = field.target == Target::IdleTime
+                                        ? static_cast<uint32_t>(idleTimeFromDevice())
+                                        : deviceValue;
+        const scanreference::IntScan refill = scanreference::scanInt(left.c_str());
+        requireInvariant(
+            editValue(field.target) == fromDevice && refill.matched && refill.value == fromDevice,
+            "an emptied field is refilled with the device value, which parses back", left.c_str());
+    } else {
+        requireInvariant(view.text(field.id) == typed && editValue(field.target) == edited,
+                         "leaving a filled field changes neither its text nor its value",
+                         seen.c_str());
+    }
+    if (field.twin != field.id) {
+        requireInvariant(view.text(field.twin) == left,
+                         "the other lead-time field takes this field's text", left.c_str());
+    }
+    checkDisplays(view, left.c_str());
+    if (field.showsTotal) {
+        checkTotal(view, left.c_str());
+    }
+    return 0;
+}
