@@ -1,0 +1,190 @@
+#include "settings/ChangeIndicator.h"
+#include "settings/SettingsModel.h"
+#include "uisupport/WindowFixture.h"
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr BitmapId kGrey = BitmapId::IDB_LED_GREY_SMALL;
+constexpr BitmapId kRed = BitmapId::IDB_LED_RED_SMALL;
+constexpr BitmapId kYellow = BitmapId::IDB_LED_YELLOW_SMALL;
+constexpr BitmapId kGreen = BitmapId::IDB_LED_GREEN_SMALL;
+
+struct Lamps {
+    BitmapId unsent;
+    BitmapId unsaved;
+    BitmapId saved;
+};
+
+// Both records agree on a complete interval-mode configuration, so each case
+// starts from "nothing differs" and changes only what it names.
+class ChangeIndicatorTest : public WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        DeviceSettings agreed;
+        agreed.dropNr = 12;
+        agreed.dropMode = 2;
+        agreed.interval = 100;
+        agreed.intervalDispense = 20;
+        agreed.leadTime = 10;
+        agreed.operatingMode = 1;
+        agreed.initSystem = 1;
+        agreed.initTime = 30;
+        agreed.keyMode = 2;
+        agreed.timeBase = 0.1;
+        editSettings = agreed;
+        deviceSettings = agreed;
+    }
+
+    void setLamps(const Lamps& lamps) {
+        view().setPicture(IDC_LED_UNSENT, lamps.unsent);
+        view().setPicture(IDC_LED_UNSAVED, lamps.unsaved);
+        view().setPicture(IDC_LED_SAVED, lamps.saved);
+    }
+
+    void expectLamps(const Lamps& lamps) {
+        EXPECT_EQ(view().picture(IDC_LED_UNSENT), lamps.unsent);
+        EXPECT_EQ(view().picture(IDC_LED_UNSAVED), lamps.unsaved);
+        EXPECT_EQ(view().picture(IDC_LED_SAVED), lamps.saved);
+    }
+};
+
+TEST_F(ChangeIndicatorTest, FourStates) {
+    const struct {
+        const char* name;
+        bool differs;
+        bool saved;
+        Lamps before;
+        bool startEnabled;
+        Lamps after;
+    } cases[] = {
+        {"difference", true, true, {kGrey, kGrey, kGreen}, false, {kRed, kGrey, kGrey}},
+        {"difference, not saved",
+         true,
+         false,
+         {kGrey, kYellow, kGrey},
+         false,
+         {kRed, kGrey, kGrey}},
+        {"green left alone", false, false, {kRed, kYellow, kGreen}, true, {kRed, kYellow, kGreen}},
+        {"saved", false, true, {kRed, kGrey, kGrey}, true, {kGrey, kGrey, kGreen}},
+        {"sent, not saved", false, false, {kRed, kGrey, kGrey}, true, {kGrey, kYellow, kGrey}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editSettings.leadTime = c.differs ? deviceSettings.leadTime + 1 : deviceSettings.leadTime;
+        appState.settingsSaved = c.saved;
+        setLamps(c.before);
+        view().enable(IDC_START, !c.startEnabled);
+        updateChangeIndicator(view());
+        EXPECT_EQ(view().isEnabled(IDC_START), c.startEnabled);
+        expectLamps(c.after);
+    }
+}
+
+// Each drop mode compares only the fields it uses; a difference elsewhere
+// lights no lamp and leaves Start enabled.
+TEST_F(ChangeIndicatorTest, FieldsComparedPerDropMode) {
+    using Change = std::function<void()>;
+    const Change dropNr = [] { editSettings.dropNr += 1; };
+    const Change deviceDropMode0 = [] { deviceSettings.dropMode = 0; };
+    const Change deviceDropMode1 = [] { deviceSettings.dropMode = 1; };
+    const Change deviceDropMode2 = [] { deviceSettings.dropMode = 2; };
+    const Change interval = [] { editSettings.interval += 1; };
+    const Change intervalDispense = [] { editSettings.intervalDispense += 1; };
+    const Change leadTime = [] { editSettings.leadTime += 1; };
+    const Change timeBase = [] { editSettings.timeBase = 1.0; };
+    const Change timeBaseNan = [] {
+        editSettings.timeBase = std::nan("");
+        deviceSettings.timeBase = editSettings.timeBase;
+    };
+    const Change idleTime = [] { appState.idleTime += 1; };
+    const Change operatingMode = [] { editSettings.operatingMode = 0; };
+    const Change initSystem = [] { editSettings.initSystem = 0; };
+    const Change initTime = [] { editSettings.initTime += 1; };
+    const Change keyMode = [] { editSettings.keyMode = 3; };
+    const Change everything = [] {
+        editSettings = DeviceSettings{};
+        editSettings.timeBase = std::nan("");
+    };
+
+    const struct {
+        int32_t dropMode;
+        const char* field;
+        const Change& change;
+        bool counted;
+    } cases[] = {
+        {0, "dropNr", dropNr, true},
+        {0, "device dropMode", deviceDropMode1, false},
+        {0, "interval", interval, false},
+        {0, "intervalDispense", intervalDispense, false},
+        {0, "leadTime", leadTime, false},
+        {0, "timeBase", timeBase, false},
+        {0, "operatingMode", operatingMode, true},
+        {0, "initSystem", initSystem, true},
+        {0, "initTime", initTime, true},
+        {0, "keyMode", keyMode, true},
+        {1, "dropNr", dropNr, true},
+        {1, "device dropMode 1", deviceDropMode1, false},
+        {1, "device dropMode 0", deviceDropMode0, true},
+        {1, "interval", interval, false},
+        {1, "intervalDispense", intervalDispense, false},
+        {1, "leadTime", leadTime, true},
+        {1, "timeBase", timeBase, true},
+        {1, "timeBase nan on both sides", timeBaseNan, true},
+        {1, "keyMode", keyMode, true},
+        {2, "dropNr", dropNr, false},
+        {2, "device dropMode 2", deviceDropMode2, false},
+        {2, "device dropMode 1", deviceDropMode1, true},
+        {2, "interval", interval, true},
+        {2, "intervalDispense", intervalDispense, true},
+        {2, "leadTime", leadTime, true},
+        {2, "timeBase", timeBase, true},
+        {2, "idleTime itself", idleTime, false},
+        {2, "operatingMode", operatingMode, true},
+        {3, "everything", everything, false},
+        {-1, "everything", everything, false},
+    };
+    const DeviceSettings agreed = deviceSettings;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dropMode) + " " + c.field);
+        editSettings = agreed;
+        deviceSettings = agreed;
+        deviceSettings.dropMode = c.dropMode;
+        appState.idleTime = 70;
+        c.change();
+        editSettings.dropMode = c.dropMode;
+        setLamps({kGrey, kGrey, kGreen});
+        updateChangeIndicator(view());
+        EXPECT_EQ(view().isEnabled(IDC_START), !c.counted);
+        expectLamps(c.counted ? Lamps{kRed, kGrey, kGrey} : Lamps{kGrey, kGrey, kGreen});
+    }
+}
+
+// Send without a change keeps the green lamp although the transfer cleared
+// the saved flag; yellow shows only after a difference has turned it grey.
+TEST_F(ChangeIndicatorTest, YellowOnlyAfterADifference) {
+    setLamps({kGrey, kGrey, kGreen});
+    appState.settingsSaved = false;
+    updateChangeIndicator(view());
+    expectLamps({kGrey, kGrey, kGreen});
+
+    editSettings.keyMode = 0;
+    updateChangeIndicator(view());
+    expectLamps({kRed, kGrey, kGrey});
+    EXPECT_FALSE(view().isEnabled(IDC_START));
+
+    deviceSettings.keyMode = 0;
+    updateChangeIndicator(view());
+    expectLamps({kGrey, kYellow, kGrey});
+    EXPECT_TRUE(view().isEnabled(IDC_START));
+
+    appState.settingsSaved = true;
+    updateChangeIndicator(view());
+    expectLamps({kGrey, kGrey, kGreen});
+}
+
+} // namespace
