@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -40,6 +41,10 @@ struct QueryCase {
     std::vector<std::string> queries;
     bool keyModeSelectorShown;
 };
+
+void PrintTo(const QueryCase& c, std::ostream* out) {
+    *out << "firmware " << c.firmware << ", drop mode " << c.dropMode;
+}
 
 class ConnectQueries : public DeviceWindowFixture,
                        public ::testing::WithParamInterface<QueryCase> {};
@@ -116,6 +121,10 @@ struct LayoutCase {
     int dispenseModeItem;
     BitmapId intervalLamp;
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+    *out << "drop mode " << c.dropMode;
+}
 
 class ConnectLayout : public DeviceWindowFixture,
                       public ::testing::WithParamInterface<LayoutCase> {};

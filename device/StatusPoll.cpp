@@ -1,0 +1,291 @@
+#include "device/StatusPoll.h"
+
+#include "device/Connection.h"
+#include "device/Protocol.h"
+#include "serial/SerialLink.h"
+#include "settings/ChangeIndicator.h"
+#include "settings/SettingsModel.h"
+#include "ui/ControlGroups.h"
+#include "ui/MainView.h"
+#include "ui/TextTable.h"
+
+namespace {
+
+constexpr int kCommandBufferSize = 64;
+constexpr int kReplyBufferSize = 16;
+constexpr int kReplyMaxChars = kReplyBufferSize - 1;
+
+// Device error codes the window names; every other code is shown by number.
+constexpr int32_t kErrorNone = 0;
+constexpr int32_t kErrorSensorOverdriven = 20;
+constexpr int32_t kErrorNoSensor = 21;
+
+// One poll cycle: its two buffers and the replies that only this cycle uses,
+// each 0 until a reply sets it.
+struct Cycle {
+    MainView& view;
+    char command[kCommandBufferSize] = {};
+    char reply[kReplyBufferSize] = {};
+    int32_t status = 0;
+    int32_t operatingMode = 0;
+    int32_t dropMode = 0;
+    int32_t intervalState = 0;
+    uint32_t dropNr = 0;
+
+    // Returns whether a reply came; without one the step does nothing more.
+    bool ask(const char* query) {
+        protocol::format(command, sizeof command, "%s", query);
+        return protocol::exchange(command, reply, kReplyMaxChars);
+    }
+};
+
+// A value reported by the device replaces the device copy when it differs from
+// it, and the edit copy as well when that differs too. An edit not yet sent
+// thus survives as long as the device reports its old value. Returns whether
+// the edit copy changed, which is when the window follows.
+template <typename T> bool mirror(T reported, T& device, T& edit) {
+    if (reported == device) {
+        return false;
+    }
+    device = reported;
+    if (edit == reported) {
+        return false;
+    }
+    edit = reported;
+    return true;
+}
+
+void setNumber(MainView& view, ControlId id, int32_t value) {
+    char text[16];
+    protocol::format(text, sizeof text, "%d", value);
+    view.setText(id, text);
+}
+
+void drainWaitingLine(Cycle&) {
+    protocol::drainTerminator();
+}
+
+void pollStatus(Cycle& cycle) {
+    if (cycle.ask(protocol::kQueryStatus)) {
+        protocol::parseInt(cycle.reply, cycle.status);
+    }
+}
+
+// The device has finished a drop or manual run: show it idle again. Nothing
+// is sent; the device stopped by itself.
+void endCountedRun(MainView& view) {
+    view.enable(IDC_STOP, false);
+    view.setCheck(IDC_START, 0);
+    appState.counterAtStart = appState.dropCounter;
+    if (deviceSettings.dropMode == 0) {
+        controlgroups::enableAll(view, controlgroups::kDropRunLock, true);
+    } else if (deviceSettings.dropMode == 1) {
+        controlgroups::enableAll(view, controlgroups::kManualRunLock, true);
+    }
+}
+
+void pollCounter(Cycle& cycle) {
+    if (!cycle.ask(protocol::kQueryDropCounter)) {
+        return;
+    }
+    MainView& view = cycle.view;
+    protocol::parseInt(cycle.reply, appState.dropCounter);
+    setNumber(view, IDC_COUNTER, appState.dropCounter);
+    if (editSettings.dropMode != 0) {
+        char display[64];
+        formatSignedDuration(display, sizeof display, appState.dropCounter,
+                             deviceSettings.timeBase);
+        view.setText(IDC_COUNTER_TIME, display);
+    }
+
+    if (deviceSettings.dropMode == 2 || view.check(IDC_START) == 0) {
+        return;
+    }
+    // Unsigned, so that a counter zeroed during the run (below the baseline)
+    // counts as far beyond the target and ends the run.
+    const uint32_t counted = static_cast<uint32_t>(appState.dropCounter) -
+                             static_cast<uint32_t>(appState.counterAtStart);
+    if (counted >= deviceSettings.dropNr || cycle.status != 1) {
+        endCountedRun(view);
+    }
+}
+
+void pollOperatingMode(Cycle& cycle) {
+    if (!cycle.ask(protocol::kQueryOperatingMode)) {
+        return;
+    }
+    protocol::parseInt(cycle.reply, cycle.operatingMode);
+    mirror(cycle.operatingMode, deviceSettings.operatingMode, editSettings.operatingMode);
+}
+
+// The device switched its drop mode itself: lay the window out for it and
+// show no run, since a run of the old mode has ended with the switch.
+void switchLayout(MainView& view, int32_t mode) {
+    if (mode < 0 || mode > 2) {
+        return;
+    }
+    view.enable(IDC_START, mode != 2);
+    view.setCheck(IDC_START, 0);
+    appState.counterAtStart = appState.dropCounter;
+    view.setText(IDC_COUNTER_LABEL, text(mode == 0 ? TXT_COUNTER : TXT_DISPENSING_DURATION));
+    if (mode == 0) {
+        controlgroups::enableAll(view, controlgroups::kUpright, true);
+        return;
+    }
+    view.comboSelect(IDC_DISPENSE_MODE, mode == 2 ? 1 : 0);
+    controlgroups::enableAll(view, controlgroups::kManual, mode == 1);
+    controlgroups::enableAll(view, controlgroups::kInterval, mode == 2);
+    BitmapId lamp = BitmapId::IDB_LED_GREY;
+    if (mode == 2) {
+        lamp = intervalValid(deviceSettings.interval) ? BitmapId::IDB_LED_GREEN
+                                                      : BitmapId::IDB_LED_RED;
+    }
+    view.setPicture(IDC_INTERVAL_LED, lamp);
+}
+
+void pollDropMode(Cycle& cycle) {
+    if (!cycle.ask(protocol::kQueryDropMode)) {
+        return;
+    }
+    protocol::parseInt(cycle.reply, cycle.dropMode);
+    if (mirror(cycle.dropMode, deviceSettings.dropMode, editSettings.dropMode)) {
+        switchLayout(cycle.view, cycle.dropMode);
+    }
+}
+
+// Keeps the Start button in step with an interval run, whether it ended or
+// was started at the device.
+void pollIntervalState(Cycle& cycle) {
+    if (editSettings.dropMode != 2) {
+        return;
+    }
+    MainView& view = cycle.view;
+    const bool shownRunning = view.check(IDC_START) != 0;
+    if (!cycle.ask(protocol::kQueryIntervalState)) {
+        return;
+    }
+    protocol::parseInt(cycle.reply, cycle.intervalState);
+    if (shownRunning && cycle.intervalState == 0) {
+        view.enable(IDC_STOP, false);
+        view.setCheck(IDC_START, 0);
+        controlgroups::enableAll(view, controlgroups::kIntervalRunLock, true);
+    } else if (!shownRunning && cycle.intervalState == 1) {
+        view.setCheck(IDC_START, 1);
+        view.enable(IDC_STOP, true);
+        controlgroups::enableAll(view, controlgroups::kIntervalRunLock, false);
+    }
+}
+
+void pollError(Cycle& cycle) {
+    if (!cycle.ask(protocol::kQueryError)) {
+        return;
+    }
+    protocol::parseInt(cycle.reply, appState.lastError);
+    const int32_t code = appState.lastError;
+    if (code == appState.shownError) {
+        return;
+    }
+    char status[64];
+    if (code == kErrorNone) {
+        protocol::format(status, sizeof status, "OK");
+    } else if (code == kErrorSensorOverdriven) {
+        protocol::format(status, sizeof status, "Error E%i (%s)", code,
+                         text(TXT_DROP_SENSOR_OVERDRIVEN));
+    } else if (code == kErrorNoSensor) {
+        protocol::format(status, sizeof status, "Error E%i (%s)", code, text(TXT_NO_DROP_SENSOR));
+    } else {
+        protocol::format(status, sizeof status, "Error E%i", code);
+    }
+    cycle.view.setText(IDC_STATUS_TEXT, status);
+    appState.shownError = code;
+}
+
+void pollDropNr(Cycle& cycle) {
+    if (!cycle.ask(protocol::kQueryDropNr)) {
+        return;
+    }
+    protocol::parseUnsigned(cycle.reply, cycle.dropNr);
+    if (mirror(cycle.dropNr, deviceSettings.dropNr, editSettings.dropNr)) {
+        const int32_t shown = static_cast<int32_t>(cycle.dropNr);
+        setNumber(cycle.view, IDC_PRESS_DURATION, shown);
+        setNumber(cycle.view, IDC_DROP_COUNT, shown);
+    }
+}
+
+using PollStep = void (*)(Cycle&);
+constexpr PollStep kPollSteps[] = {drainWaitingLine,  pollStatus,   pollCounter,
+                                   pollOperatingMode, pollDropMode, pollIntervalState,
+                                   pollError,         pollDropNr};
+
+// Steps A to H. Once the port has gone the remaining steps would only talk to
+// a closed channel, so they are left out.
+void runExchanges(MainView& view) {
+    Cycle cycle{view};
+    for (const PollStep step : kPollSteps) {
+        step(cycle);
+        if (serialLink.portLost) {
+            return;
+        }
+    }
+}
+
+// Counts down the hold-off. The expiry of the hold-off that follows a connect
+// leaves Send and Save as they are; any later one enables them again.
+void countDownHoldoff(MainView& view) {
+    --appState.pollHoldoff;
+    if (appState.pollHoldoff > 0) {
+        return;
+    }
+    if (appState.firstHoldoff) {
+        appState.firstHoldoff = false;
+        return;
+    }
+    view.enable(IDC_SEND_SETTINGS, true);
+    view.enable(IDC_SAVE_SETTINGS, true);
+}
+
+// Marks a tick as running for as long as it lasts.
+class BusyGuard {
+public:
+    explicit BusyGuard(bool& busy) : busy_(busy) { busy_ = true; }
+    ~BusyGuard() { busy_ = false; }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+private:
+    bool& busy_;
+};
+
+} // namespace
+
+void onTimer(MainView& view, int timerId) {
+    if (timerId != kStatusTimerId) {
+        return;
+    }
+    // A tick that arrives while a cycle runs (from a nested event loop) is
+    // dropped: cycles never overlap.
+    static bool busy = false;
+    if (busy) {
+        return;
+    }
+    const BusyGuard guard(busy);
+
+    if (serialTakePortLost()) {
+        onPortLost(view);
+        return;
+    }
+    // A tick still queued when the connection ended has nothing to poll.
+    if (!serialLink.isOpen) {
+        return;
+    }
+    if (appState.pollHoldoff > 0) {
+        countDownHoldoff(view);
+        return;
+    }
+    runExchanges(view);
+    if (serialTakePortLost()) {
+        onPortLost(view);
+        return;
+    }
+    updateChangeIndicator(view);
+}

@@ -1,0 +1,408 @@
+#include "serial/SerialLink.h"
+#include "settings/SettingsModel.h"
+#include "uisupport/DeviceWindowFixture.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using StatusPollTest = DeviceWindowFixture;
+
+// The bytes of one poll cycle: the lone terminator, then the queries.
+std::string cycleBytes(bool withIntervalState) {
+    std::string bytes = "\r\r?status\r\r?dropctr\r\r?operatingmode\r\r?dropmode\r";
+    if (withIntervalState) {
+        bytes += "\r?intervalstate\r";
+    }
+    return bytes + "\r?err\r\r?dropnr\r";
+}
+
+sim::Options inDropMode(int dropMode, double speed = 1.0) {
+    sim::Options options;
+    options.operatingMode = dropMode == 0 ? 0 : 1;
+    options.dropMode = dropMode;
+    options.speed = speed;
+    return options;
+}
+
+const ControlId kIntervalRunLock[] = {
+    IDC_SEND_SETTINGS,  IDC_SAVE_SETTINGS,      IDC_DISPENSE_MODE, IDC_TIMEBASE_1S,
+    IDC_TIMEBASE_100MS, IDC_INTERVAL_LEAD_TIME, IDC_IDLE_TIME,     IDC_INTERVAL_DISPENSE};
+
+TEST_F(StatusPollTest, FirstCycleRunsOnTheFourthTickAfterConnecting) {
+    startDevice();
+    connectDevice();
+    // Disabled here to see that the end of this first hold-off leaves them alone.
+    view().enable(IDC_SEND_SETTINGS, false);
+    view().enable(IDC_SAVE_SETTINGS, false);
+
+    window().OnTimer(2);
+    EXPECT_EQ(appState.pollHoldoff, 3);
+    tick(3);
+    EXPECT_TRUE(device().received().empty());
+    EXPECT_EQ(appState.pollHoldoff, 0);
+    EXPECT_FALSE(appState.firstHoldoff);
+    EXPECT_FALSE(enabled(IDC_SEND_SETTINGS));
+    EXPECT_FALSE(enabled(IDC_SAVE_SETTINGS));
+    EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Connected!");
+
+    pollOnce();
+    EXPECT_EQ(device().received(), cycleBytes(false));
+    EXPECT_EQ(textOf(IDC_STATUS_TEXT), "OK");
+}
+
+TEST_F(StatusPollTest, CycleAsksForTheIntervalStateOnlyInIntervalMode) {
+    for (const int dropMode : {0, 1, 2}) {
+        SCOPED_TRACE(dropMode);
+        startDevice(inDropMode(dropMode));
+        connectAndPassHoldoff();
+        ASSERT_TRUE(device().setValue("dropctr", "42"));
+
+        pollOnce();
+
+        EXPECT_EQ(device().received(), cycleBytes(dropMode == 2));
+        EXPECT_EQ(textOf(IDC_COUNTER), "42");
+        EXPECT_EQ(textOf(IDC_COUNTER_TIME), dropMode == 0 ? "Drops" : "x 1.0 s = 42.0 s");
+        // Nothing differs from the device, so the indicator enables Start.
+        EXPECT_TRUE(enabled(IDC_START));
+    }
+}
+
+TEST_F(StatusPollTest, HoldoffAfterSendingReenablesSendAndSaveOnItsSecondTick) {
+    startDevice();
+    connectAndPassHoldoff();
+    pollOnce();
+
+    window().OnSendSettings();
+    ASSERT_TRUE(device().waitForIdle());
+    device().clearReceived();
+    ASSERT_EQ(appState.pollHoldoff, 2);
+    ASSERT_FALSE(enabled(IDC_SEND_SETTINGS));
+
+    tick();
+    EXPECT_FALSE(enabled(IDC_SEND_SETTINGS));
+    tick();
+    EXPECT_TRUE(enabled(IDC_SEND_SETTINGS));
+    EXPECT_TRUE(enabled(IDC_SAVE_SETTINGS));
+    EXPECT_TRUE(device().received().empty());
+    pollOnce();
+    EXPECT_EQ(device().received(), cycleBytes(false));
+}
+
+TEST_F(StatusPollTest, SendingDuringTheFirstHoldoffLeavesSendAndSaveDisabled) {
+    startDevice();
+    connectDevice();
+    tick();
+
+    window().OnSendSettings();
+    ASSERT_TRUE(device().waitForIdle());
+    device().clearReceived();
+    tick(2);
+
+    EXPECT_FALSE(appState.firstHoldoff);
+    EXPECT_FALSE(enabled(IDC_SEND_SETTINGS));
+    EXPECT_FALSE(enabled(IDC_SAVE_SETTINGS));
+    EXPECT_TRUE(device().received().empty());
+    pollOnce();
+    EXPECT_EQ(device().received(), cycleBytes(false));
+}
+
+TEST_F(StatusPollTest, ErrorCodeIsShownInTheWindowsLanguageWhenItChanges) {
+    const struct {
+        int language;
+        int code;
+        const char* status;
+    } cases[] = {
+        {kEnglish, 0, "OK"},
+        {kEnglish, 20, "Error E20 (Drop sensor is overdriven)"},
+        {kEnglish, 21, "Error E21 (No drop sensor connected)"},
+        {kEnglish, 7, "Error E7"},
+        {kEnglish, -3, "Error E-3"},
+        {kGerman, 0, "OK"},
+        {kGerman, 20, "Error E20 (Tropfsensor ist übersteuert)"},
+        {kGerman, 21, "Error E21 (Kein Tropfsensor angeschlossen)"},
+        {kGerman, 35, "Error E35"},
+    };
+    int language = -1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        if (c.language != language) {
+            language = c.language;
+            startDevice({}, language);
+            connectAndPassHoldoff();
+        }
+        device().setError(c.code);
+        pollOnce();
+        EXPECT_EQ(textOf(IDC_STATUS_TEXT), c.status);
+        EXPECT_EQ(appState.shownError, c.code);
+
+        // The same code again leaves the status text alone.
+        view().setText(IDC_STATUS_TEXT, "unchanged");
+        pollOnce();
+        EXPECT_EQ(textOf(IDC_STATUS_TEXT), "unchanged");
+    }
+}
+
+TEST_F(StatusPollTest, DropModeChangedAtTheDeviceSwitchesTheLayout) {
+    const struct {
+        int from;
+        const char* to;
+        const char* counterLabel;
+        int dispenseModeItem;
+        bool manualEnabled;
+        bool intervalEnabled;
+        bool uprightEnabled;
+        BitmapId intervalLamp;
+    } cases[] = {
+        {2, "1", "Dispensing duration", 0, true, false, false, BitmapId::IDB_LED_GREY},
+        {1, "2", "Dispensing duration", 1, false, true, false, BitmapId::IDB_LED_GREEN},
+        // Upright layout: the inverse controls stay as they were.
+        {1, "0", "Counter", 0, true, false, true, BitmapId::IDB_LED_GREY},
+        // A mode the window does not know is taken into both copies only.
+        {1, "5", "Dispensing duration", 0, true, false, false, BitmapId::IDB_LED_GREY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        startDevice(inDropMode(c.from));
+        connectAndPassHoldoff();
+        appState.counterAtStart = -1;
+        ASSERT_TRUE(device().setValue("dropmode", c.to));
+
+        pollOnce();
+
+        const int to = std::stoi(c.to);
+        EXPECT_EQ(deviceSettings.dropMode, to);
+        EXPECT_EQ(editSettings.dropMode, to);
+        EXPECT_EQ(textOf(IDC_COUNTER_LABEL), c.counterLabel);
+        EXPECT_EQ(view().comboSelection(IDC_DISPENSE_MODE), c.dispenseModeItem);
+        EXPECT_EQ(enabled(IDC_MANUAL_GROUP), c.manualEnabled);
+        EXPECT_EQ(enabled(IDC_PRESS_DURATION), c.manualEnabled);
+        EXPECT_EQ(enabled(IDC_INTERVAL_GROUP), c.intervalEnabled);
+        EXPECT_EQ(enabled(IDC_IDLE_TIME), c.intervalEnabled);
+        EXPECT_EQ(enabled(IDC_DROP_COUNT), c.uprightEnabled);
+        EXPECT_EQ(view().picture(IDC_INTERVAL_LED), c.intervalLamp);
+        EXPECT_EQ(appState.counterAtStart, to <= 2 ? 0 : -1);
+        EXPECT_FALSE(checked(IDC_START));
+    }
+}
+
+// The device switches to interval mode while the window shows a manual run
+// that the device still reports as going on: Start is released, while Stop and
+// the settings locked by the run stay as they were.
+TEST_F(StatusPollTest, DropModeChangeDuringARunReleasesStartOnly) {
+    startDevice(inDropMode(1));
+    connectAndPassHoldoff();
+    pollOnce();
+    widget<QAbstractButton>(IDC_START)->click();
+    ASSERT_TRUE(device().waitForIdle());
+    ASSERT_TRUE(checked(IDC_START));
+    device().setReply("?status", "1");
+    ASSERT_TRUE(device().setValue("dropmode", "2"));
+
+    pollOnce();
+
+    EXPECT_FALSE(checked(IDC_START));
+    EXPECT_EQ(view().comboSelection(IDC_DISPENSE_MODE), 1);
+    EXPECT_TRUE(enabled(IDC_INTERVAL_GROUP));
+    EXPECT_TRUE(enabled(IDC_STOP));
+    EXPECT_FALSE(enabled(IDC_SEND_SETTINGS));
+    EXPECT_FALSE(enabled(IDC_TIMEBASE_1S));
+}
+
+TEST_F(StatusPollTest, OperatingModeChangedAtTheDeviceChangesNoControl) {
+    startDevice(inDropMode(1));
+    connectAndPassHoldoff();
+    ASSERT_TRUE(device().setValue("operatingmode", "0"));
+
+    pollOnce();
+
+    EXPECT_EQ(deviceSettings.operatingMode, 0);
+    EXPECT_EQ(editSettings.operatingMode, 0);
+    EXPECT_EQ(view().comboSelection(IDC_DEVICE_TYPE), 1);
+}
+
+TEST_F(StatusPollTest, PendingDropNumberEditSurvivesUntilTheDeviceChangesItsValue) {
+    startDevice(inDropMode(1));
+    connectAndPassHoldoff();
+    view().setText(IDC_PRESS_DURATION, "12");
+    ASSERT_EQ(editSettings.dropNr, 12u);
+
+    pollOnce();
+    EXPECT_EQ(textOf(IDC_PRESS_DURATION), "12");
+    EXPECT_EQ(editSettings.dropNr, 12u);
+    EXPECT_EQ(deviceSettings.dropNr, 10u);
+    EXPECT_EQ(view().picture(IDC_LED_UNSENT), BitmapId::IDB_LED_RED_SMALL);
+
+    ASSERT_TRUE(device().setValue("dropnr", "30"));
+    pollOnce();
+    EXPECT_EQ(textOf(IDC_PRESS_DURATION), "30");
+    EXPECT_EQ(textOf(IDC_DROP_COUNT), "30");
+    EXPECT_EQ(textOf(IDC_PRESS_DURATION_CALC), "x 1.0 s = 30.0 s");
+    EXPECT_EQ(editSettings.dropNr, 30u);
+    EXPECT_EQ(deviceSettings.dropNr, 30u);
+    EXPECT_EQ(view().picture(IDC_LED_UNSENT), BitmapId::IDB_LED_GREY_SMALL);
+}
+
+// Waits until the simulated device has finished the run it is doing.
+void waitForRunEnd(sim::Simulator& device) {
+    ASSERT_TRUE(QTest::qWaitFor([&device] { return device.state().status == 0; }, 10000));
+}
+
+TEST_F(StatusPollTest, FinishedRunEndsInTheWindowWithoutSendingAnything) {
+    const struct {
+        int dropMode;
+        std::vector<ControlId> released;
+    } cases[] = {
+        {0, {IDC_DROP_COUNT, IDC_SEND_SETTINGS, IDC_SAVE_SETTINGS}},
+        {1,
+         {IDC_SEND_SETTINGS, IDC_SAVE_SETTINGS, IDC_DISPENSE_MODE, IDC_TIMEBASE_1S,
+          IDC_TIMEBASE_100MS, IDC_MANUAL_LEAD_TIME, IDC_PRESS_DURATION}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dropMode);
+        startDevice(inDropMode(c.dropMode, 50.0));
+        ASSERT_TRUE(device().setValue("dropnr", "3"));
+        connectAndPassHoldoff();
+        pollOnce();
+        widget<QAbstractButton>(IDC_START)->click();
+        ASSERT_TRUE(device().waitForIdle());
+        ASSERT_TRUE(checked(IDC_START));
+        for (const ControlId id : c.released) {
+            ASSERT_FALSE(enabled(id)) << "control " << id;
+        }
+        waitForRunEnd(device());
+        device().clearReceived();
+
+        pollOnce();
+
+        EXPECT_EQ(device().received(), cycleBytes(false));
+        EXPECT_FALSE(checked(IDC_START));
+        EXPECT_FALSE(enabled(IDC_STOP));
+        for (const ControlId id : c.released) {
+            EXPECT_TRUE(enabled(id)) << "control " << id;
+        }
+        EXPECT_EQ(appState.dropCounter, 3);
+        EXPECT_EQ(appState.counterAtStart, 3);
+    }
+}
+
+TEST_F(StatusPollTest, CounterBelowTheRunsBaselineEndsTheRunAlthoughTheDeviceRuns) {
+    startDevice(inDropMode(0));
+    ASSERT_TRUE(device().setValue("dropnr", "6000"));
+    ASSERT_TRUE(device().setValue("dropctr", "50"));
+    connectAndPassHoldoff();
+    pollOnce();
+    widget<QAbstractButton>(IDC_START)->click();
+    ASSERT_TRUE(device().waitForIdle());
+    ASSERT_EQ(appState.counterAtStart, 50);
+
+    pollOnce();
+    EXPECT_TRUE(checked(IDC_START));
+
+    ASSERT_TRUE(device().setValue("dropctr", "0"));
+    pollOnce();
+    EXPECT_EQ(device().state().status, 1);
+    EXPECT_FALSE(checked(IDC_START));
+    EXPECT_FALSE(enabled(IDC_STOP));
+    EXPECT_EQ(appState.counterAtStart, appState.dropCounter);
+}
+
+TEST_F(StatusPollTest, IntervalRunFollowsTheDeviceBothWays) {
+    startDevice(inDropMode(2));
+    connectAndPassHoldoff();
+    pollOnce();
+    appState.counterAtStart = 1234;
+
+    ASSERT_TRUE(device().pressKey());
+    pollOnce();
+    EXPECT_TRUE(checked(IDC_START));
+    EXPECT_TRUE(enabled(IDC_STOP));
+    for (const ControlId id : kIntervalRunLock) {
+        EXPECT_FALSE(enabled(id)) << "control " << id;
+    }
+    // Idle phases of the interval do not end the run in the window.
+    device().setReply("?status", "0");
+    pollOnce();
+    EXPECT_TRUE(checked(IDC_START));
+
+    ASSERT_TRUE(device().pressKey());
+    pollOnce();
+    EXPECT_FALSE(checked(IDC_START));
+    EXPECT_FALSE(enabled(IDC_STOP));
+    for (const ControlId id : kIntervalRunLock) {
+        EXPECT_TRUE(enabled(id)) << "control " << id;
+    }
+    EXPECT_EQ(appState.counterAtStart, 1234);
+}
+
+TEST_F(StatusPollTest, PortLossEndsInTheDisconnectedWindowWithConnectionError) {
+    enum class When { BetweenCycles, DuringHoldoff, MidCycle };
+    const struct {
+        const char* name;
+        When when;
+        std::size_t commandsSent;
+    } cases[] = {
+        {"between cycles", When::BetweenCycles, 0},
+        {"during the hold-off", When::DuringHoldoff, 0},
+        {"in the middle of a cycle", When::MidCycle, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startDevice();
+        if (c.when == When::DuringHoldoff) {
+            connectDevice();
+        } else {
+            connectAndPassHoldoff();
+        }
+        if (c.when == When::MidCycle) {
+            device().disappearAfter(3);
+        } else {
+            device().disappear();
+        }
+        if (c.when == When::DuringHoldoff) {
+            // Between exchanges the loss reaches the channel through the event loop.
+            ASSERT_TRUE(QTest::qWaitFor([] { return serialLink.portLost; }, 5000));
+        }
+
+        tick();
+
+        EXPECT_EQ(device().commands().size(), c.commandsSent);
+        EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Connection error!");
+        EXPECT_EQ(textOf(IDC_PORT_LIST), "Select port...");
+        EXPECT_TRUE(enabled(IDC_PORT_LIST));
+        EXPECT_FALSE(enabled(IDC_DISCONNECT));
+        EXPECT_FALSE(window().isStatusTimerRunning());
+        EXPECT_FALSE(serialLink.isOpen);
+        EXPECT_EQ(view().picture(IDC_LED_SAVED), BitmapId::IDB_LED_GREY_SMALL);
+
+        // A tick still on its way when the connection ended polls nothing.
+        tick();
+        EXPECT_FALSE(enabled(IDC_START));
+        EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Connection error!");
+    }
+}
+
+TEST_F(StatusPollTest, SilentDeviceLeavesTheWindowConnectedAsItWas) {
+    startDevice();
+    connectAndPassHoldoff();
+    pollOnce();
+    device().clearReceived();
+    device().setFault(sim::Fault::Silent);
+    ASSERT_TRUE(device().setValue("dropnr", "30"));
+
+    pollOnce();
+
+    EXPECT_EQ(device().received(), cycleBytes(false));
+    EXPECT_EQ(textOf(IDC_STATUS_TEXT), "OK");
+    EXPECT_EQ(textOf(IDC_PRESS_DURATION), "10");
+    EXPECT_TRUE(enabled(IDC_DISCONNECT));
+    EXPECT_TRUE(window().isStatusTimerRunning());
+    EXPECT_TRUE(serialLink.isOpen);
+}
+
+} // namespace
