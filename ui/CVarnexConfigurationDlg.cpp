@@ -276,6 +276,13 @@ void CVarnexConfigurationDlg::connectEvents() {
         connect(static_cast<QAbstractButton*>(control(click.id)), &QAbstractButton::clicked, this,
                 click.handler);
     }
+    // QButtonGroup makes its checked button a tab stop, so that Tab enters the
+    // group there; the time-base radios are no tab stops at all.
+    connect(timeBaseGroup_, &QButtonGroup::buttonToggled, this, [this] {
+        for (QAbstractButton* radio : timeBaseGroup_->buttons()) {
+            radio->setFocusPolicy(Qt::ClickFocus);
+        }
+    });
     for (const FieldLimit& field : kFieldLimits) {
         const ControlId id = field.id;
         connect(static_cast<QLineEdit*>(control(id)), &QLineEdit::textChanged, this,
@@ -476,6 +483,11 @@ void CVarnexConfigurationDlg::runChangeHandler(ControlId id) {
 // View operations
 
 void CVarnexConfigurationDlg::enable(ControlId id, bool enabled) {
+    // The counter is a display only the program writes: it stays disabled, so
+    // it can never take the focus or input.
+    if (id == IDC_COUNTER) {
+        return;
+    }
     if (QWidget* widget = control(id)) {
         widget->setEnabled(enabled);
     }

@@ -22,6 +22,9 @@ struct ControlTemplate;
 // setText, also for an unchanged text; "focus lost" of the five duration
 // fields arrives before the click of the button that took the focus.
 //
+// IDC_COUNTER is a display only the program writes: it stays disabled, so
+// it never takes the focus or input, whatever enable() is asked.
+//
 // Keys: Enter clicks a focused push button and does nothing elsewhere; Esc
 // and the close box end the dialog at once. The status timer is a QObject
 // timer whose ticks (QEvent::Timer on this dialog) become OnTimer(1).

@@ -37,7 +37,3 @@ int DialogUnits::toPixelsY(int dluY) const {
 QRect DialogUnits::toPixels(int x, int y, int w, int h) const {
     return QRect(toPixelsX(x), toPixelsY(y), toPixelsX(w), toPixelsY(h));
 }
-
-int DialogUnits::toUnitsXCeil(int pixels) const {
-    return (pixels * 4 + baseX_ - 1) / baseX_;
-}

@@ -20,8 +20,6 @@ public:
     int toPixelsX(int dluX) const;
     int toPixelsY(int dluY) const;
     QRect toPixels(int x, int y, int w, int h) const;
-    // Pixels back to horizontal dialog units, rounded up.
-    int toUnitsXCeil(int pixels) const;
 
 private:
     int baseX_;

@@ -27,13 +27,15 @@ class TimerEventBlocker;
 //     };
 //     TEST_F(PortTest, ...) { /* start simulator */ openWindow(); ... }
 class WindowFixture : public ::testing::Test {
-protected:
+public:
     // Language columns for openWindow; kLocaleLanguage chooses from the user's
     // locale exactly as the program does.
     static constexpr int kEnglish = 0;
     static constexpr int kGerman = 1;
     static constexpr int kFrench = 2;
     static constexpr int kLocaleLanguage = -1;
+
+protected:
 
     WindowFixture();
     ~WindowFixture() override;
