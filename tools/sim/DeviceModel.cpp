@@ -298,8 +298,10 @@ void DeviceModel::advance(double now) {
         const std::uint64_t elapsed = wholeUnits((now - single_.start) / single_.unitSeconds);
         const std::uint64_t done =
             elapsed > single_.leadUnits ? std::min(elapsed - single_.leadUnits, single_.amount) : 0;
-        counter_ += static_cast<std::uint32_t>(done - single_.counted);
-        single_.counted = done;
+        if (done > single_.counted) {
+            counter_ += static_cast<std::uint32_t>(done - single_.counted);
+            single_.counted = done;
+        }
         if (done >= single_.amount) {
             single_ = Run{};
         }
@@ -313,8 +315,10 @@ void DeviceModel::advance(double now) {
                 ? std::min(position - interval_.leadUnits, interval_.dispense)
                 : 0;
         const std::uint64_t done = cycles * interval_.dispense + inCycle;
-        counter_ += static_cast<std::uint32_t>(done - interval_.counted);
-        interval_.counted = done;
+        if (done > interval_.counted) {
+            counter_ += static_cast<std::uint32_t>(done - interval_.counted);
+            interval_.counted = done;
+        }
         interval_.dispensing = position < interval_.leadUnits + interval_.dispense;
     }
 }

@@ -323,8 +323,8 @@ struct Simulator::Impl {
     }
 
     // A line that holds no number anywhere a reader might look: bytes of every
-    // kind (NUL, line feed excluded, bytes above 0x7F) except digits, signs,
-    // points, white space and the carriage return.
+    // kind, NUL and bytes above 0x7F among them, except digits, signs, points,
+    // white space and the carriage return.
     std::string garbage() {
         std::uniform_int_distribution<int> length(1, 24);
         std::uniform_int_distribution<int> byte(0, 255);
