@@ -1,31 +1,40 @@
-// nolvane-screenshot LANG OUT.png [--open-port N]
+// nolvane-screenshot LANG OUT.png [--connected [--service]]
 //
-// Renders the main window as it opens, in English (en), German (de) or the
-// French column (fr), to a PNG. With --open-port the window first connects to
-// COMn, as selecting it in the port list does. Uses the offscreen platform
-// unless QT_QPA_PLATFORM names another.
+// Renders the main window to a PNG in English (en), German (de) or the French
+// column (fr): as it opens, or with --connected after connecting to a
+// simulated inverse device in interval mode at COM9, and with --service also
+// showing the service panel. Uses the offscreen platform unless
+// QT_QPA_PLATFORM names another.
 #include "app/CVarnexConfigurationApp.h"
 #include "settings/SettingsModel.h"
+#include "sim/Simulator.h"
 #include "ui/CVarnexConfigurationDlg.h"
+#include "ui/ServicePanel.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: nolvane-screenshot en|de|fr OUT.png [--open-port N]\n");
+    std::fprintf(stderr, "usage: nolvane-screenshot en|de|fr OUT.png [--connected [--service]]\n");
     return 2;
 }
+
+// Ticks until the connection's hold-off has passed and the poll has run.
+constexpr int kTicksToFirstPolls = 5;
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 5) {
+    if (argc < 3 || argc > 5) {
         return usage();
     }
     const char* languages[] = {"en", "de", "fr"};
@@ -35,14 +44,18 @@ int main(int argc, char** argv) {
             language = i;
         }
     }
-    int port = 0;
-    if (argc == 5) {
-        if (std::strcmp(argv[3], "--open-port") != 0) {
+    bool connected = false;
+    bool service = false;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--connected") == 0) {
+            connected = true;
+        } else if (std::strcmp(argv[i], "--service") == 0 && connected) {
+            service = true;
+        } else {
             return usage();
         }
-        port = std::atoi(argv[4]);
     }
-    if (language < 0 || port < 0) {
+    if (language < 0) {
         return usage();
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -51,24 +64,39 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     CVarnexConfigurationApp::configure();
 
+    QTemporaryDir deviceDir;
+    std::unique_ptr<sim::Simulator> device;
+    if (connected) {
+        sim::Options options;
+        options.operatingMode = 1;
+        options.dropMode = 2;
+        options.linkPath = (deviceDir.path() + QStringLiteral("/ttyUSB0")).toStdString();
+        device = std::make_unique<sim::Simulator>(options);
+        if (!device->start()) {
+            std::fprintf(stderr, "simulator: %s\n", device->errorText().c_str());
+            return 1;
+        }
+        qputenv("NOLVANE_DEVICE_DIR", deviceDir.path().toLocal8Bit());
+    }
+
     CVarnexConfigurationDlg window([language] {
         appState.languageIndex = language;
         std::setlocale(LC_NUMERIC, "C");
     });
     window.show();
-    if (port > 0) {
+    if (connected) {
         auto* list = qobject_cast<QComboBox*>(window.control(IDC_PORT_LIST));
-        const int index = list->findText(QStringLiteral("COM%1").arg(port));
-        if (index < 0) {
-            std::fprintf(stderr, "COM%d is not in the port list\n", port);
-            return 1;
-        }
-        window.comboSelect(IDC_PORT_LIST, index);
+        window.comboSelect(IDC_PORT_LIST, list->findText(QStringLiteral("COM9")));
         window.OnPortSelected();
-        // Let the poll run a few cycles, so the window shows what the device reports.
-        for (int tick = 0; tick < 4; ++tick) {
+        for (int tick = 0; tick < kTicksToFirstPolls; ++tick) {
             window.OnTimer(kStatusTimerId);
         }
+        window.stopStatusTimer();
+    }
+    if (service) {
+        const auto letter = static_cast<Qt::Key>(Qt::Key_A + (kServiceKeyLetter - 'A'));
+        QKeyEvent key(QEvent::KeyPress, letter, Qt::AltModifier);
+        QApplication::sendEvent(&window, &key);
     }
     QApplication::processEvents();
     if (!window.grab().save(QString::fromLocal8Bit(argv[2]), "PNG")) {
