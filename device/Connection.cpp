@@ -304,7 +304,6 @@ bool identifyDevice(MainView& view) {
 }
 
 void onPortSelected(MainView& view) {
-    appState.portNumber = 0;
     char entry[16] = {};
     view.comboItemText(IDC_PORT_LIST, view.comboSelection(IDC_PORT_LIST), entry, sizeof entry);
     appState.portNumber = portNumberOf(entry);
