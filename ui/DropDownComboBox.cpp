@@ -1,6 +1,7 @@
 #include "ui/DropDownComboBox.h"
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 DropDownComboBox::DropDownComboBox(QWidget* parent) : QComboBox(parent) {
@@ -38,4 +39,22 @@ void DropDownComboBox::showPopup() {
     if (popup->width() < needed) {
         popup->resize(needed, popup->height());
     }
+}
+
+void DropDownComboBox::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        showPopup();
+        event->accept();
+        return;
+    default:
+        QComboBox::keyPressEvent(event);
+    }
+}
+
+void DropDownComboBox::wheelEvent(QWheelEvent* event) {
+    event->ignore();
 }

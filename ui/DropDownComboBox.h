@@ -7,6 +7,11 @@
 // nothing is completed while typing, and adding the first item selects
 // nothing. It announces each drop-down before the list opens, so the list can
 // be rebuilt first.
+//
+// A selection is confirmed (activated) only in the open list, by click or
+// Enter, or by Enter on a typed item text: browsing keys on the closed box
+// open the list rather than confirming each item they pass, and the mouse
+// wheel does not change the selection.
 class DropDownComboBox : public QComboBox {
     Q_OBJECT
 public:
@@ -16,6 +21,10 @@ public:
     void appendItem(const QString& text);
 
     void showPopup() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 signals:
     void aboutToDropDown();

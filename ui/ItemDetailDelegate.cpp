@@ -2,9 +2,21 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <algorithm>
 
 int ItemDetailDelegate::gap(const QStyleOptionViewItem& option) {
     return option.fontMetrics.horizontalAdvance(QStringLiteral("   "));
+}
+
+int ItemDetailDelegate::textColumnWidth(const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) {
+    int widest = 0;
+    const QAbstractItemModel* model = index.model();
+    for (int row = 0; model && row < model->rowCount(index.parent()); ++row) {
+        const QString text = model->index(row, index.column(), index.parent()).data().toString();
+        widest = std::max(widest, option.fontMetrics.horizontalAdvance(text));
+    }
+    return widest;
 }
 
 void ItemDetailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -19,9 +31,8 @@ void ItemDetailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QWidget* widget = opt.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
-    const int textWidth = opt.fontMetrics.horizontalAdvance(opt.text);
     QRect detailRect = textRect;
-    detailRect.setLeft(textRect.left() + textWidth + gap(opt));
+    detailRect.setLeft(textRect.left() + textColumnWidth(opt, index) + gap(opt));
     const bool selected = opt.state & QStyle::State_Selected;
     QColor colour = opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
     colour.setAlphaF(0.65f);
@@ -37,7 +48,9 @@ QSize ItemDetailDelegate::sizeHint(const QStyleOptionViewItem& option,
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     const QString detail = index.data(kItemDetailRole).toString();
     if (!detail.isEmpty()) {
-        size.rwidth() += gap(option) + option.fontMetrics.horizontalAdvance(detail);
+        const int textWidth = option.fontMetrics.horizontalAdvance(index.data().toString());
+        size.rwidth() += textColumnWidth(option, index) - textWidth + gap(option) +
+                         option.fontMetrics.horizontalAdvance(detail);
     }
     return size;
 }

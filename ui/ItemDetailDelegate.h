@@ -6,7 +6,8 @@
 // the drop-down list only (for a port: its device path and adapter).
 constexpr int kItemDetailRole = Qt::UserRole + 1;
 
-// Draws an item's text and, in a muted colour beside it, its detail.
+// Draws an item's text and, in a muted colour beside it, its detail; the
+// details of all items start in one column.
 class ItemDetailDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -18,4 +19,6 @@ public:
 
     // Room between the item text and its detail, in pixels.
     static int gap(const QStyleOptionViewItem& option);
+    // Width of the widest item text of the list.
+    static int textColumnWidth(const QStyleOptionViewItem& option, const QModelIndex& index);
 };

@@ -3,6 +3,7 @@
 #include "ui/WindowImages.h"
 #include "uisupport/WindowFixture.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <string>
 #include <vector>
@@ -512,6 +514,21 @@ TEST_F(MainWindowTest, SelectingByProgramRaisesNoSelectionEvent) {
     EXPECT_EQ(view().check(IDC_START), 1);
     EXPECT_EQ(activations, 0);
     EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(MainWindowTest, BrowsingAClosedSelectorConfirmsNothing) {
+    focusEnabled(IDC_DISPENSE_MODE);
+    auto* selector = widget<QComboBox>(IDC_DISPENSE_MODE);
+    int activations = 0;
+    QObject::connect(selector, &QComboBox::activated, &window(), [&] { ++activations; });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_TRUE(selector->view()->isVisible()); // the list opened instead
+    selector->hidePopup();
+    QWheelEvent wheel(QPointF(5, 5), selector->mapToGlobal(QPointF(5, 5)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(selector, &wheel);
+    EXPECT_EQ(view().comboSelection(IDC_DISPENSE_MODE), -1);
+    EXPECT_EQ(activations, 0);
 }
 
 TEST_F(MainWindowTest, FieldsAreNamedForAssistiveTechnology) {
