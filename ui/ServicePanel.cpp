@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -27,7 +28,7 @@ void sendCommand(const char* command) {
     protocol::send(buffer);
 }
 
-enum class Layout { None, Upright, InverseManual, InverseInterval };
+enum class Layout { Upright, InverseManual, InverseInterval };
 
 void applyLayout(MainView& view, Layout layout) {
     const bool upright = layout == Layout::Upright;
@@ -94,7 +95,7 @@ bool onServiceKey(MainView& view) {
 }
 
 void onDeviceTypeSelected(MainView& view) {
-    Layout layout = Layout::None;
+    std::optional<Layout> layout;
     switch (view.comboSelection(IDC_DEVICE_TYPE)) {
     case 0:
         editSettings.operatingMode = 0;
@@ -112,8 +113,8 @@ void onDeviceTypeSelected(MainView& view) {
         }
         break;
     }
-    if (layout != Layout::None) {
-        applyLayout(view, layout);
+    if (layout) {
+        applyLayout(view, *layout);
     }
     sendCommand(protocol::kClearDropCounter);
 }
