@@ -39,7 +39,7 @@ for target in "${targets[@]}"; do
     # the committed seeds are never written.
     corpus=build/fuzz/corpus/$target
     mkdir -p "$corpus"
-    cp -n fuzz/corpus/"$target"/* "$corpus"/
+    cp fuzz/corpus/"$target"/* "$corpus"/
     log=build/fuzz/$target.log
     echo "== $target: $seconds s"
     status=0
