@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QTest>
 #include <clocale>
+#include <cstdlib>
 
 WindowFixture::WindowFixture() = default;
 

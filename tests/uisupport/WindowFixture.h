@@ -36,7 +36,6 @@ public:
     static constexpr int kLocaleLanguage = -1;
 
 protected:
-
     WindowFixture();
     ~WindowFixture() override;
 
