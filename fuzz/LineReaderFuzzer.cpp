@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QSerialPort>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +69,11 @@ long nowNs() {
 
 int queuedBytes() {
     int queued = 0;
-    if (::ioctl(deviceFd, FIONREAD, &queued) != 0) {
+    int result = 0;
+    do {
+        result = ::ioctl(deviceFd, FIONREAD, &queued);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
         setUpFailed("FIONREAD");
     }
     return queued;
@@ -78,6 +83,10 @@ void writeToDevice(const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t written = ::write(masterFd, bytes.data() + done, bytes.size() - done);
+        // libFuzzer's timeout alarm interrupts a write that waits for room.
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
         if (written <= 0) {
             setUpFailed("write to the terminal");
         }
