@@ -294,15 +294,18 @@ protected:
         checkMessageBoxes();
     }
 
-    void makeDeviceSane() {
+    // Returns whether the port had gone and came back.
+    bool makeDeviceSane() {
         device().setFault(sim::Fault::None);
         device().disappearAfter(0);
         for (const std::string& query : kQueries) {
             device().restoreReply(query);
         }
-        if (!device().isPresent()) {
-            ASSERT_TRUE(device().reappear());
+        if (device().isPresent()) {
+            return false;
         }
+        EXPECT_TRUE(device().reappear());
+        return true;
     }
 
     // Once the device is sane, a connect must succeed.
@@ -327,9 +330,14 @@ protected:
     // The device behaves again: within a bounded number of cycles the window
     // must show its error code, drop mode and drop number.
     void recover() {
-        makeDeviceSane();
+        const bool portCameBack = makeDeviceSane();
         const int error = pick(kErrorCodes);
         device().setError(error);
+        // A port that went away after the last tick is still shown connected;
+        // the window learns of the loss at its next exchange.
+        for (int ticks = 0; portCameBack && ticks < 3 && connected(); ++ticks) {
+            soakTick();
+        }
         if (!connected()) {
             reconnectSane();
         }

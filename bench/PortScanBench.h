@@ -1,0 +1,9 @@
+#pragma once
+
+#include "Figure.h"
+
+#include <vector>
+
+// probePorts() over COM1 to COM40: with no port present, with all 40 present
+// (pseudo-terminals behind the 40 device names) and on this machine's /dev.
+std::vector<Figure> measurePortScan(int runs);

@@ -1,0 +1,174 @@
+#include "WindowBench.h"
+
+#include "ProcessFigures.h"
+#include "WireFloor.h"
+#include "serial/SerialLink.h"
+#include "settings/SettingsModel.h"
+#include "sim/Simulator.h"
+#include "ui/CVarnexConfigurationDlg.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <clocale>
+#include <functional>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Eats the window's timer events, so the benchmark alone decides when a poll
+// cycle runs and no tick of the running status timer comes in between.
+class TimerEventEater : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Timer; }
+};
+
+struct Measurement {
+    double wallMs = 0.0;
+    double cpuMs = 0.0;
+};
+
+Measurement measure(const std::function<void()>& handler) {
+    const double cpuBefore = threadCpuSeconds();
+    const Clock::time_point start = Clock::now();
+    handler();
+    const Clock::time_point end = Clock::now();
+    return {std::chrono::duration<double, std::milli>(end - start).count(),
+            (threadCpuSeconds() - cpuBefore) * 1000.0};
+}
+
+int entryIndex(const MainView& view, const char* entry) {
+    for (int index = 0; index < view.comboCount(IDC_PORT_LIST); ++index) {
+        char text[32];
+        view.comboItemText(IDC_PORT_LIST, index, text, sizeof text);
+        if (std::string(text) == entry) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+std::string cpuNote(const std::vector<double>& cpuMs, const std::vector<double>& wallMs) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "user-interface thread's processor time %.2f ms per run "
+                  "(median), %.0f %% of the wall time",
+                  median(cpuMs), 100.0 * median(cpuMs) / median(wallMs));
+    return text;
+}
+
+} // namespace
+
+std::vector<Figure> measureWindow(const WindowBenchOptions& options) {
+    QTemporaryDir directory;
+    qputenv("NOLVANE_DEVICE_DIR", directory.path().toLocal8Bit());
+    sim::Options deviceOptions;
+    deviceOptions.pace = true;
+    deviceOptions.baud = options.baud;
+    deviceOptions.latencyMs = options.latencyMs;
+    // Interval mode: the poll cycle then asks every query it has.
+    deviceOptions.dropMode = 2;
+    deviceOptions.linkPath = directory.filePath(QStringLiteral("ttyUSB0")).toStdString();
+    sim::Simulator device(deviceOptions);
+    if (!device.start()) {
+        std::fprintf(stderr, "simulated device did not start: %s\n", device.errorText().c_str());
+        return {};
+    }
+
+    resetSettingsModel();
+    CVarnexConfigurationDlg window([] {
+        appState.languageIndex = 0;
+        std::setlocale(LC_NUMERIC, "C");
+    });
+    TimerEventEater eater;
+    window.installEventFilter(&eater);
+    window.show();
+    QCoreApplication::processEvents();
+
+    const std::string latency = std::to_string(options.latencyMs) + " ms latency";
+    Figure connect{"1. Connect: port selection to end of read-back", "ms"};
+    connect.referenceName = "wire floor";
+    connect.goal = "≤ 1.2x floor";
+    connect.limit = 1.2;
+    Figure poll{"2. One poll cycle (steps A–I)", "ms"};
+    poll.referenceName = "wire floor";
+    poll.goal = "≤ 1.2x floor";
+    poll.limit = 1.2;
+    Figure silent{"4. Silent device: one poll cycle blocks the window", "ms"};
+    silent.referenceName = "serial bound";
+    silent.goal = "bounded by the serial layer";
+    silent.limit = 1.05;
+    Figure silentCpu{"4. Silent device: processor time during that cycle", "%"};
+    silentCpu.goal = "near zero (< 1 %)";
+    silentCpu.limit = 1.0;
+
+    const int comEntry = entryIndex(window, "COM9");
+    std::vector<double> connectCpu;
+    // Run -1 warms caches and is not counted.
+    for (int run = -1; run < options.runs; ++run) {
+        if (window.isStatusTimerRunning()) {
+            window.OnDisconnect();
+        }
+        device.waitForIdle();
+        device.clearReceived();
+        window.comboSelect(IDC_PORT_LIST, comEntry);
+        const Measurement m = measure([&] { window.OnPortSelected(); });
+        if (!window.isStatusTimerRunning()) {
+            connect.note = "the connect failed";
+            return {connect};
+        }
+        device.waitForIdle();
+        if (run >= 0) {
+            connect.values.push_back(m.wallMs);
+            connect.references.push_back(
+                wireFloorMs(trafficSeenBy(device), options.baud, options.latencyMs));
+            connectCpu.push_back(m.cpuMs);
+        }
+    }
+    connect.note = "13 exchanges, " + latency + "; " + cpuNote(connectCpu, connect.values);
+
+    for (int tick = 0; tick < 3; ++tick) {
+        window.OnTimer(kStatusTimerId);
+    }
+    std::vector<double> pollCpu;
+    for (int run = -1; run < options.runs; ++run) {
+        device.waitForIdle();
+        device.clearReceived();
+        const Measurement m = measure([&] { window.OnTimer(kStatusTimerId); });
+        device.waitForIdle();
+        if (run >= 0) {
+            poll.values.push_back(m.wallMs);
+            poll.references.push_back(
+                wireFloorMs(trafficSeenBy(device), options.baud, options.latencyMs));
+            pollCpu.push_back(m.cpuMs);
+        }
+    }
+    poll.note = "lone terminator and 7 queries, " + latency + "; " + cpuNote(pollCpu, poll.values);
+
+    device.setFault(sim::Fault::Silent);
+    std::vector<double> silentCpuMs;
+    for (int run = 0; run < options.runs; ++run) {
+        device.waitForIdle();
+        device.clearReceived();
+        const Measurement m = measure([&] { window.OnTimer(kStatusTimerId); });
+        device.waitForIdle();
+        const std::vector<std::string> queries = device.commands();
+        silent.values.push_back(m.wallMs);
+        silent.references.push_back(static_cast<double>(queries.size()) * kWaitForDataMs);
+        silentCpu.values.push_back(100.0 * m.cpuMs / m.wallMs);
+        silentCpuMs.push_back(m.cpuMs);
+    }
+    char boundNote[160];
+    std::snprintf(boundNote, sizeof boundNote,
+                  "bound: each of the 7 queries waits %d ms for a first byte; %.2f ms of "
+                  "processor time per cycle (median)",
+                  kWaitForDataMs, median(silentCpuMs));
+    silent.note = boundNote;
+
+    window.OnDisconnect();
+    return {connect, poll, silent, silentCpu};
+}

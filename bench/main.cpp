@@ -1,0 +1,81 @@
+#include "DesktopBench.h"
+#include "Figure.h"
+#include "PortScanBench.h"
+#include "ProcessFigures.h"
+#include "WindowBench.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QDir>
+
+#include <clocale>
+#include <cstdio>
+
+// Measures the tool against the simulated device and prints a table of every
+// figure beside its floor or reference. Nothing here asserts: the figures are
+// for reading, and the README keeps the table of a quiet machine.
+int main(int argc, char** argv) {
+    // The in-process windows run offscreen; the programs started for the
+    // desktop figures get a display of their own.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Benchmarks of the Nolvane Configuration Tool against nolvane-sim"));
+    parser.addHelpOption();
+    const QString here = QCoreApplication::applicationDirPath();
+    const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("Runs per figure."),
+                                  QStringLiteral("N"), QStringLiteral("10"));
+    const QCommandLineOption desktopRuns(QStringLiteral("desktop-runs"),
+                                         QStringLiteral("Program starts per program."),
+                                         QStringLiteral("N"), QStringLiteral("5"));
+    const QCommandLineOption idle(QStringLiteral("idle-seconds"),
+                                  QStringLiteral("Length of the idle-polling measurement."),
+                                  QStringLiteral("S"), QStringLiteral("60"));
+    const QCommandLineOption latency(QStringLiteral("latency"),
+                                     QStringLiteral("The simulated device's reply latency."),
+                                     QStringLiteral("MS"), QStringLiteral("2"));
+    const QCommandLineOption tool(
+        QStringLiteral("tool"), QStringLiteral("nolvane-config to start."), QStringLiteral("PATH"),
+        here + QStringLiteral("/../nolvane-config"));
+    const QCommandLineOption simulator(
+        QStringLiteral("sim"), QStringLiteral("nolvane-sim to start."), QStringLiteral("PATH"),
+        here + QStringLiteral("/../nolvane-sim"));
+    const QCommandLineOption noDesktop(QStringLiteral("no-desktop"),
+                                       QStringLiteral("Leave out the figures that need Xvfb."));
+    parser.addOptions({runs, desktopRuns, idle, latency, tool, simulator, noDesktop});
+    parser.process(application);
+
+    WindowBenchOptions window;
+    window.runs = std::max(1, parser.value(runs).toInt());
+    window.latencyMs = std::max(0, parser.value(latency).toInt());
+
+    std::printf("Nolvane Configuration Tool benchmarks, %s\n",
+                QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8().constData());
+    std::printf("Simulated device paced at %d baud (%.1f us a byte), %d ms reply latency; "
+                "load average before: %s\n\n",
+                window.baud, 10.0e6 / window.baud, window.latencyMs, loadAverage());
+    std::fflush(stdout);
+
+    std::vector<Figure> figures = measureWindow(window);
+    for (Figure& figure : measurePortScan(window.runs)) {
+        figures.push_back(std::move(figure));
+    }
+    if (!parser.isSet(noDesktop)) {
+        DesktopBenchOptions desktop;
+        desktop.runs = std::max(1, parser.value(desktopRuns).toInt());
+        desktop.idleSeconds = std::max(1, parser.value(idle).toInt());
+        desktop.latencyMs = window.latencyMs;
+        desktop.tool = QDir::cleanPath(parser.value(tool));
+        desktop.simulator = QDir::cleanPath(parser.value(simulator));
+        for (Figure& figure : measureDesktop(desktop)) {
+            figures.push_back(std::move(figure));
+        }
+    }
+    printTable(figures);
+    std::printf("\nLoad average after: %s\n", loadAverage());
+    return 0;
+}
