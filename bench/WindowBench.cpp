@@ -106,6 +106,18 @@ std::vector<Figure> measureWindow(const WindowBenchOptions& options) {
     silentCpu.goal = "near zero (< 1 %)";
     silentCpu.limit = 1.0;
 
+    // The open alone, as the connect's first step does it, for the analysis of
+    // the connect figure.
+    Figure portOpen{"1a. Port open (part of the connect)", "ms"};
+    for (int run = -1; run < options.runs; ++run) {
+        const Measurement m = measure([] { serialOpen(9); });
+        serialClose();
+        if (run >= 0) {
+            portOpen.values.push_back(m.wallMs);
+        }
+    }
+    portOpen.note = "QSerialPort's open: lock file (written and synced to disk), line settings";
+
     const int comEntry = entryIndex(window, "COM9");
     std::vector<double> connectCpu;
     // Run -1 warms caches and is not counted.
@@ -113,6 +125,11 @@ std::vector<Figure> measureWindow(const WindowBenchOptions& options) {
         if (window.isStatusTimerRunning()) {
             window.OnDisconnect();
         }
+        // The operator's selection comes from the event loop, which has drawn
+        // the disconnected window by then; without this the connect's own
+        // repaint of its status text would draw every control the disconnect
+        // changed.
+        QCoreApplication::processEvents();
         device.waitForIdle();
         device.clearReceived();
         window.comboSelect(IDC_PORT_LIST, comEntry);
@@ -170,5 +187,5 @@ std::vector<Figure> measureWindow(const WindowBenchOptions& options) {
     silent.note = boundNote;
 
     window.OnDisconnect();
-    return {connect, poll, silent, silentCpu};
+    return {connect, portOpen, poll, silent, silentCpu};
 }
