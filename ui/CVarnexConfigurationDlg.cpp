@@ -16,6 +16,7 @@
 #include "ui/Language.h"
 #include "ui/MainTemplate.h"
 #include "ui/ModeSelection.h"
+#include "ui/PictureNames.h"
 #include "ui/ServiceKeyFilter.h"
 #include "ui/ServicePanel.h"
 #include "ui/TextTable.h"
@@ -425,7 +426,9 @@ void CVarnexConfigurationDlg::setTexts() {
 
 void CVarnexConfigurationDlg::nameFieldsForAccessibility() {
     // A field is named by the label beside it; the two lead-time fields share
-    // a label text, so each gets a name that says its mode.
+    // a label text, so each gets a name that says its mode. The status,
+    // firmware and interval-duration texts keep what they show as their name;
+    // their captions are tied to them as labels all the same.
     const struct {
         ControlId label;
         ControlId field;
@@ -440,6 +443,9 @@ void CVarnexConfigurationDlg::nameFieldsForAccessibility() {
         {IDC_DISPENSE_MODE_LABEL, IDC_DISPENSE_MODE},
         {IDC_DEVICE_TYPE_LABEL, IDC_DEVICE_TYPE},
         {IDC_KEY_MODE_LABEL, IDC_KEY_MODE},
+        {IDC_STATUS_LABEL, IDC_STATUS_TEXT},
+        {IDC_FIRMWARE_LABEL, IDC_FIRMWARE_TEXT},
+        {IDC_INTERVAL_DURATION_LABEL, IDC_INTERVAL_DURATION},
     };
     for (const auto& pair : buddies) {
         static_cast<QLabel*>(control(pair.label))->setBuddy(control(pair.field));
@@ -452,6 +458,16 @@ void CVarnexConfigurationDlg::nameFieldsForAccessibility() {
     control(IDC_PORT_LIST)->setAccessibleName(fromUtf8(text(TXT_COM_PORT)));
     for (ControlId radio : {IDC_TIMEBASE_1S, IDC_TIMEBASE_100MS}) {
         control(radio)->setAccessibleDescription(fromUtf8(text(TXT_TIME_BASIS)));
+    }
+    // Pictures have no text to be read; the lamps were drawn before the
+    // language was chosen, so their colours are described again.
+    const int language = appState.languageIndex;
+    if (auto* logo = findChild<QLabel*>(QString::fromLatin1(kLogoName))) {
+        logo->setAccessibleName(fromUtf8(logoName(language)));
+    }
+    for (ControlId lamp : {IDC_INTERVAL_LED, IDC_LED_UNSENT, IDC_LED_UNSAVED, IDC_LED_SAVED}) {
+        control(lamp)->setAccessibleName(fromUtf8(lampName(lamp, language)));
+        control(lamp)->setAccessibleDescription(fromUtf8(lampColourName(picture(lamp), language)));
     }
 }
 
@@ -667,6 +683,12 @@ void CVarnexConfigurationDlg::setPicture(ControlId id, BitmapId bitmap) {
         label->clear();
     } else {
         label->setPixmap(lamp);
+    }
+    // A screen reader cannot see the colour, so the lamp's description says
+    // it; the poll sets the lamps every tick, so only a change is announced.
+    const QString colour = fromUtf8(lampColourName(picture(id), appState.languageIndex));
+    if (label->accessibleDescription() != colour) {
+        label->setAccessibleDescription(colour);
     }
 }
 
