@@ -428,6 +428,7 @@ void onDisconnect(MainView& view) {
     view.setPicture(IDC_INTERVAL_LED, BitmapId::IDB_LED_GREY);
     appState.firstHoldoff = true;
     appState.shownError = 99;
+    appState.errorStatusShown = false;
 }
 
 void onExit(MainView& view) {

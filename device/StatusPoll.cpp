@@ -182,7 +182,7 @@ void pollError(Cycle& cycle) {
     }
     protocol::parseInt(cycle.reply, appState.lastError);
     const int32_t code = appState.lastError;
-    if (code == appState.shownError) {
+    if (appState.errorStatusShown && code == appState.shownError) {
         return;
     }
     char status[64];
@@ -198,6 +198,7 @@ void pollError(Cycle& cycle) {
     }
     cycle.view.setText(IDC_STATUS_TEXT, status);
     appState.shownError = code;
+    appState.errorStatusShown = true;
 }
 
 void pollDropNr(Cycle& cycle) {

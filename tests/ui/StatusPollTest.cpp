@@ -148,6 +148,24 @@ TEST_F(StatusPollTest, ErrorCodeIsShownInTheWindowsLanguageWhenItChanges) {
     }
 }
 
+// The window's "nothing shown yet" markers (100 at start, 99 after a
+// disconnect) are codes a device may report; the first cycle after a connect
+// still shows them.
+TEST_F(StatusPollTest, FirstCycleShowsAnErrorCodeEqualToTheNothingShownMarker) {
+    sim::Options options;
+    options.error = 100;
+    startDevice(options);
+    connectAndPassHoldoff();
+    pollOnce();
+    EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Error E100");
+
+    window().OnDisconnect();
+    device().setError(99);
+    connectAndPassHoldoff();
+    pollOnce();
+    EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Error E99");
+}
+
 TEST_F(StatusPollTest, DropModeChangedAtTheDeviceSwitchesTheLayout) {
     const struct {
         int from;
