@@ -7,9 +7,9 @@ class MainView;
 
 // One probed COM port that is present (free, busy or forbidden).
 struct PortInfo {
-    int number = 0;        // n of COMn
-    QString path;          // device path probed
-    QString description;   // adapter description where the system knows it, else empty
+    int number = 0;      // n of COMn
+    QString path;        // device path probed
+    QString description; // adapter description where the system knows it, else empty
 };
 
 // Probes COM1..COM40 through the device table, holding every opened port

@@ -107,8 +107,8 @@ def lamp(size, base):
         colour = mix(colour, dark, smoothstep(0.55, 1.1, glow))
         # Specular highlight: a soft white ellipse in the upper left.
         sx, sy = (x - (c - inner * 0.32)) / (inner * 0.42), (y - (c - inner * 0.45)) / (inner * 0.28)
-        spec = 1.0 - smoothstep(0.5, 1.0, math.hypot(sx, sy))
-        colour = mix(colour, (1.0, 1.0, 1.0), 0.75 * spec)
+        specular = 1.0 - smoothstep(0.5, 1.0, math.hypot(sx, sy))
+        colour = mix(colour, (1.0, 1.0, 1.0), 0.75 * specular)
         return colour + (1.0,)
 
     return render(size, size, shade)
@@ -144,8 +144,8 @@ def drop_colour(x, y, cx, cy, radius, top, bottom):
     t = (y - top) / (bottom - top) * 0.7 + (x - (cx - radius)) / (2 * radius) * 0.3
     colour = mix(light, deep, t)
     sx, sy = (x - (cx - radius * 0.42)) / (radius * 0.22), (y - (cy - radius * 0.25)) / (radius * 0.42)
-    spec = 1.0 - smoothstep(0.45, 1.0, math.hypot(sx, sy))
-    return mix(colour, (1.0, 1.0, 1.0), 0.8 * spec)
+    specular = 1.0 - smoothstep(0.45, 1.0, math.hypot(sx, sy))
+    return mix(colour, (1.0, 1.0, 1.0), 0.8 * specular)
 
 
 # Logo: the drop and the word "Nolvane" drawn with round strokes.
