@@ -428,6 +428,13 @@ struct Simulator::Impl {
         if (!outbox.empty()) {
             return false;
         }
+        // An opening or closing of the port not yet seen is work still to do:
+        // a caller that closed the port must find its pending replies dropped
+        // before it opens the port again.
+        pollfd watchDescriptor{watchFd, POLLIN, 0};
+        if (watchFd >= 0 && ::poll(&watchDescriptor, 1, 0) > 0) {
+            return false;
+        }
         // poll() moves bytes the writer has just handed to the terminal layer
         // into the master's queue before answering, so no byte is overlooked.
         pollfd descriptor{master, POLLIN, 0};
