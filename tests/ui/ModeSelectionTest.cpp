@@ -1,5 +1,6 @@
 #include "settings/SettingsModel.h"
 #include "uisupport/DeviceWindowFixture.h"
+#include "uisupport/ExpectedControlGroups.h"
 #include "uisupport/OperatorInput.h"
 
 #include <QComboBox>
@@ -11,25 +12,8 @@ namespace {
 constexpr int kManualItem = 0;
 constexpr int kIntervalItem = 1;
 
-const ControlId kManualControls[] = {
-    IDC_MANUAL_GROUP,         IDC_MANUAL_LEAD_LABEL, IDC_MANUAL_LEAD_TIME,    IDC_MANUAL_LEAD_CALC,
-    IDC_PRESS_DURATION_LABEL, IDC_PRESS_DURATION,    IDC_PRESS_DURATION_CALC,
-};
-
-const ControlId kIntervalControls[] = {
-    IDC_INTERVAL_GROUP,
-    IDC_INTERVAL_LEAD_LABEL,
-    IDC_INTERVAL_LEAD_TIME,
-    IDC_INTERVAL_LEAD_CALC,
-    IDC_INTERVAL_DURATION_LABEL,
-    IDC_IDLE_TIME,
-    IDC_INTERVAL_DURATION,
-    IDC_INTERVAL_DISPENSE_LABEL,
-    IDC_INTERVAL_DISPENSE,
-    IDC_INTERVAL_DISPENSE_CALC,
-    IDC_IDLE_LABEL,
-    IDC_IDLE_CALC,
-};
+using expected::kIntervalControls;
+using expected::kManualControls;
 
 // An inverse device in manual mode with firmware 1.07, connected and past the
 // connect's hold-off.

@@ -1,6 +1,7 @@
 #include "ui/ServicePanel.h"
 #include "settings/SettingsModel.h"
 #include "uisupport/DeviceWindowFixture.h"
+#include "uisupport/ExpectedControlGroups.h"
 #include "uisupport/OperatorInput.h"
 
 #include <QApplication>
@@ -17,25 +18,10 @@ using Controls = std::vector<ControlId>;
 
 const Controls kPanel = {IDC_DEVICE_TYPE_LABEL, IDC_DEVICE_TYPE, IDC_SERVICE_GROUP,
                          IDC_FACTORY_SETTINGS};
-const Controls kUprightControls = {IDC_UPRIGHT_GROUP, IDC_DROP_COUNT_LABEL, IDC_DROP_COUNT};
-const Controls kInverseSelectors = {IDC_INVERSE_GROUP, IDC_DISPENSE_MODE_LABEL,
-                                    IDC_DISPENSE_MODE, IDC_TIMEBASE_LABEL,
-                                    IDC_TIMEBASE_1S,   IDC_TIMEBASE_100MS};
-const Controls kManualControls = {
-    IDC_MANUAL_GROUP,         IDC_MANUAL_LEAD_LABEL, IDC_MANUAL_LEAD_TIME,   IDC_MANUAL_LEAD_CALC,
-    IDC_PRESS_DURATION_LABEL, IDC_PRESS_DURATION,    IDC_PRESS_DURATION_CALC};
-const Controls kIntervalControls = {IDC_INTERVAL_GROUP,
-                                    IDC_INTERVAL_LEAD_LABEL,
-                                    IDC_INTERVAL_LEAD_TIME,
-                                    IDC_INTERVAL_LEAD_CALC,
-                                    IDC_INTERVAL_DURATION_LABEL,
-                                    IDC_IDLE_TIME,
-                                    IDC_INTERVAL_DURATION,
-                                    IDC_INTERVAL_DISPENSE_LABEL,
-                                    IDC_INTERVAL_DISPENSE,
-                                    IDC_INTERVAL_DISPENSE_CALC,
-                                    IDC_IDLE_LABEL,
-                                    IDC_IDLE_CALC};
+using expected::kIntervalControls;
+using expected::kInverseSelectors;
+using expected::kManualControls;
+using expected::kUprightControls;
 
 constexpr int kUprightItem = 0;
 constexpr int kInverseItem = 1;
