@@ -92,13 +92,29 @@ bool ask(ReadBackBuffer& buffer, const char* query) {
     return protocol::exchangeInPlace(buffer, kReadBackMaxChars);
 }
 
+// One pass of the read-back: its buffer, and how many queries went without an
+// answer. A reply that comes after its wait would be taken for the answer to
+// the next query, so a pass with a missing answer cannot be trusted.
+struct ReadBack {
+    ReadBackBuffer buffer = {};
+    int unanswered = 0;
+
+    bool ask(const char* query) {
+        const bool answered = ::ask(buffer, query);
+        if (!answered) {
+            ++unanswered;
+        }
+        return answered;
+    }
+};
+
 // Read-back steps, in the device's order. Each sends its query, keeps the old
 // value without a reply, and lays out its controls from the device copy.
 
-void readVersion(MainView& view, ReadBackBuffer& buffer) {
-    if (ask(buffer, protocol::kQueryVersion)) {
-        view.setText(IDC_FIRMWARE_TEXT, buffer);
-        appState.firmwareVersion = protocol::parseFirmwareVersion(buffer);
+void readVersion(MainView& view, ReadBack& pass) {
+    if (pass.ask(protocol::kQueryVersion)) {
+        view.setText(IDC_FIRMWARE_TEXT, pass.buffer);
+        appState.firmwareVersion = protocol::parseFirmwareVersion(pass.buffer);
     } else {
         appState.firmwareVersion = 0.0;
     }
@@ -109,9 +125,9 @@ void readVersion(MainView& view, ReadBackBuffer& buffer) {
     }
 }
 
-void readOperatingMode(MainView& view, ReadBackBuffer& buffer) {
-    if (ask(buffer, protocol::kQueryOperatingMode)) {
-        protocol::parseInt(buffer, deviceSettings.operatingMode);
+void readOperatingMode(MainView& view, ReadBack& pass) {
+    if (pass.ask(protocol::kQueryOperatingMode)) {
+        protocol::parseInt(pass.buffer, deviceSettings.operatingMode);
     }
     const int32_t mode = deviceSettings.operatingMode;
     if (mode != 0 && mode != 1) {
@@ -131,9 +147,9 @@ void showIntervalRun(MainView& view) {
     controlgroups::enableAll(view, controlgroups::kIntervalRunLock, false);
 }
 
-void readDropMode(MainView& view, ReadBackBuffer& buffer) {
-    if (ask(buffer, protocol::kQueryDropMode)) {
-        protocol::parseInt(buffer, deviceSettings.dropMode);
+void readDropMode(MainView& view, ReadBack& pass) {
+    if (pass.ask(protocol::kQueryDropMode)) {
+        protocol::parseInt(pass.buffer, deviceSettings.dropMode);
     }
     const int32_t mode = deviceSettings.dropMode;
     if (mode < 0 || mode > 2) {
@@ -177,8 +193,8 @@ void readDropMode(MainView& view, ReadBackBuffer& buffer) {
 
     if (interval) {
         int32_t intervalState = 0;
-        if (ask(buffer, protocol::kQueryIntervalState)) {
-            protocol::parseInt(buffer, intervalState);
+        if (pass.ask(protocol::kQueryIntervalState)) {
+            protocol::parseInt(pass.buffer, intervalState);
         }
         if (intervalState == 1) {
             showIntervalRun(view);
@@ -186,9 +202,9 @@ void readDropMode(MainView& view, ReadBackBuffer& buffer) {
     }
 }
 
-void readDropNr(MainView& view, ReadBackBuffer& buffer) {
-    if (ask(buffer, protocol::kQueryDropNr)) {
-        protocol::parseUnsigned(buffer, deviceSettings.dropNr);
+void readDropNr(MainView& view, ReadBack& pass) {
+    if (pass.ask(protocol::kQueryDropNr)) {
+        protocol::parseUnsigned(pass.buffer, deviceSettings.dropNr);
         editSettings.dropNr = deviceSettings.dropNr;
     }
     const int32_t shown = static_cast<int32_t>(deviceSettings.dropNr);
@@ -196,9 +212,9 @@ void readDropNr(MainView& view, ReadBackBuffer& buffer) {
     setNumber(view, IDC_DROP_COUNT, shown);
 }
 
-void readLeadTime(MainView& view, ReadBackBuffer& buffer) {
-    if (ask(buffer, protocol::kQueryLeadTime)) {
-        protocol::parseUnsigned(buffer, deviceSettings.leadTime);
+void readLeadTime(MainView& view, ReadBack& pass) {
+    if (pass.ask(protocol::kQueryLeadTime)) {
+        protocol::parseUnsigned(pass.buffer, deviceSettings.leadTime);
         editSettings.leadTime = deviceSettings.leadTime;
     }
     const int32_t shown = static_cast<int32_t>(deviceSettings.leadTime);
@@ -206,9 +222,9 @@ void readLeadTime(MainView& view, ReadBackBuffer& buffer) {
     setNumber(view, IDC_INTERVAL_LEAD_TIME, shown);
 }
 
-void readInterval(MainView& view, ReadBackBuffer& buffer) {
-    if (ask(buffer, protocol::kQueryInterval)) {
-        protocol::parseTwoUnsigned(buffer, deviceSettings.interval,
+void readInterval(MainView& view, ReadBack& pass) {
+    if (pass.ask(protocol::kQueryInterval)) {
+        protocol::parseTwoUnsigned(pass.buffer, deviceSettings.interval,
                                    deviceSettings.intervalDispense);
         editSettings.interval = deviceSettings.interval;
         editSettings.intervalDispense = deviceSettings.intervalDispense;
@@ -218,9 +234,9 @@ void readInterval(MainView& view, ReadBackBuffer& buffer) {
     setNumber(view, IDC_INTERVAL_DISPENSE, static_cast<int32_t>(deviceSettings.intervalDispense));
 }
 
-void readTimeBase(MainView& view, ReadBackBuffer& buffer) {
-    if (ask(buffer, protocol::kQueryTimeBase)) {
-        protocol::parseTimeBase(buffer, deviceSettings.timeBase);
+void readTimeBase(MainView& view, ReadBack& pass) {
+    if (pass.ask(protocol::kQueryTimeBase)) {
+        protocol::parseTimeBase(pass.buffer, deviceSettings.timeBase);
         editSettings.timeBase = deviceSettings.timeBase;
     }
     if (isTimeBase1s(deviceSettings.timeBase)) {
@@ -238,9 +254,9 @@ void readTimeBase(MainView& view, ReadBackBuffer& buffer) {
     }
 }
 
-void readInitSystem(MainView& view, ReadBackBuffer& buffer) {
-    if (ask(buffer, protocol::kQueryInitSystem)) {
-        protocol::parseInt(buffer, deviceSettings.initSystem);
+void readInitSystem(MainView& view, ReadBack& pass) {
+    if (pass.ask(protocol::kQueryInitSystem)) {
+        protocol::parseInt(pass.buffer, deviceSettings.initSystem);
         editSettings.initSystem = deviceSettings.initSystem;
     }
     if (deviceSettings.initSystem == 0 || deviceSettings.initSystem == 1) {
@@ -248,13 +264,13 @@ void readInitSystem(MainView& view, ReadBackBuffer& buffer) {
     }
 }
 
-void readKeyMode(MainView& view, ReadBackBuffer& buffer) {
+void readKeyMode(MainView& view, ReadBack& pass) {
     if (!protocol::exchangesKeyMode(appState.firmwareVersion)) {
         editSettings.keyMode = deviceSettings.keyMode;
         return;
     }
-    if (ask(buffer, protocol::kQueryKeyMode)) {
-        protocol::parseInt(buffer, deviceSettings.keyMode);
+    if (pass.ask(protocol::kQueryKeyMode)) {
+        protocol::parseInt(pass.buffer, deviceSettings.keyMode);
         editSettings.keyMode = deviceSettings.keyMode;
     }
     if (deviceSettings.keyMode >= 0 && deviceSettings.keyMode <= 3) {
@@ -262,9 +278,9 @@ void readKeyMode(MainView& view, ReadBackBuffer& buffer) {
     }
 }
 
-void readInitTime(MainView& view, ReadBackBuffer& buffer) {
-    if (ask(buffer, protocol::kQueryInitTime)) {
-        protocol::parseInt(buffer, deviceSettings.initTime);
+void readInitTime(MainView& view, ReadBack& pass) {
+    if (pass.ask(protocol::kQueryInitTime)) {
+        protocol::parseInt(pass.buffer, deviceSettings.initTime);
         editSettings.initTime = deviceSettings.initTime;
     }
     char caption[64];
@@ -273,9 +289,9 @@ void readInitTime(MainView& view, ReadBackBuffer& buffer) {
     view.setText(IDC_INIT_SYSTEM, caption);
 }
 
-void readCounter(MainView& view, ReadBackBuffer& buffer) {
-    if (ask(buffer, protocol::kQueryDropCounter)) {
-        protocol::parseInt(buffer, appState.dropCounter);
+void readCounter(MainView& view, ReadBack& pass) {
+    if (pass.ask(protocol::kQueryDropCounter)) {
+        protocol::parseInt(pass.buffer, appState.dropCounter);
     }
     setNumber(view, IDC_COUNTER, appState.dropCounter);
     const int32_t mode = deviceSettings.dropMode;
@@ -288,10 +304,23 @@ void readCounter(MainView& view, ReadBackBuffer& buffer) {
     }
 }
 
-using ReadBackStep = void (*)(MainView&, ReadBackBuffer&);
+using ReadBackStep = void (*)(MainView&, ReadBack&);
 constexpr ReadBackStep kReadBack[] = {readVersion,  readOperatingMode, readDropMode, readDropNr,
                                       readLeadTime, readInterval,      readTimeBase, readInitSystem,
                                       readKeyMode,  readInitTime,      readCounter};
+
+// Runs every read-back step once. Returns whether every query was answered.
+// A port that vanishes mid-way makes every later query fail; it stops there.
+bool readBack(MainView& view) {
+    ReadBack pass;
+    for (const ReadBackStep step : kReadBack) {
+        step(view, pass);
+        if (serialLink.portLost) {
+            return false;
+        }
+    }
+    return pass.unanswered == 0;
+}
 
 } // namespace
 
@@ -348,16 +377,25 @@ void onPortSelected(MainView& view) {
                IDC_INIT_SYSTEM},
               true);
 
-    // A port that vanishes mid-way makes every later query fail; stop there.
-    ReadBackBuffer buffer = {};
-    for (const ReadBackStep step : kReadBack) {
-        step(view, buffer);
-        if (serialLink.portLost) {
-            break;
-        }
+    // A pass with a missing answer may have taken a late reply for the next
+    // query's; it is read again once the line is quiet. A device that still
+    // leaves queries unanswered is not shown with values it never gave.
+    bool complete = readBack(view);
+    if (!complete && !serialLink.portLost) {
+        serialDrainUntilQuiet();
+        complete = readBack(view);
     }
     if (serialTakePortLost()) {
         onPortLost(view);
+        return;
+    }
+    if (!complete) {
+        onPortLost(view);
+        view.setToolTip(IDC_STATUS_TEXT, germanTexts()
+                                             ? "Das Gerät hat nicht jede Abfrage beantwortet; "
+                                               "seine Einstellungen wurden nicht übernommen."
+                                             : "The device did not answer every query; its "
+                                               "settings were not taken over.");
         return;
     }
 
@@ -427,6 +465,7 @@ void onDisconnect(MainView& view) {
     view.setPicture(IDC_LED_SAVED, BitmapId::IDB_LED_GREY_SMALL);
     view.setPicture(IDC_INTERVAL_LED, BitmapId::IDB_LED_GREY);
     appState.firstHoldoff = true;
+    appState.silentCycles = 0;
     appState.shownError = 99;
     appState.errorStatusShown = false;
 }
@@ -440,4 +479,13 @@ void onExit(MainView& view) {
 void onPortLost(MainView& view) {
     onDisconnect(view);
     view.setText(IDC_STATUS_TEXT, text(TXT_CONNECTION_ERROR));
+}
+
+void onDeviceSilent(MainView& view) {
+    onPortLost(view);
+    view.setToolTip(IDC_STATUS_TEXT,
+                    germanTexts() ? "Das Gerät antwortet nicht mehr. Prüfen Sie Stromversorgung "
+                                    "und Kabel und wählen Sie die Schnittstelle erneut."
+                                  : "The device stopped answering. Check its power and cable, "
+                                    "then select the port again.");
 }

@@ -17,8 +17,6 @@ namespace {
 constexpr size_t kVersionWordSize = 16;
 // The save reply is read like a connection reply, at most 63 characters.
 constexpr int32_t kSaveReplyMaxChars = 63;
-// The poll's drained line is read like a poll reply, at most 15 characters.
-constexpr int32_t kDrainMaxChars = 15;
 
 // The "C" locale as an object, created once and kept for the whole process.
 locale_t cLocale() {
@@ -108,6 +106,7 @@ void writeText(const char* text) {
 }
 
 bool exchangeInPlace(char* buffer, int maxChars) {
+    serialDiscardInput();
     writeAll(buffer);
     if (!serialWaitForData()) {
         return false;
@@ -119,6 +118,7 @@ bool exchangeInPlace(char* buffer, int maxChars) {
 bool exchange(const char* command, char* reply, int maxChars) {
     // The reply buffer holds a terminated text whatever happens below.
     reply[0] = '\0';
+    serialDiscardInput();
     writeAll(command);
     if (!serialWaitForData()) {
         return false;
@@ -132,6 +132,7 @@ void send(const char* command) {
 }
 
 bool save() {
+    serialDiscardInput();
     writeAll(kSave);
     if (!serialWaitForData()) {
         return false;
@@ -143,8 +144,7 @@ bool save() {
 
 void drainTerminator() {
     writeAll(kTerminator);
-    char line[kDrainMaxChars + 1];
-    serialReadLine(line, kDrainMaxChars);
+    serialDiscardInput();
 }
 
 bool parseInt(const char* text, int32_t& out) {

@@ -52,6 +52,10 @@ int format(char* buffer, size_t size, const char* fmt, ...) __attribute__((forma
 // Writes a formatted command (the whole text in buffer, without its NUL).
 void writeText(const char* text);
 
+// Every pattern that awaits a reply first drops what is already waiting: a
+// reply carries no tag, so a line that came before the query answers an
+// earlier one and would shift every later value by one.
+//
 // Query pattern with one buffer: buffer holds the command; it is written, and
 // when data comes within the wait bound one line of at most maxChars
 // characters is read back into the same buffer. Returns whether a reply came;
@@ -64,8 +68,7 @@ void send(const char* command);
 // "\r!save\r", then wait and read one line (content not looked at). Returns
 // whether a line came.
 bool save();
-// The poll's bare terminator: write "\r", then read one waiting line at once
-// (at most 15 characters) and drop it.
+// The poll's bare terminator: write "\r", then drop everything waiting.
 void drainTerminator();
 
 // "%d": white space, optional sign, digits; text after the number is ignored.

@@ -14,6 +14,9 @@ namespace {
 constexpr int kCommandBufferSize = 64;
 constexpr int kReplyBufferSize = 16;
 constexpr int kReplyMaxChars = kReplyBufferSize - 1;
+// Poll cycles in a row without a single answer after which the device counts
+// as gone.
+constexpr int32_t kSilentCyclesUntilLost = 3;
 
 // Device error codes the window names; every other code is shown by number.
 constexpr int32_t kErrorNone = 0;
@@ -31,11 +34,14 @@ struct Cycle {
     int32_t dropMode = 0;
     int32_t intervalState = 0;
     uint32_t dropNr = 0;
+    int answered = 0;
 
     // Returns whether a reply came; without one the step does nothing more.
     bool ask(const char* query) {
         protocol::format(command, sizeof command, "%s", query);
-        return protocol::exchange(command, reply, kReplyMaxChars);
+        const bool replied = protocol::exchange(command, reply, kReplyMaxChars);
+        answered += replied ? 1 : 0;
+        return replied;
     }
 };
 
@@ -219,15 +225,17 @@ constexpr PollStep kPollSteps[] = {drainWaitingLine,  pollStatus,   pollCounter,
                                    pollError,         pollDropNr};
 
 // Steps A to H. Once the port has gone the remaining steps would only talk to
-// a closed channel, so they are left out.
-void runExchanges(MainView& view) {
+// a closed channel, so they are left out. Returns how many queries the device
+// answered.
+int runExchanges(MainView& view) {
     Cycle cycle{view};
     for (const PollStep step : kPollSteps) {
         step(cycle);
         if (serialLink.portLost) {
-            return;
+            break;
         }
     }
+    return cycle.answered;
 }
 
 // Counts down the hold-off. The expiry of the hold-off that follows a connect
@@ -283,9 +291,17 @@ void onTimer(MainView& view, int timerId) {
         countDownHoldoff(view);
         return;
     }
-    runExchanges(view);
+    const int answered = runExchanges(view);
     if (serialTakePortLost()) {
         onPortLost(view);
+        return;
+    }
+    // A device that has stopped answering (switched off behind an adapter that
+    // stays plugged in) would otherwise block every cycle for the whole wait
+    // and leave its last values on screen as if they were current.
+    appState.silentCycles = answered > 0 ? 0 : appState.silentCycles + 1;
+    if (appState.silentCycles >= kSilentCyclesUntilLost) {
+        onDeviceSilent(view);
         return;
     }
     updateChangeIndicator(view);

@@ -232,6 +232,31 @@ int32_t serialReadLine(char* buffer, int32_t maxCount) {
     return count;
 }
 
+int32_t serialDiscardInput() {
+    if (!channelOpen()) {
+        return 0;
+    }
+    QSerialPort* port = serialLink.portHandle;
+    int32_t dropped = 0;
+    // Bounded, so that a device sending without pause cannot hold the caller.
+    const QDeadlineTimer deadline(kLineByteGapMs);
+    while (channelOpen() && !deadline.hasExpired() && byteWaiting(port)) {
+        dropped += static_cast<int32_t>(port->readAll().size());
+    }
+    return dropped;
+}
+
+void serialDrainUntilQuiet() {
+    if (!channelOpen()) {
+        return;
+    }
+    QSerialPort* port = serialLink.portHandle;
+    const QDeadlineTimer deadline(kDrainLimitMs);
+    while (channelOpen() && !deadline.hasExpired() && waitForByte(port, kWaitForDataMs)) {
+        port->readAll();
+    }
+}
+
 bool serialTakePortLost() {
     const bool lost = serialLink.portLost;
     serialLink.portLost = false;

@@ -32,12 +32,21 @@ constexpr int kWaitForDataMs = 300;
 // Once a line has begun, each further byte is given this long: at 115200 baud
 // a byte takes 87 us, so a 100 ms gap means the device stopped mid-line.
 constexpr int kLineByteGapMs = 100;
+// A device that never falls quiet is not drained for longer than this.
+constexpr int kDrainLimitMs = 2000;
 
 bool serialOpen(int32_t portNumber);
 void serialClose();
 int32_t serialWrite(const char* data, int32_t length);
 bool serialWaitForData();
 int32_t serialReadLine(char* buffer, int32_t maxCount);
+// Drops every byte that has arrived and not been read, without waiting: a
+// reply has no tag, so what waits before a query answers an earlier one.
+// Returns the number of bytes dropped.
+int32_t serialDiscardInput();
+// Drops bytes until none has come for kWaitForDataMs (at most
+// kDrainLimitMs in all), so that a late reply cannot land after it.
+void serialDrainUntilQuiet();
 
 // Returns whether the port was lost since the last call, and clears the report.
 bool serialTakePortLost();

@@ -35,6 +35,8 @@ struct AppState {
     int32_t dropCounter = 0;      // last counter read from the device
     int32_t counterAtStart = 0;   // counter at the start of the current run
     int32_t idleTime = 0;         // idling time per interval, units
+    // Poll cycles in a row in which the device answered no query.
+    int32_t silentCycles = 0;
     double firmwareVersion = 0.0; // from the version reply
 };
 

@@ -10,12 +10,14 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <locale.h>
 #include <poll.h>
 #include <pty.h>
 #include <string>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -304,13 +306,17 @@ protected:
     }
 
     void TearDown() override {
+        if (responder_.joinable()) {
+            responder_.join();
+        }
         serialClose();
         qunsetenv("NOLVANE_DEVICE_DIR");
         close(master_);
         close(slave_);
     }
 
-    // Queues a reply and returns once the tool's side can read it.
+    // Queues a line before any query asks for it (a stray or late line) and
+    // returns once the tool's side can read it.
     void deviceReplies(const char* text) {
         const size_t length = std::strlen(text);
         ASSERT_EQ(write(master_, text, length), static_cast<ssize_t>(length));
@@ -318,19 +324,44 @@ protected:
         ASSERT_EQ(poll(&readable, 1, kSafetyBoundMs), 1) << "reply did not reach the tool";
     }
 
+    // Answers the next arrival of command with reply, as the device does: the
+    // reply leaves only once the command has come in.
+    void deviceAnswers(std::string command, std::string reply) {
+        ASSERT_FALSE(responder_.joinable());
+        responder_ = std::thread([this, command = std::move(command), reply = std::move(reply)] {
+            while (heard_.find(command) == std::string::npos && readFromTool(kSafetyBoundMs)) {
+            }
+            const ssize_t written = write(master_, reply.data(), reply.size());
+            (void)written;
+        });
+    }
+
     // Everything the tool has written so far.
     std::string deviceReceived() {
-        std::string received;
-        pollfd readable{master_, POLLIN, 0};
-        while (poll(&readable, 1, 0) == 1) {
-            char chunk[256];
-            const ssize_t count = read(master_, chunk, sizeof chunk);
-            if (count <= 0) {
-                break;
-            }
-            received.append(chunk, static_cast<size_t>(count));
+        if (responder_.joinable()) {
+            responder_.join();
         }
+        while (readFromTool(0)) {
+        }
+        std::string received;
+        received.swap(heard_);
         return received;
+    }
+
+    // Reads what the tool wrote within timeoutMs into heard_; false when
+    // nothing came.
+    bool readFromTool(int timeoutMs) {
+        pollfd readable{master_, POLLIN, 0};
+        if (poll(&readable, 1, timeoutMs) != 1) {
+            return false;
+        }
+        char chunk[256];
+        const ssize_t count = read(master_, chunk, sizeof chunk);
+        if (count <= 0) {
+            return false;
+        }
+        heard_.append(chunk, static_cast<size_t>(count));
+        return true;
     }
 
     // The tool's written bytes are in the master's queue when the write
@@ -340,10 +371,13 @@ protected:
     QTemporaryDir directory_;
     int master_ = -1;
     int slave_ = -1;
+    // Written by the responder thread only while it runs; read after it ends.
+    std::string heard_;
+    std::thread responder_;
 };
 
 TEST_F(ProtocolExchangeTest, QueryReadsTheReplyIntoTheCommandBuffer) {
-    deviceReplies("12\r");
+    deviceAnswers("\r?dropnr\r", "12\r");
     char buffer[64];
     protocol::format(buffer, sizeof buffer, "%s", protocol::kQueryDropNr);
     EXPECT_TRUE(protocol::exchangeInPlace(buffer, 63));
@@ -367,49 +401,81 @@ TEST_F(ProtocolExchangeTest, UnansweredQueryLeavesTheCommandInTheBuffer) {
 // A reply longer than the reader's maximum leaves its rest queued; the poll's
 // lone terminator drains it, so the next query reads its own reply.
 TEST_F(ProtocolExchangeTest, OverlongReplyRestIsDrainedByTheTerminator) {
-    deviceReplies("12345678901234567890\r");
+    deviceAnswers("\r?status\r", "12345678901234567890\r");
     char reply[16];
     EXPECT_TRUE(protocol::exchange(protocol::kQueryStatus, reply, 15));
     EXPECT_STREQ(reply, "123456789012345");
+    EXPECT_EQ(deviceReceived(), "\r?status\r");
 
     protocol::drainTerminator();
-    deviceReplies("1\r");
+    deviceAnswers("\r?dropctr\r", "1\r");
     EXPECT_TRUE(protocol::exchange(protocol::kQueryDropCounter, reply, 15));
     EXPECT_STREQ(reply, "1");
-    EXPECT_EQ(deviceReceived(), "\r?status\r\r\r?dropctr\r");
+    EXPECT_EQ(deviceReceived(), "\r\r?dropctr\r");
 }
 
-TEST_F(ProtocolExchangeTest, TerminatorDrainsAWaitingLineOrNothing) {
+// The terminator drops every waiting line, not only the first: a burst of
+// stray lines is gone after one cycle.
+TEST_F(ProtocolExchangeTest, TerminatorDrainsEveryWaitingLine) {
     protocol::drainTerminator();
     EXPECT_EQ(deviceReceived(), "\r");
 
-    deviceReplies("stale line\r");
+    deviceReplies("stale line\r1\r2\r3\r");
     protocol::drainTerminator();
-    deviceReplies("0\r");
     char reply[16];
-    EXPECT_TRUE(protocol::exchange(protocol::kQueryError, reply, 15));
-    EXPECT_STREQ(reply, "0");
+    EXPECT_FALSE(protocol::exchange(protocol::kQueryError, reply, 15));
+    EXPECT_STREQ(reply, "");
 }
 
-// Settings and actions read nothing: a line waiting meanwhile stays queued.
+// A line that came before a query answers an earlier one: every pattern that
+// waits for a reply drops it first, so a late reply never shifts the values of
+// the queries after it.
+TEST_F(ProtocolExchangeTest, LineWaitingBeforeAQueryIsNotTakenForItsReply) {
+    const struct {
+        const char* name;
+        std::function<bool(char* reply)> ask;
+        const char* command;
+        const char* answer;
+    } cases[] = {
+        {"query with reply buffer",
+         [](char* reply) { return protocol::exchange(protocol::kQueryDropCounter, reply, 63); },
+         "\r?dropctr\r", "5"},
+        {"query in place",
+         [](char* reply) {
+             protocol::format(reply, 64, "%s", protocol::kQueryDropNr);
+             return protocol::exchangeInPlace(reply, 63);
+         },
+         "\r?dropnr\r", "5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        deviceReplies("60 20\r");
+        deviceAnswers(c.command, std::string(c.answer) + "\r");
+        char reply[64] = {};
+        EXPECT_TRUE(c.ask(reply));
+        EXPECT_STREQ(reply, c.answer);
+        EXPECT_EQ(deviceReceived(), c.command);
+    }
+
+    deviceReplies("OK\r");
+    EXPECT_FALSE(protocol::save());
+    EXPECT_EQ(deviceReceived(), "\r!save\r");
+}
+
+// Settings and actions read nothing and wait for nothing.
 TEST_F(ProtocolExchangeTest, SettingWritesExactBytesAndReadsNothing) {
-    deviceReplies("5\r");
     char command[64];
     protocol::format(command, sizeof command, protocol::kSetTimeBase, 0.1);
     protocol::send(command);
     protocol::send(protocol::kClearDropCounter);
     EXPECT_EQ(deviceReceived(), "\r!timebase 0.100000\r\r!dropctr 0\r");
-
-    char reply[64];
-    EXPECT_TRUE(protocol::exchange(protocol::kQueryDropCounter, reply, 63));
-    EXPECT_STREQ(reply, "5");
 }
 
 TEST_F(ProtocolExchangeTest, SaveReportsWhetherALineCame) {
     EXPECT_FALSE(protocol::save());
     EXPECT_EQ(deviceReceived(), "\r!save\r");
 
-    deviceReplies("saved\r");
+    deviceAnswers("\r!save\r", "saved\r");
     EXPECT_TRUE(protocol::save());
     EXPECT_EQ(deviceReceived(), "\r!save\r");
 

@@ -8,6 +8,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <thread>
+#include <chrono>
+#include <atomic>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -447,58 +450,82 @@ TEST_F(ConnectionTest, RefusedPermissionNamesTheOwningGroupAndTheRemedy) {
     EXPECT_NE(tip.find("log out and in again"), std::string::npos) << tip;
 }
 
-// A query the device leaves unanswered keeps the previous connection's value,
-// and that value lays out the window as a fresh one would.
-TEST_F(ConnectionTest, UnansweredQueryKeepsThePreviousConnectionsValue) {
+// Replies carry no tag, so a query left unanswered, or answered after its
+// wait, would shift the values of every later query by one. The read-back is
+// then repeated once; a device that still misses an answer ends the connect
+// with "Connection error!" instead of a window of wrong values shown as saved.
+TEST_F(ConnectionTest, ReadBackWithAMissingAnswerIsRepeatedThenRefused) {
     const struct {
+        const char* name;
         const char* query;
-        const char* keyword;
-        const char* newValue;
-        std::function<void()> check;
+        std::function<void(sim::Simulator&)> misbehave;
+        bool onlyOnce;
     } cases[] = {
-        {"?leadtime", "leadtime", "9",
-         [this] {
-             EXPECT_EQ(textOf(IDC_MANUAL_LEAD_TIME), "2");
-             EXPECT_EQ(textOf(IDC_INTERVAL_LEAD_TIME), "2");
-             EXPECT_EQ(deviceSettings.leadTime, 2u);
-             EXPECT_EQ(editSettings.leadTime, 2u);
-         }},
-        {"?dropnr", "dropnr", "40",
-         [this] {
-             EXPECT_EQ(textOf(IDC_PRESS_DURATION), "10");
-             EXPECT_EQ(textOf(IDC_DROP_COUNT), "10");
-             EXPECT_EQ(editSettings.dropNr, 10u);
-         }},
-        {"?dropmode", "dropmode", "2",
-         [this] {
-             EXPECT_EQ(deviceSettings.dropMode, 1);
-             EXPECT_TRUE(enabled(IDC_PRESS_DURATION));
-             EXPECT_FALSE(enabled(IDC_INTERVAL_GROUP));
-             const std::vector<std::string> sent = device().commands();
-             EXPECT_EQ(std::count(sent.begin(), sent.end(), "?intervalstate"), 0);
-         }},
-        {"?timebase", "timebase", "0.1",
-         [this] {
-             EXPECT_TRUE(checked(IDC_TIMEBASE_1S));
-             EXPECT_EQ(editSettings.timeBase, 1.0);
-         }},
+        {"muted ?leadtime", "?leadtime", [](sim::Simulator& d) { d.silence("?leadtime"); }, false},
+        {"muted ?dropmode", "?dropmode", [](sim::Simulator& d) { d.silence("?dropmode"); }, false},
+        {"?interval 350 ms late", "?interval",
+         [](sim::Simulator& d) { d.delayReply("?interval", 350); }, false},
+        {"?interval late once", "?interval",
+         [](sim::Simulator& d) { d.delayReply("?interval", 350); }, true},
+        {"?timebase late once", "?timebase",
+         [](sim::Simulator& d) { d.delayReply("?timebase", 350); }, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.query);
+        SCOPED_TRACE(c.name);
         startDevice();
-        selectPort("COM9");
-        window().OnDisconnect();
-        ASSERT_TRUE(device().setValue(c.keyword, c.newValue));
-        device().silence(c.query);
+        ASSERT_TRUE(device().setValue("leadtime", "10"));
+        ASSERT_TRUE(device().setValue("interval", "60 20"));
+        c.misbehave(device());
         device().clearReceived();
+        // The device behaves again once it has seen the query the first time.
+        std::atomic<bool> stop = false;
+        std::thread mend;
+        if (c.onlyOnce) {
+            mend = std::thread([&] {
+                while (!stop) {
+                    const std::vector<std::string> sent = device().commands();
+                    if (std::count(sent.begin(), sent.end(), c.query) > 0) {
+                        device().delayReply(c.query, 0);
+                        return;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+        }
 
         selectPort("COM9");
+        stop = true;
+        if (mend.joinable()) {
+            mend.join();
+        }
         ASSERT_TRUE(device().waitForIdle());
 
-        EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Connected!");
         const std::vector<std::string> sent = device().commands();
-        EXPECT_EQ(std::count(sent.begin(), sent.end(), c.query), 1);
-        c.check();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), c.query), 2);
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "?version"), 3);
+        if (c.onlyOnce) {
+            EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Connected!");
+            EXPECT_TRUE(enabled(IDC_DISCONNECT));
+            EXPECT_TRUE(checked(IDC_TIMEBASE_1S));
+            EXPECT_EQ(deviceSettings.timeBase, 1.0);
+            EXPECT_EQ(deviceSettings.interval, 60u);
+            EXPECT_EQ(deviceSettings.intervalDispense, 20u);
+            EXPECT_EQ(textOf(IDC_MANUAL_LEAD_TIME), "10");
+            EXPECT_EQ(deviceSettings.initTime, 30);
+            EXPECT_EQ(view().picture(IDC_LED_SAVED), BitmapId::IDB_LED_GREEN_SMALL);
+        } else {
+            EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Connection error!");
+            EXPECT_NE(toolTipOf(IDC_STATUS_TEXT).find("did not answer every query"),
+                      std::string::npos)
+                << toolTipOf(IDC_STATUS_TEXT);
+            EXPECT_TRUE(enabled(IDC_PORT_LIST));
+            EXPECT_FALSE(enabled(IDC_DISCONNECT));
+            EXPECT_FALSE(enabled(IDC_SEND_SETTINGS));
+            EXPECT_FALSE(enabled(IDC_SAVE_SETTINGS));
+            EXPECT_FALSE(window().isStatusTimerRunning());
+            EXPECT_FALSE(serialLink.isOpen);
+            EXPECT_EQ(view().picture(IDC_LED_SAVED), BitmapId::IDB_LED_GREY_SMALL);
+        }
     }
 }
 

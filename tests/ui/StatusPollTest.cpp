@@ -405,7 +405,10 @@ TEST_F(StatusPollTest, PortLossEndsInTheDisconnectedWindowWithConnectionError) {
     }
 }
 
-TEST_F(StatusPollTest, SilentDeviceLeavesTheWindowConnectedAsItWas) {
+// A device that stops answering while its port stays (switched off behind a
+// USB adapter that remains plugged in) is a lost connection after three cycles
+// in a row without one answer; one answer starts the count again.
+TEST_F(StatusPollTest, DeviceSilentForThreeCyclesIsALostConnection) {
     startDevice();
     connectAndPassHoldoff();
     pollOnce();
@@ -413,14 +416,49 @@ TEST_F(StatusPollTest, SilentDeviceLeavesTheWindowConnectedAsItWas) {
     device().setFault(sim::Fault::Silent);
     ASSERT_TRUE(device().setValue("dropnr", "30"));
 
-    pollOnce();
+    for (int cycle = 1; cycle <= 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        pollOnce();
+        EXPECT_EQ(textOf(IDC_STATUS_TEXT), "OK");
+        EXPECT_EQ(textOf(IDC_PRESS_DURATION), "10");
+        EXPECT_TRUE(enabled(IDC_DISCONNECT));
+        EXPECT_TRUE(serialLink.isOpen);
+    }
+    EXPECT_EQ(device().received(), cycleBytes(false) + cycleBytes(false));
 
-    EXPECT_EQ(device().received(), cycleBytes(false));
+    // One answered query resets the count: two more silent cycles are borne.
+    device().setFault(sim::Fault::None);
+    device().silence("?status");
+    device().silence("?dropctr");
+    device().silence("?operatingmode");
+    device().silence("?dropmode");
+    device().silence("?err");
+    pollOnce();
+    device().setFault(sim::Fault::Silent);
+    pollOnce();
+    pollOnce();
     EXPECT_EQ(textOf(IDC_STATUS_TEXT), "OK");
-    EXPECT_EQ(textOf(IDC_PRESS_DURATION), "10");
-    EXPECT_TRUE(enabled(IDC_DISCONNECT));
-    EXPECT_TRUE(window().isStatusTimerRunning());
     EXPECT_TRUE(serialLink.isOpen);
+
+    pollOnce();
+    EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Connection error!");
+    EXPECT_NE(toolTipOf(IDC_STATUS_TEXT).find("stopped answering"), std::string::npos);
+    EXPECT_TRUE(enabled(IDC_PORT_LIST));
+    EXPECT_FALSE(enabled(IDC_DISCONNECT));
+    EXPECT_FALSE(enabled(IDC_START));
+    EXPECT_FALSE(window().isStatusTimerRunning());
+    EXPECT_FALSE(serialLink.isOpen);
+    EXPECT_EQ(view().picture(IDC_LED_SAVED), BitmapId::IDB_LED_GREY_SMALL);
+
+    // Once the device answers again the operator reconnects as usual.
+    device().setFault(sim::Fault::None);
+    for (const char* query : {"?status", "?dropctr", "?operatingmode", "?dropmode", "?err"}) {
+        device().restoreReply(query);
+    }
+    selectPort("COM9");
+    EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Connected!");
+    EXPECT_EQ(textOf(IDC_PRESS_DURATION), "30");
+    EXPECT_TRUE(toolTipOf(IDC_STATUS_TEXT).empty());
 }
 
 } // namespace

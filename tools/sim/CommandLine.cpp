@@ -177,6 +177,7 @@ Commands on standard input, one per line:
   reply COMMAND TEXT     answer COMMAND (e.g. ?dropnr, !save) with TEXT instead
   mute COMMAND           never answer COMMAND
   unmute COMMAND         answer COMMAND normally again
+  delay COMMAND MS       answer COMMAND MS milliseconds late (0: on time again)
   disappear [after N]    vanish now (port loss), or after N more commands
   reappear               come back behind the same link
   state                  print the device's state

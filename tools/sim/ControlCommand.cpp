@@ -78,6 +78,14 @@ ControlResult runControlCommand(Simulator& simulator, const std::string& line) {
         simulator.setReply(first, restAfter(line, 2));
         return ok;
     }
+    if (verb == "delay") {
+        const auto ms = parseInteger(second);
+        if (first.empty() || !ms || *ms < 0 || *ms > std::numeric_limits<int>::max()) {
+            return failure("delay needs a command and milliseconds");
+        }
+        simulator.delayReply(first, static_cast<int>(*ms));
+        return ok;
+    }
     if (verb == "mute" || verb == "unmute") {
         if (first.empty()) {
             return failure(verb + " needs a command");

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -352,7 +353,10 @@ struct Simulator::Impl {
             return;
         }
         if (reply) {
-            enqueueReply(*reply, arrival);
+            const auto delay = replyDelays.find(text.substr(0, text.find(' ')));
+            enqueueReply(*reply, delay == replyDelays.end()
+                                     ? arrival
+                                     : arrival + std::chrono::milliseconds(delay->second));
         }
     }
 
@@ -517,6 +521,8 @@ struct Simulator::Impl {
     SerialLine input;
     SerialLine output;
     Fault fault;
+    // Extra delay of the reply to one command, by its first word.
+    std::map<std::string, int> replyDelays;
     Transcript transcript;
     std::minstd_rand random{20240601};
 
@@ -653,6 +659,15 @@ Fault Simulator::fault() const {
 void Simulator::setReply(const std::string& command, const std::string& line) {
     std::lock_guard lock(d->mutex);
     d->model.setReply(command, line);
+}
+
+void Simulator::delayReply(const std::string& command, int ms) {
+    std::lock_guard lock(d->mutex);
+    if (ms > 0) {
+        d->replyDelays[command] = ms;
+    } else {
+        d->replyDelays.erase(command);
+    }
 }
 
 void Simulator::silence(const std::string& command) {

@@ -88,6 +88,9 @@ public:
     // still carried out.
     void setReply(const std::string& command, const std::string& line);
     void silence(const std::string& command);
+    // The reply to one command leaves this much later than it would (0 ends
+    // the delay), as from a device that is slow with just that answer.
+    void delayReply(const std::string& command, int ms);
     void restoreReply(const std::string& command);
 
     // Port loss: closes the master at once and removes the link, as when a USB
