@@ -26,6 +26,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -505,8 +506,45 @@ void CVarnexConfigurationDlg::enable(ControlId id, bool enabled) {
         return;
     }
     if (QWidget* widget = control(id)) {
+        if (!enabled) {
+            keepKeyboardInert(widget);
+        }
         widget->setEnabled(enabled);
     }
+}
+
+void CVarnexConfigurationDlg::keepKeyboardInert(QWidget* widget) {
+    // Qt hands the focus of a control that is disabled or hidden to the next
+    // one, where the operator's next Enter or Space would act (on Exit, on
+    // Zero). The window takes it instead, where keys do nothing until the
+    // operator moves on; Tab goes on from the control that had it.
+    const QWidget* focused = focusWidget();
+    if (focused == nullptr || (focused != widget && !widget->isAncestorOf(focused))) {
+        return;
+    }
+    inertFocusFrom_ = widget;
+    setFocus(Qt::OtherFocusReason);
+}
+
+bool CVarnexConfigurationDlg::focusNextPrevChild(bool next) {
+    if (focusWidget() != this || inertFocusFrom_ == nullptr) {
+        return QDialog::focusNextPrevChild(next);
+    }
+    QWidget* candidate = inertFocusFrom_;
+    inertFocusFrom_ = nullptr;
+    for (int step = 0; step < static_cast<int>(children().size()) + 1; ++step) {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (candidate == this) {
+            continue;
+        }
+        if (candidate->isEnabled() && candidate->isVisible() &&
+            (candidate->focusPolicy() & Qt::TabFocus) != 0 && isAncestorOf(candidate) &&
+            candidate->focusProxy() == nullptr) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QDialog::focusNextPrevChild(next);
 }
 
 bool CVarnexConfigurationDlg::isEnabled(ControlId id) const {
@@ -516,6 +554,9 @@ bool CVarnexConfigurationDlg::isEnabled(ControlId id) const {
 
 void CVarnexConfigurationDlg::show(ControlId id, bool shown) {
     if (QWidget* widget = control(id)) {
+        if (!shown) {
+            keepKeyboardInert(widget);
+        }
         widget->setVisible(shown);
     }
 }
@@ -729,7 +770,15 @@ void CVarnexConfigurationDlg::endDialog() {
 
 void CVarnexConfigurationDlg::timerEvent(QTimerEvent* event) {
     if (statusTimer_ != 0 && event->timerId() == statusTimer_) {
+        QElapsedTimer cycle;
+        cycle.start();
         OnTimer(kStatusTimerId);
+        // After a cycle longer than the period (a silent device) the next tick
+        // would be due at once, ahead of the clicks and keys that came during
+        // the cycle; restarting the timer lets that input go first.
+        if (statusTimer_ != 0 && cycle.elapsed() >= kStatusTimerPeriodMs) {
+            startStatusTimer();
+        }
         return;
     }
     QDialog::timerEvent(event);

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QPointer>
 #include <functional>
 
 class DialogUnits;
@@ -119,6 +120,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void createControls(const DialogUnits& units);
@@ -130,6 +132,9 @@ private:
     void runChangeHandler(ControlId id);
     // Widens a text-bearing control into its free room when its text needs it.
     void fitText(ControlId id);
+    // Moves the focus to the window itself when widget, about to be disabled
+    // or hidden, holds it.
+    void keepKeyboardInert(QWidget* widget);
 
     QHash<int, QWidget*> controls_;
     QHash<int, FitRoom> fitRooms_;
@@ -138,4 +143,6 @@ private:
     QButtonGroup* timeBaseGroup_ = nullptr;
     int statusTimer_ = 0;
     bool inTimerCycle_ = false;
+    // The control whose focus the window took over; Tab goes on from there.
+    QPointer<QWidget> inertFocusFrom_;
 };

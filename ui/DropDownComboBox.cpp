@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 
 DropDownComboBox::DropDownComboBox(QWidget* parent) : QComboBox(parent) {
@@ -9,6 +10,10 @@ DropDownComboBox::DropDownComboBox(QWidget* parent) : QComboBox(parent) {
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
     setDuplicatesEnabled(true);
+    // QComboBox selects and activates the item whose text the operator typed
+    // when the edit field loses the focus or takes Enter. A selection counts
+    // only when it is made in the open list, so typed text acts on nothing.
+    disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
 }
 
 void DropDownComboBox::appendItem(const QString& text) {

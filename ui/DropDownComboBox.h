@@ -9,7 +9,7 @@
 // be rebuilt first.
 //
 // A selection is confirmed (activated) only in the open list, by click or
-// Enter, or by Enter on a typed item text: browsing keys on the closed box
+// Enter; typed text never selects or activates an item. Browsing keys on the closed box
 // open the list rather than confirming each item they pass, and the mouse
 // wheel does not change the selection.
 class DropDownComboBox : public QComboBox {

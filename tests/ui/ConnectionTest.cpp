@@ -2,18 +2,23 @@
 #include "settings/SettingsModel.h"
 #include "support/PseudoTerminal.h"
 #include "uisupport/DeviceWindowFixture.h"
+#include "uisupport/OperatorInput.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
 
 #include <algorithm>
-#include <thread>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -592,6 +597,89 @@ TEST_F(ConnectionTest, ExitClosesTheChannelAndEndsTheDialogWithOk) {
     EXPECT_FALSE(window().isStatusTimerRunning());
     EXPECT_FALSE(serialLink.isOpen);
     EXPECT_EQ(window().result(), QDialog::Accepted);
+}
+
+// The name of the control that has the keyboard focus ("IDD_MAIN" for the
+// window itself); an editable combo box's edit field stands for the combo box.
+std::string focusName() {
+    QWidget* focus = QApplication::focusWidget();
+    while (focus != nullptr && focus->objectName().isEmpty()) {
+        focus = focus->parentWidget();
+    }
+    return focus != nullptr ? focus->objectName().toStdString() : "(none)";
+}
+
+// Qt would hand the focus of a control that a handler disables to the next
+// control, where the operator's next Enter or Space acts: after a connect on
+// Exit (the program ends), after Send or Stop on Zero (the counter is lost).
+// The window keeps the keyboard inert instead, and Tab goes on from the
+// control that had the focus.
+TEST_F(ConnectionTest, KeysActOnNothingWhereAHandlerDisabledTheFocusedControl) {
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        const char* tabTarget;
+    } cases[] = {
+        {"connect from the port list",
+         [this] {
+             widget(IDC_PORT_LIST)->setFocus();
+             operatorinput::choose(widget<QComboBox>(IDC_PORT_LIST), 0);
+         },
+         "IDC_DISCONNECT"},
+        {"click Send",
+         [this] {
+             connectAndPassHoldoff();
+             operatorinput::click(widget(IDC_SEND_SETTINGS));
+         },
+         "IDC_ZERO"},
+        {"click Stop during a run",
+         [this] {
+             connectAndPassHoldoff();
+             pollOnce();
+             operatorinput::click(widget(IDC_START));
+             operatorinput::click(widget(IDC_STOP));
+         },
+         "IDC_ZERO"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startDevice();
+        c.act();
+        ASSERT_TRUE(device().waitForIdle());
+        EXPECT_EQ(focusName(), "IDD_MAIN");
+
+        device().clearReceived();
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+        }
+        ASSERT_TRUE(device().waitForIdle());
+        EXPECT_TRUE(window().isVisible());
+        EXPECT_EQ(device().received(), "");
+        EXPECT_TRUE(serialLink.isOpen);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(focusName(), c.tabTarget);
+    }
+}
+
+// Only a choice in the open list selects a port: text typed into the list's
+// edit field connects neither on Tab nor on Enter, and Enter does not go on to
+// act on another control.
+TEST_F(ConnectionTest, TypedPortNameConnectsNothing) {
+    startDevice();
+    auto* list = widget<QComboBox>(IDC_PORT_LIST);
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Return}) {
+        SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Enter");
+        list->setFocus();
+        QTest::keyClick(list->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(list->lineEdit(), QStringLiteral("COM9"));
+        QTest::keyClick(list->lineEdit(), key);
+        ASSERT_TRUE(device().waitForIdle());
+        EXPECT_TRUE(device().commands().empty());
+        EXPECT_FALSE(serialLink.isOpen);
+        EXPECT_TRUE(window().isVisible());
+        EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Select COM port...");
+    }
 }
 
 } // namespace

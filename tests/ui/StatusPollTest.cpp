@@ -461,4 +461,22 @@ TEST_F(StatusPollTest, DeviceSilentForThreeCyclesIsALostConnection) {
     EXPECT_TRUE(toolTipOf(IDC_STATUS_TEXT).empty());
 }
 
+// Where the tool was designed a tick comes only once no input waits; in Qt an
+// overdue tick would run the next cycle ahead of the clicks that came during a
+// long one (a silent device blocks for the whole wait). After such a cycle the
+// next tick is a full period away, so waiting input goes first.
+TEST_F(StatusPollTest, NoTickRunsRightAfterACycleLongerThanThePeriod) {
+    startDevice();
+    connectAndPassHoldoff();
+    device().setFault(sim::Fault::Silent);
+    device().clearReceived();
+
+    letRealTickThrough();
+    ASSERT_FALSE(device().received().empty());
+    const int ticksBefore = blockedTimerEvents();
+    QTest::qWait(100);
+    EXPECT_EQ(blockedTimerEvents(), ticksBefore);
+    EXPECT_TRUE(window().isStatusTimerRunning());
+}
+
 } // namespace

@@ -8,6 +8,10 @@ TimerEventBlocker::TimerEventBlocker(QObject* target) : QObject(target) {
 
 bool TimerEventBlocker::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Timer) {
+        if (passing_ > 0) {
+            --passing_;
+            return false;
+        }
         ++blocked_;
         return true;
     }

@@ -13,10 +13,14 @@ public:
 
     // Number of timer events eaten so far.
     int blockedTicks() const { return blocked_; }
+    // Lets the next count timer events reach the target, as real ticks.
+    void letThrough(int count) { passing_ += count; }
+    int passingTicks() const { return passing_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int blocked_ = 0;
+    int passing_ = 0;
 };

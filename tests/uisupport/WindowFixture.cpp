@@ -67,6 +67,12 @@ void WindowFixture::tick(int count) {
     }
 }
 
+void WindowFixture::letRealTickThrough() {
+    ASSERT_NE(blocker_, nullptr);
+    blocker_->letThrough(1);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return blocker_->passingTicks() == 0; }, 5000));
+}
+
 int WindowFixture::blockedTimerEvents() const {
     return blocker_ ? blocker_->blockedTicks() : 0;
 }

@@ -61,6 +61,9 @@ protected:
     void tick(int count = 1);
     // Timer events the blocker ate since the window opened.
     int blockedTimerEvents() const;
+    // Lets the next real status-timer tick through to the window and waits
+    // until it has been handled.
+    void letRealTickThrough();
 
     MessageBoxRecorder messageBoxes;
 
