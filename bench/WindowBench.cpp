@@ -10,7 +10,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <functional>
@@ -59,6 +61,54 @@ std::string cpuNote(const std::vector<double>& cpuMs, const std::vector<double>&
                   "(median), %.0f %% of the wall time",
                   median(cpuMs), 100.0 * median(cpuMs) / median(wallMs));
     return text;
+}
+
+// The real timer drives the window while the device falls silent: how long
+// until the window shows the connection as lost, and the longest the event
+// loop (and so the operator's input) waited meanwhile, seen by a 10-ms timer.
+std::vector<Figure> measureSilentDeviceNoticed(CVarnexConfigurationDlg& window,
+                                               TimerEventEater& eater, sim::Simulator& device,
+                                               int comEntry, int runs) {
+    Figure noticed{"7. Silent device: from falling silent to \"Connection error!\"", "ms"};
+    noticed.note = "real 400-ms timer; three cycles in a row without an answer end the "
+                   "connection";
+    Figure inputWait{"7. Silent device: longest wait of input meanwhile", "ms"};
+    inputWait.referenceName = "serial bound";
+    inputWait.goal = "one cycle's bound";
+    inputWait.limit = 1.05;
+    window.removeEventFilter(&eater);
+    for (int run = 0; run < runs; ++run) {
+        device.setFault(sim::Fault::None);
+        window.comboSelect(IDC_PORT_LIST, comEntry);
+        window.OnPortSelected();
+        // Past the hold-off, polling normally.
+        const Clock::time_point polling = Clock::now() + std::chrono::milliseconds(1600);
+        while (Clock::now() < polling) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        device.setFault(sim::Fault::Silent);
+        const Clock::time_point start = Clock::now();
+        Clock::time_point lastLoop = start;
+        double longestGapMs = 0.0;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const Clock::time_point now = Clock::now();
+            longestGapMs = std::max(
+                longestGapMs, std::chrono::duration<double, std::milli>(now - lastLoop).count());
+            lastLoop = now;
+        });
+        probe.start(10);
+        while (window.isStatusTimerRunning() && Clock::now() - start < std::chrono::seconds(30)) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        noticed.values.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        inputWait.values.push_back(longestGapMs);
+        inputWait.references.push_back(7.0 * kWaitForDataMs);
+    }
+    window.installEventFilter(&eater);
+    device.setFault(sim::Fault::None);
+    return {noticed, inputWait};
 }
 
 } // namespace
@@ -171,6 +221,9 @@ std::vector<Figure> measureWindow(const WindowBenchOptions& options) {
     for (int run = 0; run < options.runs; ++run) {
         device.waitForIdle();
         device.clearReceived();
+        // Each run measures one cycle alone; three silent cycles in a row would
+        // end the connection.
+        appState.silentCycles = 0;
         const Measurement m = measure([&] { window.OnTimer(kStatusTimerId); });
         device.waitForIdle();
         const std::vector<std::string> queries = device.commands();
@@ -187,5 +240,8 @@ std::vector<Figure> measureWindow(const WindowBenchOptions& options) {
     silent.note = boundNote;
 
     window.OnDisconnect();
-    return {connect, portOpen, poll, silent, silentCpu};
+    device.setFault(sim::Fault::None);
+    const std::vector<Figure> lost =
+        measureSilentDeviceNoticed(window, eater, device, comEntry, options.runs);
+    return {connect, portOpen, poll, silent, silentCpu, lost[0], lost[1]};
 }
