@@ -241,7 +241,10 @@ void onSaveSettings(MainView& view) {
 }
 
 void transferSettings(MainView& view, bool save) {
+    // Send and Save come back when this hold-off ends, also when it replaces
+    // the one that follows a connect.
     appState.pollHoldoff = 2;
+    appState.firstHoldoff = false;
 
     // Every value is checked before the first command goes out, so a rejected
     // configuration never reaches the device in part, and the lamps go on
