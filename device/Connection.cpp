@@ -399,6 +399,8 @@ void onPortSelected(MainView& view) {
         return;
     }
 
+    // Both records now hold what the device has; green stands for that.
+    appState.changedSinceSave = false;
     view.setPicture(IDC_LED_UNSENT, BitmapId::IDB_LED_GREY_SMALL);
     view.setPicture(IDC_LED_UNSAVED, BitmapId::IDB_LED_GREY_SMALL);
     view.setPicture(IDC_LED_SAVED, BitmapId::IDB_LED_GREEN_SMALL);

@@ -74,31 +74,55 @@ const char* scanInt(const char* text, uint32_t& value) {
     return p;
 }
 
+// A cut command would end without its carriage return, so the device would
+// run it together with the next command; such a text is never written.
 int32_t writeAll(const char* text) {
-    return serialWrite(text, static_cast<int32_t>(std::strlen(text)));
+    const size_t length = std::strlen(text);
+    if (length == 0 || text[0] != '\r' || text[length - 1] != '\r') {
+        return 0;
+    }
+    return serialWrite(text, static_cast<int32_t>(length));
 }
 
-} // namespace
-
-int format(char* buffer, size_t size, const char* fmt, ...) {
+__attribute__((format(printf, 3, 0))) int formatArgs(char* buffer, size_t size, const char* fmt,
+                                                     va_list args, bool& fits) {
+    fits = false;
     if (buffer == nullptr || size == 0) {
         return 0;
     }
-    va_list args;
-    va_start(args, fmt);
     int length;
     {
         const CNumericScope numeric;
         length = std::vsnprintf(buffer, size, fmt, args);
     }
-    va_end(args);
     if (length < 0) {
         buffer[0] = '\0';
         return 0;
     }
     // vsnprintf reports the length the whole text would have had; what the
     // buffer holds is cut to its size.
-    return static_cast<size_t>(length) < size ? length : static_cast<int>(size - 1);
+    fits = static_cast<size_t>(length) < size;
+    return fits ? length : static_cast<int>(size - 1);
+}
+
+} // namespace
+
+int format(char* buffer, size_t size, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    bool fits;
+    const int length = formatArgs(buffer, size, fmt, args, fits);
+    va_end(args);
+    return length;
+}
+
+bool formatCommand(char* buffer, size_t size, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    bool fits;
+    formatArgs(buffer, size, fmt, args, fits);
+    va_end(args);
+    return fits;
 }
 
 void writeText(const char* text) {

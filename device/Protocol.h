@@ -48,7 +48,15 @@ inline constexpr const char kProductName[] = "Nolvane";
 // Bounded printf into a fixed buffer: never overflows, always terminated; an
 // overlong result is cut. Returns the length of the text in the buffer.
 int format(char* buffer, size_t size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+// Bounded printf for a command: as format, but returns whether the whole text
+// fit. A cut command has lost its closing carriage return; the write functions
+// below refuse it, and a caller uses the result to refuse its action first.
+bool formatCommand(char* buffer, size_t size, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
 
+// Every write below sends a text only when it is a whole command, framed by a
+// carriage return at both ends; anything else (a cut command) is not written.
+//
 // Writes a formatted command (the whole text in buffer, without its NUL).
 void writeText(const char* text);
 

@@ -10,9 +10,9 @@ bool sameTimeBase(double edit, double device) {
     return edit == device;
 }
 
-// Differences between the window and the device in the fields that the
-// window's drop mode uses; a drop mode outside 0 to 2 compares nothing.
-int countDifferences() {
+} // namespace
+
+int countUnsentDifferences() {
     const DeviceSettings& e = editSettings;
     const DeviceSettings& d = deviceSettings;
     int count = 0;
@@ -43,6 +43,8 @@ int countDifferences() {
     return count;
 }
 
+namespace {
+
 // The three lamps, always set top, middle, bottom.
 void setLamps(MainView& view, BitmapId unsent, BitmapId unsaved, BitmapId saved) {
     view.setPicture(IDC_LED_UNSENT, unsent);
@@ -53,7 +55,7 @@ void setLamps(MainView& view, BitmapId unsent, BitmapId unsaved, BitmapId saved)
 } // namespace
 
 void updateChangeIndicator(MainView& view) {
-    if (countDifferences() > 0) {
+    if (countUnsentDifferences() > 0) {
         view.enable(IDC_START, false);
         setLamps(view, BitmapId::IDB_LED_RED_SMALL, BitmapId::IDB_LED_GREY_SMALL,
                  BitmapId::IDB_LED_GREY_SMALL);
@@ -61,9 +63,11 @@ void updateChangeIndicator(MainView& view) {
     }
     view.enable(IDC_START, true);
     // A green bottom lamp stays as it is while nothing differs, even after a
-    // transfer without save: yellow shows only once a difference has turned
-    // the lamps away from green.
-    if (view.picture(IDC_LED_SAVED) == BitmapId::IDB_LED_GREEN_SMALL) {
+    // transfer without save that changed nothing. A transfer that changed the
+    // device leaves its working configuration unlike its saved one, which
+    // green must not claim, even when no poll showed the edit as unsent.
+    if (view.picture(IDC_LED_SAVED) == BitmapId::IDB_LED_GREEN_SMALL &&
+        !appState.changedSinceSave) {
         return;
     }
     if (appState.settingsSaved) {

@@ -25,6 +25,9 @@ struct AppState {
     uint8_t pollHoldoff = 0;   // ticks the poll still skips
     bool firstHoldoff = true;  // next hold-off expiry only clears this flag
     bool settingsSaved = true; // the last transfer ended saved
+    // A transfer changed a compared field since the last connect or answered
+    // save, so the device's working configuration differs from its saved one.
+    bool changedSinceSave = false;
     bool serviceToggle = true; // next service key shows (true) or hides the panel
     int32_t shownError = 100;  // device error code shown
     // Whether the poll has written an error status since the last connect. The

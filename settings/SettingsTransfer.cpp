@@ -1,6 +1,7 @@
 #include "settings/SettingsTransfer.h"
 
 #include "device/Protocol.h"
+#include "settings/ChangeIndicator.h"
 #include "settings/SettingsModel.h"
 #include "ui/MainView.h"
 #include "ui/TextTable.h"
@@ -32,57 +33,88 @@ bool inUnitRange(uint32_t units) {
     return units - 1u <= kMaxUnits - 1u;
 }
 
-// The first failing range check of a transfer. An interval total out of range
-// under a time base that is neither 1.0 nor 0.1 has no text to show.
-struct Rejection {
-    std::optional<TextId> message;
-};
+// The orders in which lead time and interval may go out; see intervalOrder.
+enum class IntervalOrder { LeadTimeFirst, IntervalFirst, None };
 
-// Every range check of a transfer, in the order the operator is told about
-// them. Reading a field stores its value into editSettings (or idleTime) even
-// when a later check fails.
-std::optional<Rejection> readAndValidate(const MainView& view) {
+// The device refuses a lead time or interval that would leave its interval
+// no longer than lead time plus dispensing duration, so the two commands go
+// out in the order in which each single step keeps that true, judged against
+// the values the device holds now. A time base of 0 or NaN admits neither.
+IntervalOrder intervalOrder() {
+    const double tb = editSettings.timeBase;
+    const uint32_t newLeadAgainstOld = deviceSettings.intervalDispense + editSettings.leadTime;
+    const uint32_t newDispenseAgainstOld = deviceSettings.leadTime + editSettings.intervalDispense;
+    if (static_cast<double>(newLeadAgainstOld) * tb <
+        static_cast<double>(deviceSettings.interval) * tb) {
+        return IntervalOrder::LeadTimeFirst;
+    }
+    if (static_cast<double>(editSettings.interval) * tb >
+        static_cast<double>(newDispenseAgainstOld) * tb) {
+        return IntervalOrder::IntervalFirst;
+    }
+    return IntervalOrder::None;
+}
+
+// Of a transfer's commands only the time base can outgrow its buffer: every
+// other argument is a 32-bit integer, at most 11 characters long. A time base
+// read from the device, such as 1e308, is sent back as over 300 digits.
+bool timeBaseCommandFits() {
+    char buffer[kBufferSize] = {};
+    return protocol::formatCommand(buffer, sizeof buffer, protocol::kSetTimeBase,
+                                   editSettings.timeBase);
+}
+
+// Every check of a transfer, in the order the operator is told about them;
+// returns the message of the first that fails. Reading a field stores its
+// value into editSettings (or idleTime) even when a later check fails.
+std::optional<TextId> readAndValidate(const MainView& view) {
     if (editSettings.operatingMode == 0) {
         // This field has no refill when it loses the focus: a field left without
         // a number must not send a value the operator no longer sees.
         const bool hasNumber = readField(view, IDC_DROP_COUNT, editSettings.dropNr);
         if (!hasNumber || !inUnitRange(editSettings.dropNr)) {
-            return Rejection{TXT_ERR_DROPS_PER_PRESS};
+            return TXT_ERR_DROPS_PER_PRESS;
         }
     } else if (editSettings.operatingMode == 1 && editSettings.dropMode == 1) {
         readField(view, IDC_PRESS_DURATION, editSettings.dropNr);
         if (!inUnitRange(editSettings.dropNr)) {
-            return Rejection{TXT_ERR_DURATION_PER_PRESS};
+            return TXT_ERR_DURATION_PER_PRESS;
         }
     }
 
+    if ((editSettings.dropMode == 1 || editSettings.dropMode == 2) && !timeBaseCommandFits()) {
+        return TXT_ERR_TIME_BASE;
+    }
     if (editSettings.dropMode == 1) {
         readField(view, IDC_MANUAL_LEAD_TIME, editSettings.leadTime);
         if (editSettings.leadTime > kMaxLeadTime) {
-            return Rejection{TXT_ERR_LEAD_TIME};
+            return TXT_ERR_LEAD_TIME;
         }
     } else if (editSettings.dropMode == 2) {
         readField(view, IDC_INTERVAL_LEAD_TIME, editSettings.leadTime);
         if (editSettings.leadTime > kMaxLeadTime) {
-            return Rejection{TXT_ERR_LEAD_TIME};
+            return TXT_ERR_LEAD_TIME;
         }
         readField(view, IDC_INTERVAL_DISPENSE, editSettings.intervalDispense);
         if (!inUnitRange(editSettings.intervalDispense)) {
-            return Rejection{TXT_ERR_DURATION_PER_INTERVAL};
+            return TXT_ERR_DURATION_PER_INTERVAL;
         }
         readField(view, IDC_IDLE_TIME, appState.idleTime);
         if (!inUnitRange(static_cast<uint32_t>(appState.idleTime))) {
-            return Rejection{TXT_ERR_IDLING_TIME};
+            return TXT_ERR_IDLING_TIME;
         }
         editSettings.interval = intervalFromEdit();
         if (!inUnitRange(editSettings.interval)) {
             if (isTimeBase1s(editSettings.timeBase)) {
-                return Rejection{TXT_ERR_INTERVAL_1S};
+                return TXT_ERR_INTERVAL_1S;
             }
             if (isTimeBase100ms(editSettings.timeBase)) {
-                return Rejection{TXT_ERR_INTERVAL_100MS};
+                return TXT_ERR_INTERVAL_100MS;
             }
-            return Rejection{};
+            return TXT_ERR_INTERVAL_UNITS;
+        }
+        if (intervalOrder() == IntervalOrder::None) {
+            return TXT_ERR_INTERVAL_ORDER;
         }
     }
     return std::nullopt;
@@ -106,19 +138,12 @@ void sendInterval() {
     protocol::send(buffer);
 }
 
-// The device refuses a lead time or interval that would leave its interval
-// no longer than lead time plus dispensing duration, so the two commands go
-// out in the order in which each single step keeps that true.
+// Validation has made sure that one of the two orders fits.
 void sendLeadTimeAndInterval() {
-    const double tb = editSettings.timeBase;
-    const uint32_t newLeadAgainstOld = deviceSettings.intervalDispense + editSettings.leadTime;
-    const uint32_t newDispenseAgainstOld = deviceSettings.leadTime + editSettings.intervalDispense;
-    if (static_cast<double>(newLeadAgainstOld) * tb <
-        static_cast<double>(deviceSettings.interval) * tb) {
+    if (intervalOrder() == IntervalOrder::LeadTimeFirst) {
         sendLeadTime();
         sendInterval();
-    } else if (static_cast<double>(editSettings.interval) * tb >
-               static_cast<double>(newDispenseAgainstOld) * tb) {
+    } else {
         sendInterval();
         sendLeadTime();
     }
@@ -216,18 +241,23 @@ void onSaveSettings(MainView& view) {
 }
 
 void transferSettings(MainView& view, bool save) {
+    // Send and Save come back when this hold-off ends, also when it replaces
+    // the one that follows a connect.
     appState.pollHoldoff = 2;
-    appState.settingsSaved = false;
+    appState.firstHoldoff = false;
 
     // Every value is checked before the first command goes out, so a rejected
-    // configuration never reaches the device in part.
-    if (const std::optional<Rejection> rejection = readAndValidate(view)) {
-        if (rejection->message) {
-            view.messageBox(text(*rejection->message), text(TXT_INVALID_CONFIGURATION));
-        }
+    // configuration never reaches the device in part, and the lamps go on
+    // showing what they showed.
+    if (const std::optional<TextId> rejection = readAndValidate(view)) {
+        view.messageBox(text(*rejection), text(TXT_INVALID_CONFIGURATION));
         return;
     }
 
+    appState.settingsSaved = false;
+    if (countUnsentDifferences() > 0) {
+        appState.changedSinceSave = true;
+    }
     writeSettings(view);
     resetCounter();
     recordDeviceCopy();
@@ -235,5 +265,6 @@ void transferSettings(MainView& view, bool save) {
     if (save && protocol::save()) {
         appState.pollHoldoff = 2;
         appState.settingsSaved = true;
+        appState.changedSinceSave = false;
     }
 }

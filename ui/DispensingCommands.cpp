@@ -103,8 +103,21 @@ void onStop(MainView& view) {
     showIdle(view, dropMode);
 }
 
-void onZero(MainView&) {
+void onZero(MainView& view) {
     char buffer[kZeroBufferSize] = {};
     protocol::format(buffer, sizeof buffer, "%s", protocol::kClearDropCounter);
     protocol::send(buffer);
+
+    // A counted run goes on at the device from the zeroed counter. Its
+    // baseline moves down by the count the window last knew, so the drops
+    // already counted still count and the poll does not take the counter's
+    // fall for the run's end. The window's counter is now the device's 0, so
+    // a second Zero before the next poll moves the baseline no further.
+    const int32_t dropMode = deviceSettings.dropMode;
+    if ((dropMode == 0 || dropMode == 1) && view.check(IDC_START) == 1) {
+        appState.counterAtStart =
+            static_cast<int32_t>(static_cast<uint32_t>(appState.counterAtStart) -
+                                 static_cast<uint32_t>(appState.dropCounter));
+        appState.dropCounter = 0;
+    }
 }

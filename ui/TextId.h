@@ -62,9 +62,13 @@ enum TextId : int {
     TXT_KEYMODE_2,
     TXT_KEYMODE_3,
     TXT_START_STOP_KEY,
-    TXT_COUNT // 60
+    // Texts added to the original 60 rows, which keep their positions.
+    TXT_ERR_INTERVAL_UNITS, // 60
+    TXT_ERR_INTERVAL_ORDER,
+    TXT_ERR_TIME_BASE,
+    TXT_COUNT
 };
-static_assert(TXT_COUNT == 60);
+static_assert(TXT_ERR_INTERVAL_UNITS == 60);
 
 // Number of language columns: 0 English, 1 German, 2 French (English texts).
 constexpr int kLanguageCount = 3;

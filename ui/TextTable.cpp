@@ -108,6 +108,30 @@ constexpr TextRow kRows[TXT_COUNT] = {
     {TXT_KEYMODE_2, "2: Function off, LED on", "2: Funktion aus, LED an"},
     {TXT_KEYMODE_3, "3: Function on, LED on", "3: Funktion an, LED an"},
     {TXT_START_STOP_KEY, "Start/stop button", "Start/Stopp-Taste"},
+
+    // Added to the original 60 rows.
+    {TXT_ERR_INTERVAL_UNITS,
+     "Invalid parameter configuration!\n\n- Interval duration  (Range: 2 to 6000 units of the "
+     "time basis)\n\nPlease check the following specified values:\n- Lead time\n- Dispensing "
+     "duration per interval\n- Idling time",
+     "Fehlerhafte Parameterkonfiguration!\n\n- Intervalldauer  (Wertebereich: 2 bis 6000 "
+     "Einheiten der Zeitbasis)\n\nBitte überprüfen Sie die folgenden eingegebenen Werte:\n- "
+     "Vorlaufzeit\n- Abgabedauer pro Intervall\n- Leerlaufzeit"},
+    {TXT_ERR_INTERVAL_ORDER,
+     "Invalid parameter configuration!\n\nThe interval settings cannot be sent in an order that "
+     "the device accepts: after each single command, the device's interval duration must stay "
+     "longer than its lead time plus its dispensing duration per interval.\n\nPlease lengthen the "
+     "idling time or the lead time. The time basis must be 1.0 s or 0.1 s.",
+     "Fehlerhafte Parameterkonfiguration!\n\nDie Intervalleinstellungen lassen sich nicht in "
+     "einer Reihenfolge übertragen, die das Gerät annimmt: Nach jedem einzelnen Befehl muss die "
+     "Intervalldauer des Geräts länger bleiben als seine Vorlaufzeit plus seine Abgabedauer pro "
+     "Intervall.\n\nBitte verlängern Sie die Leerlaufzeit oder die Vorlaufzeit. Die Zeitbasis "
+     "muss 1.0 s oder 0.1 s betragen."},
+    {TXT_ERR_TIME_BASE,
+     "Invalid parameter configuration!\n\nPlease check the following specified value:\n\n- Time "
+     "basis  (1.0 s or 0.1 s)",
+     "Fehlerhafte Parameterkonfiguration!\n\nBitte überprüfen Sie den folgenden eingegebenen "
+     "Wert:\n\n- Zeitbasis  (1.0 s oder 0.1 s)"},
 };
 
 // Every row sits at the position of its identifier, so a lookup by TextId

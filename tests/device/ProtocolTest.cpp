@@ -243,6 +243,29 @@ TEST(ProtocolFormatTest, OverlongResultsAreCutInsideTheBuffer) {
     EXPECT_EQ(untouched, kGuard);
 }
 
+// A command formatter says whether the whole text fit, to the last byte.
+TEST(ProtocolFormatTest, CommandFormattingReportsWhetherTheTextFit) {
+    const struct {
+        const char* name;
+        size_t size;
+        double timeBase;
+        bool fits;
+    } cases[] = {
+        {"0.1 in 64", 64, 0.1, true},           {"0.1 with room for its NUL only", 21, 0.1, true},
+        {"0.1 one byte short", 20, 0.1, false}, {"1e50 in 64", 64, 1e50, false},
+        {"1e308 in 64", 64, 1e308, false},      {"0.1 in 0", 0, 0.1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        char buffer[64] = {};
+        EXPECT_EQ(protocol::formatCommand(buffer, c.size, protocol::kSetTimeBase, c.timeBase),
+                  c.fits);
+        if (c.fits) {
+            EXPECT_STREQ(buffer, "\r!timebase 0.100000\r");
+        }
+    }
+}
+
 // A locale whose decimal separator is the comma, when the machine has one.
 locale_t openCommaLocale(int mask, const char** name) {
     for (const char* candidate :
@@ -469,6 +492,18 @@ TEST_F(ProtocolExchangeTest, SettingWritesExactBytesAndReadsNothing) {
     protocol::send(command);
     protocol::send(protocol::kClearDropCounter);
     EXPECT_EQ(deviceReceived(), "\r!timebase 0.100000\r\r!dropctr 0\r");
+}
+
+// A cut command has lost its closing carriage return; written, it would run
+// into the next command. No write function lets it out.
+TEST_F(ProtocolExchangeTest, CutCommandIsNeverWritten) {
+    char command[64];
+    ASSERT_FALSE(protocol::formatCommand(command, sizeof command, protocol::kSetTimeBase, 1e308));
+    protocol::send(command);
+    protocol::writeText(command);
+    EXPECT_FALSE(protocol::exchangeInPlace(command, 63));
+    protocol::send(protocol::kClearDropCounter);
+    EXPECT_EQ(deviceReceived(), "\r!dropctr 0\r");
 }
 
 TEST_F(ProtocolExchangeTest, SaveReportsWhetherALineCame) {

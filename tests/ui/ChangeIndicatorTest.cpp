@@ -58,25 +58,49 @@ TEST_F(ChangeIndicatorTest, FourStates) {
         const char* name;
         bool differs;
         bool saved;
+        bool changedSinceSave;
         Lamps before;
         bool startEnabled;
         Lamps after;
     } cases[] = {
-        {"difference", true, true, {kGrey, kGrey, kGreen}, false, {kRed, kGrey, kGrey}},
+        {"difference", true, true, false, {kGrey, kGrey, kGreen}, false, {kRed, kGrey, kGrey}},
         {"difference, not saved",
          true,
+         false,
          false,
          {kGrey, kYellow, kGrey},
          false,
          {kRed, kGrey, kGrey}},
-        {"green left alone", false, false, {kRed, kYellow, kGreen}, true, {kRed, kYellow, kGreen}},
-        {"saved", false, true, {kRed, kGrey, kGrey}, true, {kGrey, kGrey, kGreen}},
-        {"sent, not saved", false, false, {kRed, kGrey, kGrey}, true, {kGrey, kYellow, kGrey}},
+        {"green left alone",
+         false,
+         false,
+         false,
+         {kRed, kYellow, kGreen},
+         true,
+         {kRed, kYellow, kGreen}},
+        // A transfer changed the device since its last save: green would claim
+        // a saved configuration that the device does not have.
+        {"green after a changing transfer",
+         false,
+         false,
+         true,
+         {kGrey, kGrey, kGreen},
+         true,
+         {kGrey, kYellow, kGrey}},
+        {"saved", false, true, false, {kRed, kGrey, kGrey}, true, {kGrey, kGrey, kGreen}},
+        {"sent, not saved",
+         false,
+         false,
+         false,
+         {kRed, kGrey, kGrey},
+         true,
+         {kGrey, kYellow, kGrey}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         editSettings.leadTime = c.differs ? deviceSettings.leadTime + 1 : deviceSettings.leadTime;
         appState.settingsSaved = c.saved;
+        appState.changedSinceSave = c.changedSinceSave;
         setLamps(c.before);
         view().enable(IDC_START, !c.startEnabled);
         updateChangeIndicator(view());

@@ -165,26 +165,60 @@ TEST_F(DispensingCommandsTest, IntervalRunEndedAtTheDeviceEndsInTheWindowByItsel
     expectRunShown(2, false);
 }
 
-// Zero sends nothing but its command; during a run the next poll finds the
-// counter below the run's baseline and ends the run in the window, while the
-// device goes on dispensing.
-TEST_F(DispensingCommandsTest, ZeroDuringACountedRunEndsItInTheWindowAtTheNextPoll) {
-    for (const int dropMode : {0, 1}) {
-        SCOPED_TRACE(dropMode);
-        connectInDropMode(dropMode, 1.0, "6000", "50");
+// Zero during a counted run re-bases it: the run keeps the drops already
+// counted and goes on in the window, Stop included, until the count is
+// reached. The device runs so slowly that only the test moves its counter.
+TEST_F(DispensingCommandsTest, ZeroDuringACountedRunKeepsItGoingUntilTheCountIsReached) {
+    const struct {
+        int dropMode;
+        int zeroClicks;
+        const char* name;
+    } cases[] = {
+        {0, 1, "drops"},
+        {1, 1, "manual"},
+        // The window's counter is the device's 0 after the first click, so a
+        // second one before the next poll moves the baseline no further.
+        {0, 2, "drops, Zero twice"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        connectInDropMode(c.dropMode, 0.0001, "10", "50");
         clickOn(IDC_START);
-        ASSERT_EQ(received(), "\r?dropctr\r\r!drop 6000\r");
+        ASSERT_EQ(received(), "\r?dropctr\r\r!drop 10\r");
         ASSERT_EQ(appState.counterAtStart, 50);
+        ASSERT_TRUE(device().setValue("dropctr", "54"));
+        pollOnce();
+        ASSERT_EQ(appState.dropCounter, 54);
+        device().clearReceived();
 
-        clickOn(IDC_ZERO);
-        EXPECT_EQ(received(), "\r!dropctr 0\r");
-        EXPECT_TRUE(checked(IDC_START));
-        EXPECT_EQ(appState.dropCounter, 50);
+        for (int click = 0; click < c.zeroClicks; ++click) {
+            clickOn(IDC_ZERO);
+        }
 
-        EXPECT_EQ(pollUntilRunEnds(), std::vector<std::string>{});
-        expectRunShown(dropMode, false);
+        std::string zeroes;
+        for (int click = 0; click < c.zeroClicks; ++click) {
+            zeroes += "\r!dropctr 0\r";
+        }
+        EXPECT_EQ(received(), zeroes);
+        EXPECT_EQ(appState.counterAtStart, -4);
+        EXPECT_EQ(device().state().counter, 0);
+        expectRunShown(c.dropMode, true);
+
+        // 4 drops counted before the Zero, 5 after it: one short of 10.
+        ASSERT_TRUE(device().setValue("dropctr", "5"));
+        pollOnce();
+        EXPECT_EQ(textOf(IDC_COUNTER), "5");
+        expectRunShown(c.dropMode, true);
         EXPECT_EQ(device().state().status, 1);
-        EXPECT_EQ(appState.counterAtStart, appState.dropCounter);
+
+        ASSERT_TRUE(device().setValue("dropctr", "6"));
+        device().clearReceived();
+        pollOnce();
+        for (const std::string& command : device().commands()) {
+            EXPECT_EQ(command.front(), '?') << command;
+        }
+        expectRunShown(c.dropMode, false);
+        EXPECT_EQ(appState.counterAtStart, 6);
     }
 }
 

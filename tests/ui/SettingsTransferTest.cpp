@@ -4,8 +4,11 @@
 #include "uisupport/OperatorInput.h"
 
 #include <QComboBox>
+#include <QTest>
 
+#include <cstring>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +17,25 @@ namespace {
 
 using Edits = std::vector<std::pair<ControlId, std::string>>;
 using Commands = std::vector<std::string>;
+// Values changed at the device before connecting: keyword, value.
+using DeviceValues = std::vector<std::pair<std::string, std::string>>;
+
+constexpr BitmapId kGrey = BitmapId::IDB_LED_GREY_SMALL;
+constexpr BitmapId kRed = BitmapId::IDB_LED_RED_SMALL;
+constexpr BitmapId kYellow = BitmapId::IDB_LED_YELLOW_SMALL;
+constexpr BitmapId kGreen = BitmapId::IDB_LED_GREEN_SMALL;
+
+struct Lamps {
+    BitmapId unsent;
+    BitmapId unsaved;
+    BitmapId saved;
+    bool operator==(const Lamps&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Lamps& lamps) {
+    return out << static_cast<int>(lamps.unsent) << "/" << static_cast<int>(lamps.unsaved) << "/"
+               << static_cast<int>(lamps.saved);
+}
 
 sim::Options deviceWith(const std::string& firmware, int operatingMode, int dropMode) {
     sim::Options options;
@@ -28,11 +50,13 @@ Commands joined(Commands head, const Commands& tail) {
     return head;
 }
 
+// Time bases compare bit for bit, so that a NaN kept is the same.
 bool sameSettings(const DeviceSettings& a, const DeviceSettings& b) {
     return a.dropNr == b.dropNr && a.dropMode == b.dropMode && a.interval == b.interval &&
            a.intervalDispense == b.intervalDispense && a.leadTime == b.leadTime &&
            a.operatingMode == b.operatingMode && a.initSystem == b.initSystem &&
-           a.initTime == b.initTime && a.keyMode == b.keyMode && a.timeBase == b.timeBase;
+           a.initTime == b.initTime && a.keyMode == b.keyMode &&
+           std::memcmp(&a.timeBase, &b.timeBase, sizeof a.timeBase) == 0;
 }
 
 class SettingsTransferTest : public DeviceWindowFixture {
@@ -47,6 +71,21 @@ protected:
     Commands sent() {
         EXPECT_TRUE(device().waitForIdle());
         return device().commands();
+    }
+    Lamps lamps() const {
+        return {view().picture(IDC_LED_UNSENT), view().picture(IDC_LED_UNSAVED),
+                view().picture(IDC_LED_SAVED)};
+    }
+    // The operator closes the message box and goes back to the window.
+    void backFromMessageBox() {
+        messageBoxes.clear();
+        window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    }
+    void setDeviceValues(const DeviceValues& values) {
+        for (const auto& [keyword, value] : values) {
+            ASSERT_TRUE(device().setValue(keyword, value)) << keyword;
+        }
     }
 };
 
@@ -195,7 +234,7 @@ TEST_F(SettingsTransferTest, WritesTheCommandsOfTheDeviceTypeAndDropModeInOrder)
 // ---------------------------------------------------------------------------
 // Interval mode: lead time and interval go out in the one order the device
 // accepts (it refuses an interval not longer than lead time plus dispensing
-// duration), or not at all when no order fits.
+// duration).
 
 TEST_F(SettingsTransferTest, IntervalRuleChoosesTheOrderTheDeviceAccepts) {
     const Commands head = {"!operatingmode 1", "!initsystem 0", "!keymode 1", "!dropmode 2",
@@ -238,9 +277,6 @@ TEST_F(SettingsTransferTest, IntervalRuleChoosesTheOrderTheDeviceAccepts) {
          30,
          45,
          5},
-        // The device's interval is already too short and the new lead time is
-        // shorter than its own: neither order fits, so neither is written.
-        {"neither", "10", "5 5", "1", "3", "2", {}, 10, 5, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,7 +295,6 @@ TEST_F(SettingsTransferTest, IntervalRuleChoosesTheOrderTheDeviceAccepts) {
         EXPECT_EQ(held.leadTime, c.heldLeadTime);
         EXPECT_EQ(held.interval, c.heldInterval);
         EXPECT_EQ(held.intervalDispense, c.heldDispense);
-        // The device copy takes the window's values whether or not they went out.
         EXPECT_EQ(deviceSettings.leadTime, editSettings.leadTime);
         EXPECT_EQ(deviceSettings.interval, editSettings.interval);
         EXPECT_EQ(deviceSettings.intervalDispense, editSettings.intervalDispense);
@@ -308,91 +343,107 @@ TEST_F(SettingsTransferTest, SaveLightsGreenWhenAnsweredAndYellowWhenNot) {
 // rejected configuration never reaches the device, not even in part.
 
 TEST_F(SettingsTransferTest, RejectedValueIsReportedAndNothingReachesTheDevice) {
+    // Neither order of lead time and interval fits a device whose interval is
+    // already too short (lead time 10, interval 5 with dispensing 5) for the
+    // new values 1, 3 and 2.
+    const DeviceValues intervalTooShort = {{"leadtime", "10"}, {"interval", "5 5"}};
+    const Edits shortInterval = {
+        {IDC_INTERVAL_LEAD_TIME, "1"}, {IDC_INTERVAL_DISPENSE, "3"}, {IDC_IDLE_TIME, "2"}};
+    const Edits longInterval = {
+        {IDC_INTERVAL_LEAD_TIME, "600"}, {IDC_INTERVAL_DISPENSE, "5000"}, {IDC_IDLE_TIME, "401"}};
+    const Edits fittingInterval = {
+        {IDC_INTERVAL_LEAD_TIME, "3"}, {IDC_INTERVAL_DISPENSE, "4"}, {IDC_IDLE_TIME, "10"}};
+    // A time base whose reply fits the read-back's 63 characters while its
+    // command, 51 digits and six decimals, does not fit 64 bytes.
+    const DeviceValues hugeTimeBase = {{"timebase", "1e50"}};
     const struct {
         const char* name;
         int operatingMode;
         int dropMode;
-        const char* deviceTimeBase; // nullptr: the device's own 1.0
+        DeviceValues deviceValues;
         bool timeBase100ms;
         Edits edits;
-        std::optional<TextId> message;
+        TextId message;
     } cases[] = {
-        {"no drops", 0, 0, nullptr, false, {{IDC_DROP_COUNT, "0"}}, TXT_ERR_DROPS_PER_PRESS},
+        {"no drops", 0, 0, {}, false, {{IDC_DROP_COUNT, "0"}}, TXT_ERR_DROPS_PER_PRESS},
         // The drops field has no refill: left empty, it must not send the value
         // last parsed from it.
-        {"drops field empty",
-         0,
-         0,
-         nullptr,
-         false,
-         {{IDC_DROP_COUNT, ""}},
-         TXT_ERR_DROPS_PER_PRESS},
+        {"drops field empty", 0, 0, {}, false, {{IDC_DROP_COUNT, ""}}, TXT_ERR_DROPS_PER_PRESS},
         {"press duration above range",
          1,
          1,
-         nullptr,
+         {},
          false,
          {{IDC_PRESS_DURATION, "6001"}},
          TXT_ERR_DURATION_PER_PRESS},
         {"manual lead time above range",
          1,
          1,
-         nullptr,
+         {},
          false,
          {{IDC_MANUAL_LEAD_TIME, "601"}},
          TXT_ERR_LEAD_TIME},
         {"interval lead time above range",
          1,
          2,
-         nullptr,
+         {},
          false,
          {{IDC_INTERVAL_LEAD_TIME, "601"}},
          TXT_ERR_LEAD_TIME},
         {"no dispensing per interval",
          1,
          2,
-         nullptr,
+         {},
          false,
          {{IDC_INTERVAL_DISPENSE, "0"}},
          TXT_ERR_DURATION_PER_INTERVAL},
-        {"no idling", 1, 2, nullptr, false, {{IDC_IDLE_TIME, "0"}}, TXT_ERR_IDLING_TIME},
-        {"interval too long at 1 s",
-         1,
-         2,
-         nullptr,
-         false,
-         {{IDC_INTERVAL_LEAD_TIME, "600"}, {IDC_INTERVAL_DISPENSE, "5000"}, {IDC_IDLE_TIME, "401"}},
-         TXT_ERR_INTERVAL_1S},
-        {"interval too long at 0.1 s",
-         1,
-         2,
-         nullptr,
-         true,
-         {{IDC_INTERVAL_LEAD_TIME, "600"}, {IDC_INTERVAL_DISPENSE, "5000"}, {IDC_IDLE_TIME, "401"}},
-         TXT_ERR_INTERVAL_100MS},
-        // A time base the window does not know has no message: the transfer
-        // stops silently.
+        {"no idling", 1, 2, {}, false, {{IDC_IDLE_TIME, "0"}}, TXT_ERR_IDLING_TIME},
+        {"interval too long at 1 s", 1, 2, {}, false, longInterval, TXT_ERR_INTERVAL_1S},
+        {"interval too long at 0.1 s", 1, 2, {}, true, longInterval, TXT_ERR_INTERVAL_100MS},
+        // A time base the window does not know: the range is told in units.
         {"interval too long at an unknown time base",
          1,
          2,
-         "0.5",
+         {{"timebase", "0.5"}},
          false,
-         {{IDC_INTERVAL_LEAD_TIME, "600"}, {IDC_INTERVAL_DISPENSE, "5000"}, {IDC_IDLE_TIME, "401"}},
-         std::nullopt},
+         longInterval,
+         TXT_ERR_INTERVAL_UNITS},
+        {"no order of lead time and interval fits", 1, 2, intervalTooShort, false, shortInterval,
+         TXT_ERR_INTERVAL_ORDER},
+        // A time base of 0 or NaN makes both order tests false.
+        {"time base 0", 1, 2, {{"timebase", "0"}}, false, fittingInterval, TXT_ERR_INTERVAL_ORDER},
+        {"time base nan",
+         1,
+         2,
+         {{"timebase", "nan"}},
+         false,
+         fittingInterval,
+         TXT_ERR_INTERVAL_ORDER},
+        {"time base too long for its command, manual",
+         1,
+         1,
+         hugeTimeBase,
+         false,
+         {{IDC_PRESS_DURATION, "25"}},
+         TXT_ERR_TIME_BASE},
+        {"time base too long for its command, interval", 1, 2, hugeTimeBase, false, fittingInterval,
+         TXT_ERR_TIME_BASE},
     };
     for (const int language : {kEnglish, kGerman}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (language == kEnglish ? ", English" : ", German"));
             startDevice(deviceWith("1.07", c.operatingMode, c.dropMode), language);
             ASSERT_TRUE(device().setValue("dropctr", "42"));
-            if (c.deviceTimeBase) {
-                ASSERT_TRUE(device().setValue("timebase", c.deviceTimeBase));
-            }
+            ASSERT_NO_FATAL_FAILURE(setDeviceValues(c.deviceValues));
             connectAndPassHoldoff();
             ASSERT_NO_FATAL_FAILURE(edit(c.edits));
             if (c.timeBase100ms) {
                 clickOn(IDC_TIMEBASE_100MS);
             }
+            pollOnce();
+            device().clearReceived();
+            const Lamps lampsBefore = lamps();
+            const bool startBefore = enabled(IDC_START);
             // A run's baseline that a completed transfer would replace.
             appState.counterAtStart = 7;
             const DeviceSettings deviceBefore = deviceSettings;
@@ -402,30 +453,199 @@ TEST_F(SettingsTransferTest, RejectedValueIsReportedAndNothingReachesTheDevice) 
 
             EXPECT_TRUE(device().waitForIdle());
             EXPECT_EQ(device().received(), "");
-            if (c.message) {
-                ASSERT_EQ(messageBoxes.boxes().size(), 1u);
-                const MessageBoxRecorder::Box& box = messageBoxes.boxes()[0];
-                EXPECT_EQ(box.title, textIn(language, TXT_INVALID_CONFIGURATION));
-                EXPECT_EQ(box.text, textIn(language, *c.message));
-                EXPECT_EQ(box.icon, QMessageBox::Critical);
-                EXPECT_EQ(box.owner, &window());
-            } else {
-                EXPECT_TRUE(messageBoxes.boxes().empty());
-            }
-            messageBoxes.clear();
+            ASSERT_EQ(messageBoxes.boxes().size(), 1u);
+            const MessageBoxRecorder::Box& box = messageBoxes.boxes()[0];
+            EXPECT_EQ(box.title, textIn(language, TXT_INVALID_CONFIGURATION));
+            EXPECT_EQ(box.text, textIn(language, c.message));
+            EXPECT_EQ(box.icon, QMessageBox::Critical);
+            EXPECT_EQ(box.owner, &window());
+            ASSERT_NO_FATAL_FAILURE(backFromMessageBox());
             EXPECT_TRUE(sameSettings(deviceSettings, deviceBefore));
             EXPECT_EQ(appState.dropCounter, 42);
             EXPECT_EQ(appState.counterAtStart, 7);
             EXPECT_EQ(device().state().counter, 42);
             EXPECT_EQ(textOf(IDC_COUNTER_TIME), counterTimeBefore);
-            EXPECT_FALSE(appState.settingsSaved);
+            // Nothing was sent, so nothing about the lamps changes.
+            EXPECT_TRUE(appState.settingsSaved);
+            EXPECT_FALSE(appState.changedSinceSave);
             EXPECT_EQ(appState.pollHoldoff, 2);
             // Send and Save come back with the hold-off, to correct the value.
             tick(2);
             EXPECT_TRUE(enabled(IDC_SEND_SETTINGS));
             EXPECT_TRUE(enabled(IDC_SAVE_SETTINGS));
+            pollOnce();
+            EXPECT_EQ(lamps(), lampsBefore);
+            EXPECT_EQ(enabled(IDC_START), startBefore);
         }
     }
+}
+
+// A configuration that the device would have refused in every order is not
+// recorded as sent: the lamps keep showing it unsent until the operator
+// lengthens the idling time, after which it goes out in the fitting order.
+TEST_F(SettingsTransferTest, IntervalThatFitsNoOrderStaysUnsentUntilCorrected) {
+    startDevice(deviceWith("1.07", 1, 2));
+    ASSERT_TRUE(device().setValue("leadtime", "10"));
+    ASSERT_TRUE(device().setValue("interval", "5 5"));
+    connectAndPassHoldoff();
+    ASSERT_NO_FATAL_FAILURE(
+        edit({{IDC_INTERVAL_LEAD_TIME, "1"}, {IDC_INTERVAL_DISPENSE, "3"}, {IDC_IDLE_TIME, "2"}}));
+
+    // Within the same tick, so no poll has shown the edits as unsent yet.
+    clickOn(IDC_SEND_SETTINGS);
+
+    EXPECT_EQ(sent(), Commands{});
+    ASSERT_EQ(messageBoxes.boxes().size(), 1u);
+    EXPECT_EQ(messageBoxes.boxes()[0].text, textIn(kEnglish, TXT_ERR_INTERVAL_ORDER));
+    EXPECT_EQ(deviceSettings.leadTime, 10u);
+    EXPECT_EQ(deviceSettings.interval, 5u);
+    EXPECT_EQ(deviceSettings.intervalDispense, 5u);
+    tick(2);
+    EXPECT_TRUE(enabled(IDC_SEND_SETTINGS));
+    EXPECT_TRUE(enabled(IDC_SAVE_SETTINGS));
+    pollOnce();
+    EXPECT_EQ(lamps(), (Lamps{kRed, kGrey, kGrey}));
+    EXPECT_FALSE(enabled(IDC_START));
+    const sim::State held = device().state();
+    EXPECT_EQ(held.leadTime, 10);
+    EXPECT_EQ(held.interval, 5);
+
+    // 1 + 3 + 10 = 14 is longer than the device's lead time 10 plus the new
+    // dispensing duration 3: the interval goes first.
+    ASSERT_NO_FATAL_FAILURE(backFromMessageBox());
+    ASSERT_NO_FATAL_FAILURE(type(IDC_IDLE_TIME, "10"));
+    device().clearReceived();
+    clickOn(IDC_SEND_SETTINGS);
+
+    EXPECT_EQ(sent(), (Commands{"!operatingmode 1", "!initsystem 0", "!keymode 1", "!dropmode 2",
+                                "!timebase 1.000000", "!interval 14 3", "!leadtime 1", "!dropctr 0",
+                                "?dropctr"}));
+    EXPECT_TRUE(messageBoxes.boxes().empty());
+    EXPECT_EQ(device().state().leadTime, 1);
+    EXPECT_EQ(device().state().interval, 14);
+    tick(2);
+    pollOnce();
+    EXPECT_EQ(lamps(), (Lamps{kGrey, kYellow, kGrey}));
+    EXPECT_TRUE(enabled(IDC_START));
+}
+
+// A rejected transfer leaves the saved state alone: with the old value back
+// in the field the lamps return to green, not to "sent, not saved".
+TEST_F(SettingsTransferTest, RejectedTransferChangesNoLampState) {
+    for (const ControlId button : {IDC_SEND_SETTINGS, IDC_SAVE_SETTINGS}) {
+        SCOPED_TRACE(button);
+        startDevice(deviceWith("1.07", 1, 1));
+        ASSERT_TRUE(device().setValue("dropnr", "10"));
+        connectAndPassHoldoff();
+        ASSERT_NO_FATAL_FAILURE(type(IDC_PRESS_DURATION, "6001"));
+        pollOnce();
+        ASSERT_EQ(lamps(), (Lamps{kRed, kGrey, kGrey}));
+        device().clearReceived();
+
+        clickOn(button);
+
+        EXPECT_EQ(sent(), Commands{});
+        ASSERT_EQ(messageBoxes.boxes().size(), 1u);
+        ASSERT_NO_FATAL_FAILURE(backFromMessageBox());
+        tick(2);
+        ASSERT_NO_FATAL_FAILURE(type(IDC_PRESS_DURATION, "10"));
+        pollOnce();
+        EXPECT_EQ(lamps(), (Lamps{kGrey, kGrey, kGreen}));
+        EXPECT_TRUE(enabled(IDC_START));
+        EXPECT_TRUE(enabled(IDC_SEND_SETTINGS));
+        EXPECT_TRUE(enabled(IDC_SAVE_SETTINGS));
+    }
+}
+
+// An edit sent before any poll has shown it (the bottom lamp still green)
+// leaves the device's working configuration unlike its saved one: green
+// returns only with an answered save, and a Send that changes nothing keeps it.
+TEST_F(SettingsTransferTest, GreenAfterATransferOnlyWhenTheDeviceSavedIt) {
+    const struct {
+        const char* name;
+        const char* pressDuration;
+        ControlId button;
+        bool saveAnswered;
+        Lamps after;
+    } cases[] = {
+        {"edit, Send", "33", IDC_SEND_SETTINGS, true, {kGrey, kYellow, kGrey}},
+        {"edit, Save", "33", IDC_SAVE_SETTINGS, true, {kGrey, kGrey, kGreen}},
+        {"edit, Save unanswered", "33", IDC_SAVE_SETTINGS, false, {kGrey, kYellow, kGrey}},
+        {"no edit, Send", "10", IDC_SEND_SETTINGS, true, {kGrey, kGrey, kGreen}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startDevice(deviceWith("1.07", 1, 1));
+        ASSERT_TRUE(device().setValue("dropnr", "10"));
+        connectAndPassHoldoff();
+        ASSERT_EQ(lamps(), (Lamps{kGrey, kGrey, kGreen}));
+        if (!c.saveAnswered) {
+            device().silence("!save");
+        }
+        ASSERT_NO_FATAL_FAILURE(type(IDC_PRESS_DURATION, c.pressDuration));
+
+        clickOn(c.button);
+
+        Commands expected = {"!operatingmode 1",
+                             "!initsystem 0",
+                             "!keymode 1",
+                             "!dropmode 1",
+                             std::string("!dropnr ") + c.pressDuration,
+                             "!timebase 1.000000",
+                             "!leadtime 2",
+                             "!dropctr 0",
+                             "?dropctr"};
+        if (c.button == IDC_SAVE_SETTINGS) {
+            expected.push_back("!save");
+        }
+        EXPECT_EQ(sent(), expected);
+        tick(2);
+        EXPECT_TRUE(enabled(IDC_SEND_SETTINGS));
+        EXPECT_TRUE(enabled(IDC_SAVE_SETTINGS));
+        pollOnce();
+        EXPECT_TRUE(enabled(IDC_START));
+        EXPECT_EQ(lamps(), c.after);
+        const sim::State held = device().state();
+        EXPECT_EQ(held.dropNr, std::stoi(c.pressDuration));
+        if (c.saveAnswered) {
+            // Green exactly when the device's saved configuration is its working one.
+            EXPECT_EQ(c.after.saved == kGreen,
+                      held.saved == static_cast<const sim::DeviceConfig&>(held));
+        }
+    }
+}
+
+// A time base read from the device that does not fit its command is never
+// sent cut; once the operator chooses a time basis, the transfer goes out.
+TEST_F(SettingsTransferTest, TimeBaseTooLongForItsCommandIsSentOnlyOnceChosen) {
+    startDevice(deviceWith("1.07", 1, 1), kGerman);
+    ASSERT_TRUE(device().setValue("timebase", "1e50"));
+    connectAndPassHoldoff();
+
+    clickOn(IDC_SAVE_SETTINGS);
+
+    EXPECT_EQ(sent(), Commands{});
+    ASSERT_EQ(messageBoxes.boxes().size(), 1u);
+    EXPECT_EQ(messageBoxes.boxes()[0].text,
+              "Fehlerhafte Parameterkonfiguration!\n\nBitte \xC3\xBC"
+              "berpr\xC3\xBC"
+              "fen Sie den folgenden eingegebenen Wert:\n\n- Zeitbasis  (1.0 s oder 0.1 s)");
+    EXPECT_EQ(device().state().timeBase, 1e50);
+    tick(2);
+    ASSERT_TRUE(enabled(IDC_SAVE_SETTINGS));
+    ASSERT_NO_FATAL_FAILURE(backFromMessageBox());
+
+    clickOn(IDC_TIMEBASE_100MS);
+    clickOn(IDC_SAVE_SETTINGS);
+
+    EXPECT_EQ(sent(), (Commands{"!operatingmode 1", "!initsystem 0", "!keymode 1", "!dropmode 1",
+                                "!dropnr 10", "!timebase 0.100000", "!leadtime 2", "!dropctr 0",
+                                "?dropctr", "!save"}));
+    EXPECT_TRUE(messageBoxes.boxes().empty());
+    EXPECT_EQ(device().state().timeBase, 0.1);
+    tick(2);
+    pollOnce();
+    EXPECT_EQ(lamps(), (Lamps{kGrey, kGrey, kGreen}));
 }
 
 // The values read before the failing check stay in the edit copy; the

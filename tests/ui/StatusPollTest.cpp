@@ -94,22 +94,38 @@ TEST_F(StatusPollTest, HoldoffAfterSendingReenablesSendAndSaveOnItsSecondTick) {
     EXPECT_EQ(device().received(), cycleBytes(false));
 }
 
-TEST_F(StatusPollTest, SendingDuringTheFirstHoldoffLeavesSendAndSaveDisabled) {
-    startDevice();
-    connectDevice();
-    tick();
+// The transfer's own hold-off replaces the one that follows the connect, and
+// its end gives Send and Save back as after any other transfer.
+TEST_F(StatusPollTest, SendingDuringTheFirstHoldoffGivesSendAndSaveBackWithItsOwnHoldoff) {
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "Save" : "Send");
+        startDevice();
+        connectDevice();
+        tick();
 
-    window().OnSendSettings();
-    ASSERT_TRUE(device().waitForIdle());
-    device().clearReceived();
-    tick(2);
+        if (save) {
+            window().OnSaveSettings();
+        } else {
+            window().OnSendSettings();
+        }
+        ASSERT_TRUE(device().waitForIdle());
+        device().clearReceived();
+        ASSERT_FALSE(enabled(IDC_SEND_SETTINGS));
+        ASSERT_FALSE(enabled(IDC_SAVE_SETTINGS));
+        tick();
+        EXPECT_FALSE(enabled(IDC_SEND_SETTINGS));
+        tick();
 
-    EXPECT_FALSE(appState.firstHoldoff);
-    EXPECT_FALSE(enabled(IDC_SEND_SETTINGS));
-    EXPECT_FALSE(enabled(IDC_SAVE_SETTINGS));
-    EXPECT_TRUE(device().received().empty());
-    pollOnce();
-    EXPECT_EQ(device().received(), cycleBytes(false));
+        EXPECT_FALSE(appState.firstHoldoff);
+        EXPECT_TRUE(enabled(IDC_SEND_SETTINGS));
+        EXPECT_TRUE(enabled(IDC_SAVE_SETTINGS));
+        EXPECT_TRUE(device().received().empty());
+        pollOnce();
+        EXPECT_EQ(device().received(), cycleBytes(false));
+        EXPECT_TRUE(enabled(IDC_SEND_SETTINGS));
+        EXPECT_TRUE(enabled(IDC_SAVE_SETTINGS));
+        EXPECT_TRUE(enabled(IDC_START));
+    }
 }
 
 TEST_F(StatusPollTest, ErrorCodeIsShownInTheWindowsLanguageWhenItChanges) {
