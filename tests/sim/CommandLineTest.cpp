@@ -76,6 +76,8 @@ TEST(CommandLineTest, DefaultsSuitTheDeviceType) {
         EXPECT_EQ(line.options.pace, c.pace);
         EXPECT_EQ(line.options.baud, c.baud);
     }
+    // A "--pace" that is another option's value is that value.
+    EXPECT_EQ(parseCommandLine({"--link", "--pace"}).options.linkPath, "--pace");
     EXPECT_TRUE(parseCommandLine({"--help"}).help);
     EXPECT_TRUE(parseCommandLine({"-h"}).help);
     EXPECT_NE(sim::usageText().find("--disappear-after"), std::string::npos);
