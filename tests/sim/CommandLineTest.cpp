@@ -63,6 +63,9 @@ TEST(CommandLineTest, DefaultsSuitTheDeviceType) {
         {{"--type", "0", "--type", "1"}, 1, 1, 115200, false},
         {{"--pace"}, 1, 1, 115200, true},
         {{"--pace", "--speed", "2"}, 1, 1, 115200, true},
+        {{"--pace=9600"}, 1, 1, 9600, true},
+        {{"--pace", "4800", "--type", "0"}, 0, 0, 4800, true},
+        {{"--link", "--pace"}, 1, 1, 115200, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -73,6 +76,8 @@ TEST(CommandLineTest, DefaultsSuitTheDeviceType) {
         EXPECT_EQ(line.options.pace, c.pace);
         EXPECT_EQ(line.options.baud, c.baud);
     }
+    // A "--pace" that is another option's value is that value.
+    EXPECT_EQ(parseCommandLine({"--link", "--pace"}).options.linkPath, "--pace");
     EXPECT_TRUE(parseCommandLine({"--help"}).help);
     EXPECT_TRUE(parseCommandLine({"-h"}).help);
     EXPECT_NE(sim::usageText().find("--disappear-after"), std::string::npos);
@@ -80,13 +85,76 @@ TEST(CommandLineTest, DefaultsSuitTheDeviceType) {
 
 TEST(CommandLineTest, RejectsWhatItCannotUse) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--bogus"},         {"--link"},         {"--speed", "0"},           {"--speed", "fast"},
-        {"--latency", "-1"}, {"--pace", "0"},    {"--fault", "explode"},     {"--keymode", "maybe"},
-        {"--type", "x"},     {"--error", "1e3"}, {"--disappear-after", "0"},
+        {"--bogus"},
+        {"--link"},
+        {"--speed", "0"},
+        {"--speed", "fast"},
+        {"--latency", "-1"},
+        {"--pace", "0"},
+        {"--fault", "explode"},
+        {"--keymode", "maybe"},
+        {"--type", "x"},
+        {"--error", "1e3"},
+        {"--disappear-after", "0"},
+        {"stray"},
+        {"--pace="},
+        {"--type", "x", "--type", "1"},
     };
     for (const auto& arguments : cases) {
         SCOPED_TRACE(testing::PrintToString(arguments));
         EXPECT_NE(parseCommandLine(arguments).error, "");
+    }
+}
+
+TEST(CommandLineTest, NamesTheOptionAndTheValueItRefuses) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* error;
+    } cases[] = {
+        {{"--speed", "0"}, "--speed: not a positive number: 0"},
+        {{"--latency=-1"}, "--latency: not a whole number of at least 0: -1"},
+        {{"--pace", "-5"}, "--pace: not a whole number of at least 1: -5"},
+        {{"--disappear-at", "soon"}, "--disappear-at: not a whole number of at least 1: soon"},
+        {{"--error", "x"}, "--error: not a whole number of at least -2147483648: x"},
+        {{"--fault", "explode"}, "--fault: unknown fault: explode"},
+        {{"--keymode", "maybe"}, "--keymode: yes or no: maybe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        EXPECT_EQ(parseCommandLine(c.arguments).error, c.error);
+    }
+}
+
+TEST(CommandLineTest, UsageListsEveryOptionAndControlCommand) {
+    const std::string usage = sim::usageText();
+    EXPECT_EQ(usage.rfind("Usage: nolvane-sim [options]\n", 0), 0u) << usage;
+    for (const char* text : {"--link",
+                             "--firmware",
+                             "Nolvane Dispenser Firmware 1.07,HW2",
+                             "--type",
+                             "--dropmode",
+                             "--speed",
+                             "--latency",
+                             "--pace",
+                             "115200",
+                             "--state",
+                             "--transcript",
+                             "--fault",
+                             "nocr",
+                             "--error",
+                             "--late",
+                             "--overlong",
+                             "--keymode",
+                             "--disappear-after",
+                             "--disappear-at",
+                             "-h, --help",
+                             "Commands on standard input",
+                             "set KEYWORD VALUE",
+                             "delay COMMAND MS",
+                             "disappear [after N]",
+                             "reappear",
+                             "quit"}) {
+        EXPECT_NE(usage.find(text), std::string::npos) << text;
     }
 }
 
@@ -194,4 +262,35 @@ TEST(CommandLineTest, ExecutableEndsOnQuitAndRefusesBadArguments) {
     ASSERT_TRUE(refused.waitForFinished(5000));
     EXPECT_NE(refused.exitCode(), 0);
     EXPECT_TRUE(refused.readAllStandardError().contains("drop mode"));
+}
+
+TEST(CommandLineTest, ExecutableShowsHelpAndRefusesUnknownArguments) {
+    if (!QFileInfo(simulatorExecutable()).isExecutable()) {
+        GTEST_SKIP() << "nolvane-sim is not built";
+    }
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char* output;
+        const char* errorOutput;
+    } cases[] = {
+        {{"--help"}, 0, "Usage: nolvane-sim", ""},
+        {{"-h", "--type", "0"}, 0, "Usage: nolvane-sim", ""},
+        {{"--bogus"}, 2, "", "bogus"},
+        {{"--speed", "fast"}, 2, "", "--speed: not a positive number: fast"},
+        {{"--link"}, 2, "", "--link"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QProcess process;
+        process.start(simulatorExecutable(), c.arguments);
+        ASSERT_TRUE(process.waitForFinished(5000));
+        EXPECT_EQ(process.exitCode(), c.exitCode);
+        const QByteArray output = process.readAllStandardOutput();
+        const QByteArray errorOutput = process.readAllStandardError();
+        EXPECT_TRUE(output.contains(c.output)) << output.toStdString();
+        EXPECT_TRUE(errorOutput.contains(c.errorOutput)) << errorOutput.toStdString();
+        // A refusal shows the usage on standard error, so that it is seen.
+        EXPECT_EQ(errorOutput.contains("Usage: nolvane-sim"), c.exitCode != 0);
+    }
 }

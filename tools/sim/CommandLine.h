@@ -16,7 +16,8 @@ struct CommandLine {
 
 // Reads the arguments after the program name. Each option with a value takes
 // it as the next argument or after "=" ("--link PATH", "--link=PATH");
-// "--pace" takes an optional baud rate.
+// "--pace" takes the next argument as its baud rate only when that is a whole
+// number. --help wins over a refused value, not over an unknown option.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 std::string usageText();
