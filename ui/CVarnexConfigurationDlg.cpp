@@ -11,6 +11,8 @@
 #include "ui/DigitField.h"
 #include "ui/DispensingCommands.h"
 #include "ui/DropDownComboBox.h"
+#include "ui/ElidedCheckBox.h"
+#include "ui/ElidedLabel.h"
 #include "ui/GroupFrame.h"
 #include "ui/ItemDetailDelegate.h"
 #include "ui/Language.h"
@@ -24,7 +26,6 @@
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -148,6 +149,48 @@ void CVarnexConfigurationDlg::fitText(ControlId id) {
         needed = widget->sizeHint().width();
     }
     widget->setGeometry(fittedRect(*room, needed));
+    bool cut = needed > widget->width();
+    if (const auto* label = qobject_cast<const ElidedLabel*>(widget)) {
+        cut = label->isCut();
+    } else if (const auto* checkBox = qobject_cast<const ElidedCheckBox*>(widget)) {
+        cut = checkBox->isCut();
+    }
+    if (cut || cutTexts_.contains(id)) {
+        if (cut) {
+            cutTexts_.insert(id);
+        } else {
+            cutTexts_.remove(id);
+        }
+        updateToolTip(id);
+    }
+}
+
+void CVarnexConfigurationDlg::updateToolTip(ControlId id) {
+    QWidget* widget = control(id);
+    if (!widget) {
+        return;
+    }
+    // A text cut to fit its room is shown whole in the tool tip, which
+    // assistive technology also reads as the control's description.
+    QStringList lines;
+    if (cutTexts_.contains(id)) {
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            lines.append(label->text());
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+            lines.append(button->text());
+        }
+    }
+    const QString own = toolTips_.value(id);
+    if (!own.isEmpty()) {
+        lines.append(own);
+    }
+    QString tip = lines.join(QLatin1Char('\n'));
+    // Tool tips would render markup; a text that looks like markup is escaped
+    // so it shows as it is.
+    if (Qt::mightBeRichText(tip)) {
+        tip = Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal);
+    }
+    widget->setToolTip(tip);
 }
 
 QWidget* CVarnexConfigurationDlg::createControl(const ControlTemplate& entry,
@@ -168,7 +211,7 @@ QWidget* CVarnexConfigurationDlg::createControl(const ControlTemplate& entry,
         break;
     }
     case ControlKind::CheckBox:
-        widget = new QCheckBox(text, this);
+        widget = new ElidedCheckBox(text, this);
         break;
     case ControlKind::RadioButton: {
         auto* radio = new QRadioButton(text, this);
@@ -198,7 +241,7 @@ QWidget* CVarnexConfigurationDlg::createControl(const ControlTemplate& entry,
     }
     case ControlKind::TextLeft:
     case ControlKind::TextRight: {
-        auto* label = new QLabel(this);
+        auto* label = new ElidedLabel(this);
         // Device replies are shown as they are, never as markup.
         label->setTextFormat(Qt::PlainText);
         label->setText(text);
@@ -224,7 +267,15 @@ QWidget* CVarnexConfigurationDlg::createControl(const ControlTemplate& entry,
                 picture->setPixmap(logo);
             }
         } else {
-            picture->setPixmap(windowImages::lamp(entry.picture));
+            // The lamp grows with the layout: its bitmap's side, drawn for the
+            // template's font, converted like the dialog units around it. A
+            // lamp a little larger than its box overflows it evenly.
+            const int side = units.fromTemplatePixels(windowImages::lamp(entry.picture).width());
+            lampSides_.insert(entry.id, side);
+            QRect lampRect(0, 0, side, side);
+            lampRect.moveCenter(rect.center());
+            rect = rect.united(lampRect);
+            picture->setPixmap(windowImages::lamp(entry.picture, side, devicePixelRatioF()));
         }
         widget = picture;
         break;
@@ -606,17 +657,11 @@ int CVarnexConfigurationDlg::getText(ControlId id, char* buffer, int size) const
 }
 
 void CVarnexConfigurationDlg::setToolTip(ControlId id, const char* text) {
-    QWidget* widget = control(id);
-    if (!widget) {
+    if (!control(id)) {
         return;
     }
-    QString tip = fromUtf8(text);
-    // Tool tips would render markup; a text that looks like markup is escaped
-    // so it shows as it is.
-    if (Qt::mightBeRichText(tip)) {
-        tip = Qt::convertFromPlainText(tip, Qt::WhiteSpaceNormal);
-    }
-    widget->setToolTip(tip);
+    toolTips_.insert(id, fromUtf8(text));
+    updateToolTip(id);
 }
 
 void CVarnexConfigurationDlg::setCheck(ControlId id, int checked) {
@@ -719,7 +764,7 @@ void CVarnexConfigurationDlg::setPicture(ControlId id, BitmapId bitmap) {
     if (!label) {
         return;
     }
-    const QPixmap lamp = windowImages::lamp(bitmap);
+    const QPixmap lamp = windowImages::lamp(bitmap, lampSides_.value(id), devicePixelRatioF());
     if (lamp.isNull()) {
         label->clear();
     } else {

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <functional>
 
 class DialogUnits;
@@ -130,14 +131,23 @@ private:
     void setTexts();
     void nameFieldsForAccessibility();
     void runChangeHandler(ControlId id);
-    // Widens a text-bearing control into its free room when its text needs it.
+    // Widens a text-bearing control into its free room when its text needs it;
+    // a text the room cannot hold is cut and shown whole in the tool tip.
     void fitText(ControlId id);
     // Moves the focus to the window itself when widget, about to be disabled
     // or hidden, holds it.
     void keepKeyboardInert(QWidget* widget);
+    // The tool tip: the whole text of a cut control, then the one set by
+    // setToolTip.
+    void updateToolTip(ControlId id);
 
     QHash<int, QWidget*> controls_;
     QHash<int, FitRoom> fitRooms_;
+    // Tool tips set by setToolTip, and the controls whose text is cut.
+    QHash<int, QString> toolTips_;
+    QSet<int> cutTexts_;
+    // Side of each lamp picture in pixels, scaled with the layout.
+    QHash<int, int> lampSides_;
     // Room a push button's text needs on either side, in pixels.
     int buttonTextPadding_ = 0;
     QButtonGroup* timeBaseGroup_ = nullptr;

@@ -6,6 +6,10 @@
 
 namespace {
 
+// Base units of the template's font, MS Shell Dlg 8 pt at 96 dpi.
+constexpr int kTemplateBaseX = 6;
+constexpr int kTemplateBaseY = 13;
+
 // Rounded a * b / c for non-negative operands, as Windows' MulDiv rounds.
 int mulDiv(int a, int b, int c) {
     const long long product = static_cast<long long>(a) * b;
@@ -36,4 +40,8 @@ int DialogUnits::toPixelsY(int dluY) const {
 
 QRect DialogUnits::toPixels(int x, int y, int w, int h) const {
     return QRect(toPixelsX(x), toPixelsY(y), toPixelsX(w), toPixelsY(h));
+}
+
+int DialogUnits::fromTemplatePixels(int pixels) const {
+    return std::min(mulDiv(pixels, baseX_, kTemplateBaseX), mulDiv(pixels, baseY_, kTemplateBaseY));
 }

@@ -20,6 +20,11 @@ public:
     int toPixelsX(int dluX) const;
     int toPixelsY(int dluY) const;
     QRect toPixels(int x, int y, int w, int h) const;
+    // A length drawn in pixels for the template's own font (MS Shell Dlg 8 pt
+    // at 96 dpi, base units 6 x 13), such as a bitmap's side, in pixels of
+    // this conversion. It grows as the less grown of the two axes, so that a
+    // square picture stays square and no wider or taller than its layout.
+    int fromTemplatePixels(int pixels) const;
 
 private:
     int baseX_;

@@ -9,6 +9,11 @@
 class GroupFrame : public QGroupBox {
     Q_OBJECT
 public:
+    // Pixels the drawn frame line takes inside each side of the box (two
+    // one-pixel lines, shadow and light, drawn half a pixel apart); what is
+    // placed inside the frame keeps clear of them.
+    static constexpr int kLineInset = 3;
+
     explicit GroupFrame(const QString& title, QWidget* parent = nullptr);
 
 protected:

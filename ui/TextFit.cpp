@@ -1,6 +1,7 @@
 #include "ui/TextFit.h"
 
 #include "ui/DialogUnits.h"
+#include "ui/GroupFrame.h"
 #include "ui/MainTemplate.h"
 
 #include <algorithm>
@@ -8,9 +9,9 @@
 
 namespace {
 
-// Space kept free inside a group's frame.
+// Space kept free inside the window's edge.
 constexpr int kGapDlu = 2;
-// Space kept free between a grown box and a control beside it.
+// Space kept free between a box and a control beside it or a frame's line.
 constexpr int kNeighbourGapDlu = 1;
 
 QRect templateRect(const ControlTemplate& entry, const DialogUnits& units) {
@@ -47,14 +48,16 @@ FitRoom fitRoom(const ControlTemplate& entry, std::span<const ControlTemplate> a
     }
     if (group) {
         const QRect frame = units.toPixels(group->x, group->y, group->w, group->h);
-        left = frame.left() + gap;
-        right = frame.x() + frame.width() - gap;
+        left = frame.left() + GroupFrame::kLineInset + neighbourGap;
+        right = frame.x() + frame.width() - GroupFrame::kLineInset - neighbourGap;
     }
 
-    // Controls on the same row bound the room on either side.
+    // Controls on the same row bound the room on either side; which side is
+    // told by their middles, as boxes that meet in dialog units may overlap
+    // by a rounded pixel.
     const int top = room.home.top();
     const int bottom = room.home.bottom();
-    const int homeRight = room.home.x() + room.home.width();
+    const int homeMiddle2 = room.home.left() + room.home.x() + room.home.width();
     for (const ControlTemplate& other : all) {
         if (&other == &entry || other.kind == ControlKind::GroupBox) {
             continue;
@@ -64,19 +67,23 @@ FitRoom fitRoom(const ControlTemplate& entry, std::span<const ControlTemplate> a
             continue;
         }
         const int boxRight = box.x() + box.width();
-        if (boxRight <= room.home.left()) {
+        if (box.left() + boxRight < homeMiddle2) {
             left = std::max(left, boxRight + neighbourGap);
-        } else if (box.left() >= homeRight) {
+        } else {
             right = std::min(right, box.left() - neighbourGap);
         }
     }
-    room.minLeft = std::min(left, room.home.left());
-    room.maxRight = std::max(right, homeRight);
+    room.minLeft = left;
+    room.maxRight = std::max(left, right);
     return room;
 }
 
 QRect fittedRect(const FitRoom& room, int neededWidth) {
+    // A template box that reaches a neighbour or the frame's line gives up
+    // that part first, so a gap always stays.
     QRect rect = room.home;
+    rect.setLeft(std::clamp(rect.left(), room.minLeft, room.maxRight));
+    rect.setRight(std::clamp(rect.x() + rect.width(), rect.left(), room.maxRight) - 1);
     int extra = neededWidth - rect.width();
     if (extra <= 0) {
         return rect;

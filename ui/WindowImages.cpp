@@ -2,14 +2,29 @@
 
 #include <QCoreApplication>
 #include <array>
-#include <utility>
+#include <cmath>
+#include <map>
+#include <tuple>
 
 namespace {
 
+struct Lamp {
+    BitmapId id;
+    QPixmap pixmap;
+    // The same lamp drawn four times the large lamp's size, the source of
+    // every other size.
+    QPixmap large;
+};
+
+// A drawn lamp: which lamp, its side in device pixels and the device pixel
+// ratio in hundredths.
+using DrawnKey = std::tuple<int, int, int>;
+
 struct LoadedImages {
-    std::array<std::pair<BitmapId, QPixmap>, 8> lamps;
+    std::array<Lamp, 8> lamps;
     QPixmap logo;
     QIcon icon;
+    std::map<DrawnKey, QPixmap> drawn;
 };
 
 LoadedImages* loaded = nullptr;
@@ -19,23 +34,27 @@ void release() {
     loaded = nullptr;
 }
 
-const LoadedImages& images() {
+Lamp loadLamp(BitmapId id, const char* name, const char* colour) {
+    return {id, QPixmap(QStringLiteral(":/res/%1.png").arg(QLatin1String(name))),
+            QPixmap(QStringLiteral(":/res/led-%1-large.png").arg(QLatin1String(colour)))};
+}
+
+LoadedImages& images() {
     if (!loaded) {
         loaded = new LoadedImages{
             {{
-                {BitmapId::IDB_LED_GREEN, QPixmap(QStringLiteral(":/res/led-green.png"))},
-                {BitmapId::IDB_LED_GREY, QPixmap(QStringLiteral(":/res/led-grey.png"))},
-                {BitmapId::IDB_LED_RED, QPixmap(QStringLiteral(":/res/led-red.png"))},
-                {BitmapId::IDB_LED_YELLOW, QPixmap(QStringLiteral(":/res/led-yellow.png"))},
-                {BitmapId::IDB_LED_GREEN_SMALL,
-                 QPixmap(QStringLiteral(":/res/led-green-small.png"))},
-                {BitmapId::IDB_LED_GREY_SMALL, QPixmap(QStringLiteral(":/res/led-grey-small.png"))},
-                {BitmapId::IDB_LED_RED_SMALL, QPixmap(QStringLiteral(":/res/led-red-small.png"))},
-                {BitmapId::IDB_LED_YELLOW_SMALL,
-                 QPixmap(QStringLiteral(":/res/led-yellow-small.png"))},
+                loadLamp(BitmapId::IDB_LED_GREEN, "led-green", "green"),
+                loadLamp(BitmapId::IDB_LED_GREY, "led-grey", "grey"),
+                loadLamp(BitmapId::IDB_LED_RED, "led-red", "red"),
+                loadLamp(BitmapId::IDB_LED_YELLOW, "led-yellow", "yellow"),
+                loadLamp(BitmapId::IDB_LED_GREEN_SMALL, "led-green-small", "green"),
+                loadLamp(BitmapId::IDB_LED_GREY_SMALL, "led-grey-small", "grey"),
+                loadLamp(BitmapId::IDB_LED_RED_SMALL, "led-red-small", "red"),
+                loadLamp(BitmapId::IDB_LED_YELLOW_SMALL, "led-yellow-small", "yellow"),
             }},
             QPixmap(QStringLiteral(":/res/logo.png")),
             QIcon(QStringLiteral(":/res/icon.png")),
+            {},
         };
         // Pixmaps must go before the application object does.
         qAddPostRoutine(release);
@@ -43,26 +62,65 @@ const LoadedImages& images() {
     return *loaded;
 }
 
+const Lamp* findLamp(BitmapId id) {
+    for (const Lamp& lamp : images().lamps) {
+        if (lamp.id == id) {
+            return &lamp;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 namespace windowImages {
 
 QPixmap lamp(BitmapId id) {
-    for (const auto& [lampId, pixmap] : images().lamps) {
-        if (lampId == id) {
-            return pixmap;
-        }
+    const Lamp* found = findLamp(id);
+    return found ? found->pixmap : QPixmap();
+}
+
+QPixmap lamp(BitmapId id, int side, qreal devicePixelRatio) {
+    const Lamp* found = findLamp(id);
+    if (!found || found->pixmap.isNull() || side <= 0) {
+        return QPixmap();
     }
-    return QPixmap();
+    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    const int pixels = static_cast<int>(std::lround(side * ratio));
+    if (pixels == found->pixmap.width() && ratio == 1.0) {
+        return found->pixmap;
+    }
+    const DrawnKey key{static_cast<int>(id), pixels, static_cast<int>(std::lround(ratio * 100))};
+    std::map<DrawnKey, QPixmap>& drawn = images().drawn;
+    const auto cached = drawn.find(key);
+    if (cached != drawn.end()) {
+        return cached->second;
+    }
+    // The loaded picture where it has the size wanted, else the large one
+    // scaled down (a larger source keeps the lamp's edge and highlight crisp).
+    const QPixmap& source =
+        pixels == found->pixmap.width() || found->large.isNull() ? found->pixmap : found->large;
+    QPixmap pixmap = source.width() == pixels ? source.copy()
+                                              : source.scaled(pixels, pixels, Qt::KeepAspectRatio,
+                                                              Qt::SmoothTransformation);
+    pixmap.setDevicePixelRatio(ratio);
+    drawn.emplace(key, pixmap);
+    return pixmap;
 }
 
 BitmapId identify(const QPixmap& pixmap) {
     if (pixmap.isNull()) {
         return BitmapId::None;
     }
-    for (const auto& [lampId, loadedPixmap] : images().lamps) {
-        if (!loadedPixmap.isNull() && loadedPixmap.cacheKey() == pixmap.cacheKey()) {
-            return lampId;
+    LoadedImages& all = images();
+    for (const Lamp& lamp : all.lamps) {
+        if (!lamp.pixmap.isNull() && lamp.pixmap.cacheKey() == pixmap.cacheKey()) {
+            return lamp.id;
+        }
+    }
+    for (const auto& [key, drawn] : all.drawn) {
+        if (drawn.cacheKey() == pixmap.cacheKey()) {
+            return static_cast<BitmapId>(std::get<0>(key));
         }
     }
     return BitmapId::None;

@@ -1,4 +1,8 @@
 #include "settings/SettingsModel.h"
+#include "ui/DialogUnits.h"
+#include "ui/ElidedCheckBox.h"
+#include "ui/ElidedLabel.h"
+#include "ui/GroupFrame.h"
 #include "ui/MainTemplate.h"
 #include "ui/WindowImages.h"
 #include "uisupport/WindowFixture.h"
@@ -19,6 +23,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -234,6 +240,259 @@ TEST_F(MainWindowTest, LampsAreSharedImagesRecognisedByIdentity) {
     view().setPicture(IDC_LED_SAVED, BitmapId::None);
     EXPECT_EQ(view().picture(IDC_LED_SAVED), BitmapId::None);
 }
+
+// The window at the font sizes of other screens: 96 dpi, 120 dpi and 192 dpi
+// in logical pixels, in English and German. (ctest runs these once more on a
+// screen of device pixel ratio 2.)
+struct ScaleCase {
+    const char* name;
+    double fontScale;
+    int language;
+};
+
+const ScaleCase kScales[] = {
+    {"English96dpi", 1.0, WindowFixture::kEnglish},
+    {"German96dpi", 1.0, WindowFixture::kGerman},
+    {"English120dpi", 1.25, WindowFixture::kEnglish},
+    {"German120dpi", 1.25, WindowFixture::kGerman},
+    {"English192dpi", 2.0, WindowFixture::kEnglish},
+    {"German192dpi", 2.0, WindowFixture::kGerman},
+};
+
+void PrintTo(const ScaleCase& scale, std::ostream* out) {
+    *out << scale.name;
+}
+
+class WindowScaleTest : public MainWindowTest, public ::testing::WithParamInterface<ScaleCase> {
+protected:
+    int language() const override { return GetParam().language; }
+
+    void SetUp() override {
+        previousFont_ = QApplication::font();
+        QFont font = previousFont_;
+        if (font.pointSizeF() > 0) {
+            font.setPointSizeF(font.pointSizeF() * GetParam().fontScale);
+        } else {
+            font.setPixelSize(
+                static_cast<int>(std::lround(font.pixelSize() * GetParam().fontScale)));
+        }
+        QApplication::setFont(font);
+        MainWindowTest::SetUp();
+    }
+
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        QApplication::setFont(previousFont_);
+    }
+
+    DialogUnits units() const { return DialogUnits::forFont(window().font()); }
+
+    // The template box of a control in pixels.
+    QRect templateBox(ControlId id) const {
+        const ControlTemplate* entry = templateOf(id);
+        return units().toPixels(entry->x, entry->y, entry->w, entry->h);
+    }
+
+    // Every control, shown and enabled, so that all of them count as neighbours.
+    void showEverything() {
+        for (const ControlTemplate& entry : mainTemplate()) {
+            if (entry.id != 0) {
+                view().show(static_cast<ControlId>(entry.id), true);
+                view().enable(static_cast<ControlId>(entry.id), true);
+            }
+        }
+    }
+
+    // A control whose text grows into free room keeps one dialog unit clear
+    // of every control beside it and of its frame's line.
+    void expectClearOfNeighboursAndFrame(const ControlTemplate& entry) const {
+        const int gap = units().toPixelsX(1);
+        const QRect box = widget(static_cast<ControlId>(entry.id))->geometry();
+        for (const ControlTemplate& other : mainTemplate()) {
+            QWidget* neighbour = window().findChild<QWidget*>(QString::fromLatin1(other.name));
+            if (&other == &entry || other.kind == ControlKind::GroupBox || !neighbour ||
+                neighbour->isHidden()) {
+                continue;
+            }
+            const QRect near = neighbour->geometry();
+            if (near.bottom() < box.top() || near.top() > box.bottom()) {
+                continue;
+            }
+            SCOPED_TRACE(other.name);
+            const int clearance = near.center().x() > box.center().x()
+                                      ? near.left() - (box.right() + 1)
+                                      : box.left() - (near.right() + 1);
+            EXPECT_GE(clearance, gap);
+        }
+        const ControlTemplate* frame = nullptr;
+        for (const ControlTemplate& group : mainTemplate()) {
+            if (group.kind == ControlKind::GroupBox && group.x <= entry.x &&
+                entry.x + entry.w <= group.x + group.w && group.y <= entry.y &&
+                entry.y + entry.h <= group.y + group.h &&
+                (!frame || group.w * group.h < frame->w * frame->h)) {
+                frame = &group;
+            }
+        }
+        if (frame) {
+            SCOPED_TRACE(frame->name);
+            const QRect line = widget(static_cast<ControlId>(frame->id))
+                                   ->geometry()
+                                   .adjusted(GroupFrame::kLineInset, 0, -GroupFrame::kLineInset, 0);
+            EXPECT_GE(box.left() - line.left(), gap);
+            EXPECT_GE(line.right() - box.right(), gap);
+        }
+    }
+
+    static bool growsIntoFreeRoom(const ControlTemplate& entry) {
+        switch (entry.kind) {
+        case ControlKind::PushButton:
+        case ControlKind::PushLikeCheckBox:
+        case ControlKind::CheckBox:
+        case ControlKind::RadioButton:
+        case ControlKind::TextLeft:
+        case ControlKind::TextRight:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QFont previousFont_;
+};
+
+TEST_P(WindowScaleTest, LampsAreDrawnSharpAtTheScaleOfTheLayout) {
+    const qreal ratio = window().devicePixelRatioF();
+    const ControlId lamps[] = {IDC_INTERVAL_LED, IDC_LED_UNSENT, IDC_LED_UNSAVED, IDC_LED_SAVED};
+    for (ControlId id : lamps) {
+        SCOPED_TRACE(controlName(id));
+        const QPixmap pixmap = widget<QLabel>(id)->pixmap();
+        ASSERT_FALSE(pixmap.isNull());
+        // About as large as the box the template gives the lamp, whatever the
+        // font's size.
+        const QRect box = templateBox(id);
+        const QSizeF logical = pixmap.deviceIndependentSize();
+        const double boxSide = std::min(box.width(), box.height());
+        EXPECT_EQ(logical.width(), logical.height());
+        EXPECT_NEAR(logical.width(), boxSide, std::max(1.0, boxSide / 10));
+        // One image pixel per screen pixel, and the label shows it whole (to
+        // a fraction of a pixel where the ratio is fractional).
+        EXPECT_EQ(pixmap.devicePixelRatio(), ratio);
+        EXPECT_EQ(pixmap.width(), static_cast<int>(std::lround(logical.width() * ratio)));
+        EXPECT_GE(widget(id)->width(), std::lround(logical.width()));
+        EXPECT_GE(widget(id)->height(), std::lround(logical.height()));
+    }
+    // The three transfer lamps stay apart, one above the other.
+    EXPECT_LT(widget(IDC_LED_UNSENT)->geometry().bottom(), widget(IDC_LED_UNSAVED)->y());
+    EXPECT_LT(widget(IDC_LED_UNSAVED)->geometry().bottom(), widget(IDC_LED_SAVED)->y());
+
+    // Scaled lamps are still told by identity and shared between controls.
+    EXPECT_EQ(view().picture(IDC_INTERVAL_LED), BitmapId::IDB_LED_GREY);
+    const BitmapId smallLamps[] = {BitmapId::IDB_LED_GREEN_SMALL, BitmapId::IDB_LED_GREY_SMALL,
+                                   BitmapId::IDB_LED_RED_SMALL, BitmapId::IDB_LED_YELLOW_SMALL};
+    for (BitmapId lamp : smallLamps) {
+        SCOPED_TRACE(static_cast<int>(lamp));
+        view().setPicture(IDC_LED_UNSENT, lamp);
+        view().setPicture(IDC_LED_SAVED, lamp);
+        EXPECT_EQ(view().picture(IDC_LED_UNSENT), lamp);
+        EXPECT_EQ(view().picture(IDC_LED_SAVED), lamp);
+        EXPECT_EQ(widget<QLabel>(IDC_LED_UNSENT)->pixmap().cacheKey(),
+                  widget<QLabel>(IDC_LED_SAVED)->pixmap().cacheKey());
+        EXPECT_EQ(windowImages::identify(widget<QLabel>(IDC_LED_SAVED)->pixmap().copy()),
+                  BitmapId::None);
+    }
+}
+
+TEST_P(WindowScaleTest, TextsKeepAGapToNeighboursAndFrames) {
+    showEverything();
+    for (const ControlTemplate& entry : mainTemplate()) {
+        if (growsIntoFreeRoom(entry)) {
+            SCOPED_TRACE(entry.name);
+            expectClearOfNeighboursAndFrame(entry);
+        }
+    }
+}
+
+TEST_P(WindowScaleTest, AbsurdDeviceValuesAreCutInsideTheirControlAndShownWhole) {
+    showEverything();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const uint32_t most = 4294967295u;
+    // Whether the text is cut: always, never, or where the font is large.
+    enum class Fit { Cut, Whole, AsRoomAllows };
+    struct Case {
+        ControlId id;
+        std::string text;
+        Fit fit;
+    };
+    std::vector<Case> cases;
+    char text[64];
+    formatUnsignedDuration(text, sizeof text, most, 1e308);
+    cases.push_back({IDC_COUNTER_TIME, text, Fit::Cut});
+    for (ControlId calc : {IDC_MANUAL_LEAD_CALC, IDC_PRESS_DURATION_CALC, IDC_INTERVAL_LEAD_CALC,
+                           IDC_INTERVAL_DISPENSE_CALC, IDC_IDLE_CALC}) {
+        formatDuration(text, sizeof text, 1e308, -1.7e308);
+        cases.push_back({calc, text, Fit::Cut});
+    }
+    formatTotal(text, sizeof text, most, 1e290);
+    cases.push_back({IDC_INTERVAL_DURATION, text, Fit::Cut});
+    formatTotal(text, sizeof text, most, 1e308);
+    cases.push_back({IDC_INTERVAL_DURATION, text, Fit::Whole}); // "inf s"
+    formatDuration(text, sizeof text, nan, nan);
+    cases.push_back({IDC_COUNTER_TIME, text, Fit::Whole});
+    cases.push_back(
+        {IDC_FIRMWARE_TEXT, "Nolvane Dispenser Firmware 1.07," + std::string(200, 'W'), Fit::Cut});
+    cases.push_back(
+        {IDC_STATUS_TEXT, "Error E" + std::to_string(most) + std::string(60, '!'), Fit::Cut});
+    cases.push_back({IDC_INIT_SYSTEM, "System initialisation (-2147483648 s)", Fit::AsRoomAllows});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(controlName(c.id) + (" " + c.text));
+        view().setText(c.id, c.text.c_str());
+        expectClearOfNeighboursAndFrame(*templateOf(c.id));
+        QWidget* control = widget(c.id);
+        // Drawn within the control, cut with an ellipsis where it is too wide.
+        QString shown;
+        bool cut = false;
+        if (auto* label = qobject_cast<ElidedLabel*>(control)) {
+            shown = label->shownText();
+            cut = label->isCut();
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+        } else if (auto* checkBox = qobject_cast<ElidedCheckBox*>(control)) {
+            shown = checkBox->shownText();
+            cut = checkBox->isCut();
+            EXPECT_LT(checkBox->fontMetrics().horizontalAdvance(shown), checkBox->width());
+        } else {
+            FAIL() << "no text that is cut to fit";
+        }
+        if (c.fit != Fit::AsRoomAllows) {
+            EXPECT_EQ(cut, c.fit == Fit::Cut);
+        }
+        EXPECT_EQ(shown.endsWith(QChar(0x2026)), cut);
+        // Nothing is lost: the text reads back whole, assistive technology
+        // names the control by it, and a cut one shows it in its tool tip,
+        // which is also the control's accessible description.
+        const QString whole = QString::fromStdString(c.text);
+        EXPECT_EQ(textOf(c.id), c.text);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), whole);
+        EXPECT_EQ(control->toolTip(), cut ? whole : QString());
+        EXPECT_EQ(accessible->text(QAccessible::Description), cut ? whole : QString());
+    }
+    // A short text again drops the tool tip; one the program set stays.
+    view().setToolTip(IDC_STATUS_TEXT, "Port busy");
+    view().setText(IDC_STATUS_TEXT, std::string(300, 'E').c_str());
+    EXPECT_EQ(widget(IDC_STATUS_TEXT)->toolTip(),
+              QString(300, 'E') + QStringLiteral("\nPort busy"));
+    view().setText(IDC_STATUS_TEXT, "OK");
+    EXPECT_EQ(widget(IDC_STATUS_TEXT)->toolTip(), QStringLiteral("Port busy"));
+    view().setText(IDC_COUNTER_TIME, "x 1.0 s = 0.0 s");
+    EXPECT_TRUE(widget(IDC_COUNTER_TIME)->toolTip().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, WindowScaleTest, ::testing::ValuesIn(kScales),
+                         [](const ::testing::TestParamInfo<ScaleCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct FieldCase {
     ControlId id;

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Draws the window's images into res/: eight lamps, the logo and the icon.
 
+Each lamp colour also gets a large picture, from which the window draws its
+lamps at other sizes (larger fonts, high-DPI screens) without blurring them.
+
 Our own drawings, rendered with 4x4 supersampling and written as RGBA PNGs
 with nothing but the standard library. Run from anywhere:
     python3 tools/images/make_images.py
@@ -258,11 +261,17 @@ def icon():
     return render(size, size, shade)
 
 
+# Side of the large lamp pictures: four times the large lamp.
+LARGE_LAMP = 68
+
+
 def main():
     os.makedirs(RES, exist_ok=True)
     for name, colour in LAMP_COLOURS.items():
         write_png(os.path.join(RES, f"led-{name}.png"), 17, 17, lamp(17, colour))
         write_png(os.path.join(RES, f"led-{name}-small.png"), 11, 11, lamp(11, colour))
+        write_png(os.path.join(RES, f"led-{name}-large.png"), LARGE_LAMP, LARGE_LAMP,
+                  lamp(LARGE_LAMP, colour))
     write_png(os.path.join(RES, "logo.png"), 200, 77, logo())
     write_png(os.path.join(RES, "icon.png"), 32, 32, icon())
 
