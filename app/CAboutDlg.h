@@ -10,6 +10,7 @@ public:
     explicit CAboutDlg(QWidget* owner = nullptr);
 
     static constexpr const char kCaption[] = "Info über Nolvane Configuration Tool";
-    static constexpr const char kVersionLine[] = "Nolvane Configuration Tool, Version 1.68";
+    static constexpr const char kVersionLine[] =
+        "Nolvane Configuration Tool, Version " NOLVANE_VERSION;
     static constexpr const char kLegalNotice[] = "Copyright © 2026 Nolvane";
 };

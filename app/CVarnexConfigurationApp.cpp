@@ -13,7 +13,7 @@ CVarnexConfigurationApp::CVarnexConfigurationApp(int& argc, char** argv)
 void CVarnexConfigurationApp::configure() {
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("nolvane-config"));
-    QApplication::setApplicationVersion(QStringLiteral("1.68"));
+    QApplication::setApplicationVersion(QStringLiteral(NOLVANE_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Nolvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("nolvane-config"));
     QApplication::setWindowIcon(windowImages::applicationIcon());

@@ -129,10 +129,9 @@ std::vector<Figure> measureWindow(const WindowBenchOptions& options) {
         return {};
     }
 
-    resetSettingsModel();
     CVarnexConfigurationDlg window([] {
-        appState.languageIndex = 0;
         std::setlocale(LC_NUMERIC, "C");
+        return 0;
     });
     TimerEventEater eater;
     window.installEventFilter(&eater);
@@ -160,8 +159,9 @@ std::vector<Figure> measureWindow(const WindowBenchOptions& options) {
     // the connect figure.
     Figure portOpen{"1a. Port open (part of the connect)", "ms"};
     for (int run = -1; run < options.runs; ++run) {
-        const Measurement m = measure([] { serialOpen(9); });
-        serialClose();
+        SerialLink link;
+        const Measurement m = measure([&link] { serialOpen(link, 9); });
+        serialClose(link);
         if (run >= 0) {
             portOpen.values.push_back(m.wallMs);
         }
@@ -223,7 +223,7 @@ std::vector<Figure> measureWindow(const WindowBenchOptions& options) {
         device.clearReceived();
         // Each run measures one cycle alone; three silent cycles in a row would
         // end the connection.
-        appState.silentCycles = 0;
+        window.context().appState.silentCycles = 0;
         const Measurement m = measure([&] { window.OnTimer(kStatusTimerId); });
         device.waitForIdle();
         const std::vector<std::string> queries = device.commands();

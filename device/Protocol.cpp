@@ -1,6 +1,7 @@
 #include "device/Protocol.h"
 
 #include "serial/SerialLink.h"
+#include "settings/BoundedFormat.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -17,27 +18,6 @@ namespace {
 constexpr size_t kVersionWordSize = 16;
 // The save reply is read like a connection reply, at most 63 characters.
 constexpr int32_t kSaveReplyMaxChars = 63;
-
-// The "C" locale as an object, created once and kept for the whole process.
-locale_t cLocale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
-
-// Runs the C library's number conversions of its scope in the "C" locale on
-// this thread, so that "." is the decimal separator whatever the process's
-// LC_NUMERIC holds. Should the locale object be missing, the process locale
-// stays in force (uselocale with a null argument only queries).
-class CNumericScope {
-public:
-    CNumericScope() : previous_(uselocale(cLocale())) {}
-    ~CNumericScope() { uselocale(previous_); }
-    CNumericScope(const CNumericScope&) = delete;
-    CNumericScope& operator=(const CNumericScope&) = delete;
-
-private:
-    locale_t previous_;
-};
 
 // White space as "%d" and "%s" skip it in the "C" locale.
 bool isSpace(char c) {
@@ -76,99 +56,69 @@ const char* scanInt(const char* text, uint32_t& value) {
 
 // A cut command would end without its carriage return, so the device would
 // run it together with the next command; such a text is never written.
-int32_t writeAll(const char* text) {
+int32_t writeAll(SerialLink& link, const char* text) {
     const size_t length = std::strlen(text);
     if (length == 0 || text[0] != '\r' || text[length - 1] != '\r') {
         return 0;
     }
-    return serialWrite(text, static_cast<int32_t>(length));
-}
-
-__attribute__((format(printf, 3, 0))) int formatArgs(char* buffer, size_t size, const char* fmt,
-                                                     va_list args, bool& fits) {
-    fits = false;
-    if (buffer == nullptr || size == 0) {
-        return 0;
-    }
-    int length;
-    {
-        const CNumericScope numeric;
-        length = std::vsnprintf(buffer, size, fmt, args);
-    }
-    if (length < 0) {
-        buffer[0] = '\0';
-        return 0;
-    }
-    // vsnprintf reports the length the whole text would have had; what the
-    // buffer holds is cut to its size.
-    fits = static_cast<size_t>(length) < size;
-    return fits ? length : static_cast<int>(size - 1);
+    return serialWrite(link, text, static_cast<int32_t>(length));
 }
 
 } // namespace
-
-int format(char* buffer, size_t size, const char* fmt, ...) {
-    va_list args;
-    va_start(args, fmt);
-    bool fits;
-    const int length = formatArgs(buffer, size, fmt, args, fits);
-    va_end(args);
-    return length;
-}
 
 bool formatCommand(char* buffer, size_t size, const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
     bool fits;
-    formatArgs(buffer, size, fmt, args, fits);
+    boundedFormatArgs(buffer, size, fmt, args, fits);
     va_end(args);
     return fits;
 }
 
-void writeText(const char* text) {
-    writeAll(text);
+void writeText(SerialLink& link, const char* text) {
+    writeAll(link, text);
 }
 
-bool exchangeInPlace(char* buffer, int maxChars) {
-    serialDiscardInput();
-    writeAll(buffer);
-    if (!serialWaitForData()) {
+bool exchangeInPlace(SerialLink& link, char* buffer, int maxChars) {
+    serialDiscardInput(link);
+    writeAll(link, buffer);
+    if (!serialWaitForData(link)) {
         return false;
     }
-    serialReadLine(buffer, maxChars);
+    serialReadLine(link, buffer, maxChars);
     return true;
 }
 
-bool exchange(const char* command, char* reply, int maxChars) {
+bool exchange(SerialLink& link, const char* command, char* reply, int maxChars) {
     // The reply buffer holds a terminated text whatever happens below.
     reply[0] = '\0';
-    serialDiscardInput();
-    writeAll(command);
-    if (!serialWaitForData()) {
+    serialDiscardInput(link);
+    writeAll(link, command);
+    if (!serialWaitForData(link)) {
         return false;
     }
-    serialReadLine(reply, maxChars);
+    serialReadLine(link, reply, maxChars);
     return true;
 }
 
-void send(const char* command) {
-    writeAll(command);
+void send(SerialLink& link, const char* command) {
+    writeAll(link, command);
 }
 
-bool save() {
-    serialDiscardInput();
-    writeAll(kSave);
-    if (!serialWaitForData()) {
+bool save(SerialLink& link) {
+    serialDiscardInput(link);
+    writeAll(link, kSave);
+    if (!serialWaitForData(link)) {
         return false;
     }
     char reply[kSaveReplyMaxChars + 1];
-    serialReadLine(reply, kSaveReplyMaxChars);
+    serialReadLine(link, reply, kSaveReplyMaxChars);
     return true;
 }
 
-void drainTerminator() {
-    writeAll(kTerminator);
-    serialDiscardInput();
+void drainTerminator(SerialLink& link) {
+    writeAll(link, kTerminator);
+    serialDiscardInput(link);
 }
 
 bool parseInt(const char* text, int32_t& out) {

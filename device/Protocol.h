@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct SerialLink;
+
 // The device's line-oriented ASCII protocol: commands begin and end with a
 // carriage return; replies are one line ended by a carriage return. Numbers
 // use "." as decimal separator whatever the locale.
@@ -45,10 +47,7 @@ inline constexpr const char kTerminator[] = "\r";
 // The product name a version reply must contain.
 inline constexpr const char kProductName[] = "Nolvane";
 
-// Bounded printf into a fixed buffer: never overflows, always terminated; an
-// overlong result is cut. Returns the length of the text in the buffer.
-int format(char* buffer, size_t size, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
-// Bounded printf for a command: as format, but returns whether the whole text
+// Bounded printf for a command: as boundedFormat, but returns whether the whole text
 // fit. A cut command has lost its closing carriage return; the write functions
 // below refuse it, and a caller uses the result to refuse its action first.
 bool formatCommand(char* buffer, size_t size, const char* fmt, ...)
@@ -58,7 +57,7 @@ bool formatCommand(char* buffer, size_t size, const char* fmt, ...)
 // carriage return at both ends; anything else (a cut command) is not written.
 //
 // Writes a formatted command (the whole text in buffer, without its NUL).
-void writeText(const char* text);
+void writeText(SerialLink& link, const char* text);
 
 // Every pattern that awaits a reply first drops what is already waiting: a
 // reply carries no tag, so a line that came before the query answers an
@@ -68,16 +67,16 @@ void writeText(const char* text);
 // when data comes within the wait bound one line of at most maxChars
 // characters is read back into the same buffer. Returns whether a reply came;
 // without one the buffer still holds the command.
-bool exchangeInPlace(char* buffer, int maxChars);
+bool exchangeInPlace(SerialLink& link, char* buffer, int maxChars);
 // Query pattern with a separate reply buffer (maxChars + 1 bytes).
-bool exchange(const char* command, char* reply, int maxChars);
+bool exchange(SerialLink& link, const char* command, char* reply, int maxChars);
 // Setting or action: write, no wait, no read.
-void send(const char* command);
+void send(SerialLink& link, const char* command);
 // "\r!save\r", then wait and read one line (content not looked at). Returns
 // whether a line came.
-bool save();
+bool save(SerialLink& link);
 // The poll's bare terminator: write "\r", then drop everything waiting.
-void drainTerminator();
+void drainTerminator(SerialLink& link);
 
 // "%d": white space, optional sign, digits; text after the number is ignored.
 // Returns false, leaving out unchanged, when no number starts the text. Values

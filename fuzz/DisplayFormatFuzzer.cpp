@@ -9,6 +9,7 @@
 #include "device/Protocol.h"
 #include "fuzz/Invariant.h"
 #include "fuzz/ScanReference.h"
+#include "settings/BoundedFormat.h"
 #include "settings/SettingsModel.h"
 
 #include <cstdint>
@@ -71,14 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             [&](char* buffer, size_t bytes) { formatTotal(buffer, bytes, units, timeBase); });
         checkBounded(size, "the time-base command is bounded, terminated and uses \".\"",
                      [&](char* buffer, size_t bytes) {
-                         protocol::format(buffer, bytes, protocol::kSetTimeBase, timeBase);
+                         boundedFormat(buffer, bytes, protocol::kSetTimeBase, timeBase);
                      });
     }
 
     // A value written into a field in the "%d" form parses back to itself,
     // an unsigned one beyond the signed range included.
     char field[kLargestBuffer];
-    const int length = protocol::format(field, sizeof field, "%d", signedUnits);
+    const int length = boundedFormat(field, sizeof field, "%d", signedUnits);
     const scanreference::IntScan parsed = scanreference::scanInt(field);
     requireInvariant(length == static_cast<int>(std::strlen(field)) && parsed.matched &&
                          parsed.value == units,

@@ -9,8 +9,8 @@
 #include "fuzz/Invariant.h"
 #include "fuzz/RecordingView.h"
 #include "fuzz/ScanReference.h"
-#include "settings/FieldEditing.h"
 #include "settings/SettingsModel.h"
+#include "window/FieldEditing.h"
 
 #include <cstdint>
 #include <cstring>
@@ -53,16 +53,18 @@ const ControlId kDisplays[] = {IDC_PRESS_DURATION_CALC, IDC_MANUAL_LEAD_CALC,
 constexpr size_t kDisplaySize = 64;
 constexpr size_t kHeaderSize = 8 + 4 + 4 + 1;
 
+AppContext& context();
+
 uint32_t editValue(Target target) {
     switch (target) {
     case Target::DropNr:
-        return editSettings.dropNr;
+        return context().editSettings.dropNr;
     case Target::LeadTime:
-        return editSettings.leadTime;
+        return context().editSettings.leadTime;
     case Target::IntervalDispense:
-        return editSettings.intervalDispense;
+        return context().editSettings.intervalDispense;
     case Target::IdleTime:
-        return static_cast<uint32_t>(appState.idleTime);
+        return static_cast<uint32_t>(context().appState.idleTime);
     }
     return 0;
 }
@@ -70,16 +72,16 @@ uint32_t editValue(Target target) {
 void setEditValue(Target target, uint32_t value) {
     switch (target) {
     case Target::DropNr:
-        editSettings.dropNr = value;
+        context().editSettings.dropNr = value;
         break;
     case Target::LeadTime:
-        editSettings.leadTime = value;
+        context().editSettings.leadTime = value;
         break;
     case Target::IntervalDispense:
-        editSettings.intervalDispense = value;
+        context().editSettings.intervalDispense = value;
         break;
     case Target::IdleTime:
-        appState.idleTime = static_cast<int32_t>(value);
+        context().appState.idleTime = static_cast<int32_t>(value);
         break;
     }
 }
@@ -89,16 +91,16 @@ void setEditValue(Target target, uint32_t value) {
 void setDeviceValue(Target target, uint32_t value) {
     switch (target) {
     case Target::DropNr:
-        deviceSettings.dropNr = value;
+        context().deviceSettings.dropNr = value;
         break;
     case Target::LeadTime:
-        deviceSettings.leadTime = value;
+        context().deviceSettings.leadTime = value;
         break;
     case Target::IntervalDispense:
-        deviceSettings.intervalDispense = value;
+        context().deviceSettings.intervalDispense = value;
         break;
     case Target::IdleTime:
-        deviceSettings.interval = value;
+        context().deviceSettings.interval = value;
         break;
     }
 }
@@ -121,13 +123,15 @@ void checkDisplays(RecordingView& view, const char* typed) {
 }
 
 void checkTotal(RecordingView& view, const char* typed) {
-    requireInvariant(editSettings.interval == static_cast<uint32_t>(appState.idleTime) +
-                                                  editSettings.intervalDispense +
-                                                  editSettings.leadTime,
+    requireInvariant(context().editSettings.interval ==
+                         static_cast<uint32_t>(context().appState.idleTime) +
+                             context().editSettings.intervalDispense +
+                             context().editSettings.leadTime,
                      "the interval total is idle + dispense + lead", typed);
-    const BitmapId expected = editSettings.dropMode != 2             ? BitmapId::None
-                              : intervalValid(editSettings.interval) ? BitmapId::IDB_LED_GREEN
-                                                                     : BitmapId::IDB_LED_RED;
+    const BitmapId expected = context().editSettings.dropMode != 2 ? BitmapId::None
+                              : intervalValid(context().editSettings.interval)
+                                  ? BitmapId::IDB_LED_GREEN
+                                  : BitmapId::IDB_LED_RED;
     requireInvariant(view.picture(IDC_INTERVAL_LED) == expected,
                      "the interval lamp follows the total in interval mode only", typed);
 }
@@ -142,6 +146,10 @@ RecordingView& fieldView() {
         wired = true;
     }
     return view;
+}
+
+AppContext& context() {
+    return fieldView().context();
 }
 
 } // namespace
@@ -162,9 +170,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t dropMode = (choice / 16) % 3;
     const std::string typed(reinterpret_cast<const char*>(data + kHeaderSize), size - kHeaderSize);
 
-    resetSettingsModel();
-    editSettings.timeBase = timeBase;
-    editSettings.dropMode = dropMode;
+    context().editSettings = DeviceSettings{};
+    context().deviceSettings = DeviceSettings{};
+    context().appState = AppState{};
+    context().editSettings.timeBase = timeBase;
+    context().editSettings.dropMode = dropMode;
     setDeviceValue(field.target, deviceValue);
     setEditValue(field.target, before);
     RecordingView& view = fieldView();
@@ -188,12 +198,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const uint32_t edited = editValue(field.target);
-    field.onKillFocus(view);
+    field.onKillFocus(context(), view);
     const std::string left = handlerText(view.text(field.id), field.maxChars);
     if (seen.empty()) {
-        const uint32_t fromDevice = field.target == Target::IdleTime
-                                        ? static_cast<uint32_t>(idleTimeFromDevice())
-                                        : deviceValue;
+        const uint32_t fromDevice =
+            field.target == Target::IdleTime
+                ? static_cast<uint32_t>(idleTimeOf(context().deviceSettings))
+                : deviceValue;
         const scanreference::IntScan refill = scanreference::scanInt(left.c_str());
         requireInvariant(
             editValue(field.target) == fromDevice && refill.matched && refill.value == fromDevice,

@@ -39,6 +39,8 @@ constexpr long kDeliveryBoundNs = 5'000'000'000L;
 constexpr long kDeliveryPollNs = 20'000L;
 
 QCoreApplication* application = nullptr;
+// The channel under test, for the whole run.
+SerialLink* link = nullptr;
 int masterFd = -1;
 int deviceFd = -1;
 std::string directory;
@@ -52,7 +54,8 @@ std::string linkPath;
 // Closes the channel and ends the application object while Qt is whole, then
 // removes the device directory.
 void tearDown() {
-    serialClose();
+    delete link;
+    link = nullptr;
     delete application;
     application = nullptr;
     ::unlink(linkPath.c_str());
@@ -111,6 +114,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static char* qtArgv[] = {(*argv)[0], nullptr};
     (void)argc;
     application = new QCoreApplication(qtArgc, qtArgv);
+    link = new SerialLink;
 
     if (::openpty(&masterFd, &deviceFd, nullptr, nullptr, nullptr) != 0) {
         setUpFailed("openpty");
@@ -128,9 +132,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     }
     ::setenv("NOLVANE_DEVICE_DIR", directory.c_str(), 1);
     std::atexit(&tearDown);
-    if (!serialOpen(kPortNumber)) {
+    if (!serialOpen(*link, kPortNumber)) {
         std::fprintf(stderr, "cannot open %s: %s\n", linkPath.c_str(),
-                     qPrintable(serialLink.lastOpenError));
+                     qPrintable(link->lastOpenError));
         std::exit(1);
     }
     return 0;
@@ -150,11 +154,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string rebuilt;
     size_t consumed = 0;
     while (consumed < stream.size()) {
-        requireInvariant(serialWaitForData(), "every byte of the stream reaches the reader", "");
+        requireInvariant(serialWaitForData(*link), "every byte of the stream reaches the reader",
+                         "");
         // Exactly the maximum and the terminator, so that a write beyond is caught.
         const std::unique_ptr<char[]> line(new char[static_cast<size_t>(maxCount) + 1]);
         std::memset(line.get(), 'X', static_cast<size_t>(maxCount) + 1);
-        const int32_t count = serialReadLine(line.get(), maxCount);
+        const int32_t count = serialReadLine(*link, line.get(), maxCount);
         requireInvariant(count >= 0 && count <= maxCount, "a line never exceeds its maximum", "");
         requireInvariant(line[static_cast<size_t>(count)] == '\0', "a line is terminated", "");
         requireInvariant(std::memchr(line.get(), '\r', static_cast<size_t>(count)) == nullptr,
@@ -171,8 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     requireInvariant(rebuilt == stream, "the lines and their carriage returns are the stream",
                      rebuilt.c_str());
-    requireInvariant(serialLink.isOpen && !serialLink.portLost, "the port stays open", "");
-    requireInvariant(serialLink.portHandle->bytesAvailable() == 0 && queuedBytes() == 0,
+    requireInvariant(link->isOpen && !link->portLost, "the port stays open", "");
+    requireInvariant(link->portHandle->bytesAvailable() == 0 && queuedBytes() == 0,
                      "nothing is left after the stream", "");
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ui/MainView.h"
+#include "window/AppContext.h"
+#include "window/MainView.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,7 +14,10 @@
 // typed text may be longer than any buffer of the handlers.
 class RecordingView : public MainView {
 public:
-    using Handler = void (*)(MainView&);
+    using Handler = void (*)(AppContext&, MainView&);
+
+    // The records the handlers work on.
+    AppContext& context() { return context_; }
 
     void onChange(ControlId id, Handler handler) { changeHandlers_[id] = handler; }
     void clear() {
@@ -78,10 +82,11 @@ private:
     void runChangeHandler(ControlId id) {
         const auto found = changeHandlers_.find(id);
         if (found != changeHandlers_.end()) {
-            found->second(*this);
+            found->second(context_, *this);
         }
     }
 
+    AppContext context_;
     std::map<ControlId, Handler> changeHandlers_;
     std::map<ControlId, std::string> texts_;
     std::map<ControlId, BitmapId> pictures_;

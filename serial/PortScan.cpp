@@ -1,8 +1,6 @@
 #include "serial/PortScan.h"
 
 #include "serial/SerialLink.h"
-#include "ui/MainView.h"
-#include "ui/TextTable.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -58,12 +56,6 @@ QString adapterDescription(const QString& path, const QList<QSerialPortInfo>& kn
     return {};
 }
 
-QString itemDetail(const PortInfo& port) {
-    if (port.description.isEmpty())
-        return port.path;
-    return port.path + QStringLiteral(" (") + port.description + QLatin1Char(')');
-}
-
 } // namespace
 
 std::vector<PortInfo> probePorts() {
@@ -91,23 +83,4 @@ std::vector<PortInfo> probePorts() {
             port.description = adapterDescription(port.path, known);
     }
     return present;
-}
-
-void scanPorts(MainView& view) {
-    for (const PortInfo& port : probePorts()) {
-        char entry[8];
-        std::snprintf(entry, sizeof entry, "COM%d", port.number);
-        view.comboAdd(IDC_PORT_LIST, entry);
-        view.comboSetItemDetail(IDC_PORT_LIST, view.comboCount(IDC_PORT_LIST) - 1,
-                                itemDetail(port).toUtf8().constData());
-    }
-    if (view.comboCount(IDC_PORT_LIST) > 0)
-        view.enable(IDC_PORT_LIST, true);
-}
-
-void onPortListDropDown(MainView& view) {
-    for (int index = view.comboCount(IDC_PORT_LIST) - 1; index >= 0; --index)
-        view.comboDelete(IDC_PORT_LIST, index);
-    view.setText(IDC_PORT_LIST, text(TXT_SELECT_PORT));
-    scanPorts(view);
 }

@@ -1,13 +1,10 @@
 #include "serial/SerialLink.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSerialPort>
 #include <unistd.h>
-
-SerialLink serialLink;
 
 namespace {
 
@@ -29,23 +26,17 @@ constexpr PortRange kPortTable[] = {
     {25, 40, "ttyACM"},
 };
 
-// The port object outlives each connection and is reused by the next open, so
-// that a port lost inside its own signal can be closed without being deleted
-// under the caller's feet.
-QSerialPort* portObject = nullptr;
-bool cleanupRegistered = false;
-
 bool isPortGone(QSerialPort::SerialPortError error) {
     return error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
            error == QSerialPort::WriteError;
 }
 
-void closeChannel() {
-    QSerialPort* port = serialLink.portHandle;
+void closeChannel(SerialLink& link) {
+    QSerialPort* port = link.portHandle;
     // Cleared before closing: closing a vanished device reports an error of
     // its own, which must not be taken for a second loss.
-    serialLink.isOpen = false;
-    serialLink.portHandle = nullptr;
+    link.isOpen = false;
+    link.portHandle = nullptr;
     if (port != nullptr && port->isOpen())
         port->close();
 }
@@ -53,73 +44,60 @@ void closeChannel() {
 // Reports from the port may arrive during an exchange or, between exchanges,
 // from the event loop. A port that is gone keeps reporting its error as long
 // as it stays open, so it is closed at once.
-void onPortError(QSerialPort::SerialPortError error) {
-    if (!serialLink.isOpen || !isPortGone(error))
+void onPortError(SerialLink& link, QSerialPort::SerialPortError error) {
+    if (!link.isOpen || !isPortGone(error))
         return;
-    closeChannel();
-    serialLink.portLost = true;
+    closeChannel(link);
+    link.portLost = true;
 }
 
-// Runs while the application object is being destroyed, when Qt is still
-// whole; the static channel's own destructor comes too late for that.
-void releaseAtApplicationEnd() {
-    closeChannel();
-    delete portObject;
-    portObject = nullptr;
-    cleanupRegistered = false;
-}
-
-QSerialPort* openPortObject() {
-    if (portObject == nullptr) {
-        portObject = new QSerialPort;
+QSerialPort* openPortObject(SerialLink& link) {
+    if (link.portObject == nullptr) {
+        link.portObject = new QSerialPort;
         // Unlimited: a reply line is short, and bytes that the port has taken
         // in stay queued for the next read however many arrive meanwhile.
-        portObject->setReadBufferSize(0);
-        QObject::connect(portObject, &QSerialPort::errorOccurred, portObject, &onPortError);
+        link.portObject->setReadBufferSize(0);
+        QObject::connect(link.portObject, &QSerialPort::errorOccurred, link.portObject,
+                         [&link](QSerialPort::SerialPortError error) { onPortError(link, error); });
     }
-    if (!cleanupRegistered && QCoreApplication::instance() != nullptr) {
-        qAddPostRoutine(&releaseAtApplicationEnd);
-        cleanupRegistered = true;
-    }
-    return portObject;
+    return link.portObject;
 }
 
-bool channelOpen() {
-    return serialLink.isOpen && serialLink.portHandle != nullptr;
+bool channelOpen(const SerialLink& link) {
+    return link.isOpen && link.portHandle != nullptr;
 }
 
 // Bytes the operating system has received are not counted by the port until
 // it is asked to take them in; a zero wait does that without blocking.
-bool byteWaiting(QSerialPort* port) {
+bool byteWaiting(const SerialLink& link, QSerialPort* port) {
     if (port->bytesAvailable() > 0)
         return true;
     port->waitForReadyRead(0);
-    return channelOpen() && port->bytesAvailable() > 0;
+    return channelOpen(link) && port->bytesAvailable() > 0;
 }
 
-bool waitForByte(QSerialPort* port, int timeoutMs) {
-    if (byteWaiting(port))
+bool waitForByte(const SerialLink& link, QSerialPort* port, int timeoutMs) {
+    if (byteWaiting(link, port))
         return true;
-    if (!channelOpen())
+    if (!channelOpen(link))
         return false;
     port->waitForReadyRead(timeoutMs);
-    return channelOpen() && port->bytesAvailable() > 0;
+    return channelOpen(link) && port->bytesAvailable() > 0;
 }
 
-void recordOpenFailure(const QString& path, const QString& reason, bool permissionError) {
-    serialLink.lastOpenError = reason;
+void recordOpenFailure(SerialLink& link, const QString& path, const QString& reason,
+                       bool permissionError) {
+    link.lastOpenError = reason;
     // The port reports a port held by another program as a permission error
     // too; only a device this user may not open is a matter of permission.
-    serialLink.lastOpenPermissionDenied =
+    link.lastOpenPermissionDenied =
         permissionError && ::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0;
 }
 
 } // namespace
 
-// When an application object existed, releaseAtApplicationEnd() has already
-// done this while Qt was still whole, and nothing is left to do here.
 SerialLink::~SerialLink() {
-    closeChannel();
+    closeChannel(*this);
     delete portObject;
     portObject = nullptr;
 }
@@ -141,15 +119,15 @@ QString serialDevicePath(int32_t portNumber) {
     return {};
 }
 
-bool serialOpen(int32_t portNumber) {
-    if (serialLink.isOpen)
+bool serialOpen(SerialLink& link, int32_t portNumber) {
+    if (link.isOpen)
         return true;
     const QString path = serialDevicePath(portNumber);
     if (path.isEmpty()) {
-        recordOpenFailure(path, QStringLiteral("No such port"), false);
+        recordOpenFailure(link, path, QStringLiteral("No such port"), false);
         return false;
     }
-    QSerialPort* port = openPortObject();
+    QSerialPort* port = openPortObject(link);
     port->setPortName(path);
     // Applied by the open itself, which fails when the driver refuses them.
     port->setBaudRate(QSerialPort::Baud115200);
@@ -157,13 +135,14 @@ bool serialOpen(int32_t portNumber) {
     port->setParity(QSerialPort::NoParity);
     port->setStopBits(QSerialPort::OneStop);
     if (!port->open(QIODevice::ReadWrite)) {
-        recordOpenFailure(path, port->errorString(), port->error() == QSerialPort::PermissionError);
+        recordOpenFailure(link, path, port->errorString(),
+                          port->error() == QSerialPort::PermissionError);
         return false;
     }
     // A pseudo-terminal has no modem lines; everywhere else RTS must be held
     // inactive, and a port that refuses that is not usable.
     if (!port->setRequestToSend(false) && port->error() != QSerialPort::UnsupportedOperationError) {
-        recordOpenFailure(path, port->errorString(), false);
+        recordOpenFailure(link, path, port->errorString(), false);
         port->close();
         return false;
     }
@@ -171,27 +150,27 @@ bool serialOpen(int32_t portNumber) {
     // reply to the previous connection) would be taken for the first reply.
     port->clear(QSerialPort::Input);
     port->clearError();
-    serialLink.isOpen = true;
-    serialLink.portHandle = port;
-    serialLink.portLost = false;
-    serialLink.lastOpenError.clear();
-    serialLink.lastOpenPermissionDenied = false;
+    link.isOpen = true;
+    link.portHandle = port;
+    link.portLost = false;
+    link.lastOpenError.clear();
+    link.lastOpenPermissionDenied = false;
     return true;
 }
 
-void serialClose() {
-    if (!channelOpen())
+void serialClose(SerialLink& link) {
+    if (!channelOpen(link))
         return;
-    closeChannel();
+    closeChannel(link);
 }
 
-int32_t serialWrite(const char* data, int32_t length) {
-    if (!channelOpen() || length <= 0)
+int32_t serialWrite(SerialLink& link, const char* data, int32_t length) {
+    if (!channelOpen(link) || length <= 0)
         return 0;
-    QSerialPort* port = serialLink.portHandle;
+    QSerialPort* port = link.portHandle;
     port->write(data, length);
     const QDeadlineTimer deadline(kWriteGiveUpMs);
-    while (channelOpen() && port->bytesToWrite() > 0 && !deadline.hasExpired()) {
+    while (channelOpen(link) && port->bytesToWrite() > 0 && !deadline.hasExpired()) {
         // Any failure but the time running out would only repeat itself.
         port->clearError();
         if (!port->waitForBytesWritten(static_cast<int>(deadline.remainingTime())) &&
@@ -200,27 +179,27 @@ int32_t serialWrite(const char* data, int32_t length) {
     }
     // What the port has not taken by now is dropped, so that it cannot arrive
     // later in the middle of the next command.
-    if (channelOpen() && port->bytesToWrite() > 0)
+    if (channelOpen(link) && port->bytesToWrite() > 0)
         port->clear(QSerialPort::Output);
     return length;
 }
 
-bool serialWaitForData() {
-    if (!channelOpen())
+bool serialWaitForData(SerialLink& link) {
+    if (!channelOpen(link))
         return false;
-    return waitForByte(serialLink.portHandle, kWaitForDataMs);
+    return waitForByte(link, link.portHandle, kWaitForDataMs);
 }
 
-int32_t serialReadLine(char* buffer, int32_t maxCount) {
-    if (!channelOpen())
+int32_t serialReadLine(SerialLink& link, char* buffer, int32_t maxCount) {
+    if (!channelOpen(link))
         return 0;
-    QSerialPort* port = serialLink.portHandle;
+    QSerialPort* port = link.portHandle;
     buffer[0] = '\0';
-    if (!byteWaiting(port))
+    if (!byteWaiting(link, port))
         return 0;
     int32_t count = 0;
     while (count < maxCount) {
-        if (!waitForByte(port, kLineByteGapMs))
+        if (!waitForByte(link, port, kLineByteGapMs))
             break;
         char byte = 0;
         if (!port->getChar(&byte) || byte == '\r')
@@ -232,33 +211,33 @@ int32_t serialReadLine(char* buffer, int32_t maxCount) {
     return count;
 }
 
-int32_t serialDiscardInput() {
-    if (!channelOpen()) {
+int32_t serialDiscardInput(SerialLink& link) {
+    if (!channelOpen(link)) {
         return 0;
     }
-    QSerialPort* port = serialLink.portHandle;
+    QSerialPort* port = link.portHandle;
     int32_t dropped = 0;
     // Bounded, so that a device sending without pause cannot hold the caller.
     const QDeadlineTimer deadline(kLineByteGapMs);
-    while (channelOpen() && !deadline.hasExpired() && byteWaiting(port)) {
+    while (channelOpen(link) && !deadline.hasExpired() && byteWaiting(link, port)) {
         dropped += static_cast<int32_t>(port->readAll().size());
     }
     return dropped;
 }
 
-void serialDrainUntilQuiet() {
-    if (!channelOpen()) {
+void serialDrainUntilQuiet(SerialLink& link) {
+    if (!channelOpen(link)) {
         return;
     }
-    QSerialPort* port = serialLink.portHandle;
+    QSerialPort* port = link.portHandle;
     const QDeadlineTimer deadline(kDrainLimitMs);
-    while (channelOpen() && !deadline.hasExpired() && waitForByte(port, kWaitForDataMs)) {
+    while (channelOpen(link) && !deadline.hasExpired() && waitForByte(link, port, kWaitForDataMs)) {
         port->readAll();
     }
 }
 
-bool serialTakePortLost() {
-    const bool lost = serialLink.portLost;
-    serialLink.portLost = false;
+bool serialTakePortLost(SerialLink& link) {
+    const bool lost = link.portLost;
+    link.portLost = false;
     return lost;
 }

@@ -5,13 +5,21 @@
 
 class QSerialPort;
 
-// The one serial channel of the process: at most one port open at a time,
-// 115200 baud, 8 data bits, no parity, one stop bit, RTS inactive, raw bytes.
-// Every operation is synchronous and returns when its work is done or its
-// bound is reached; waiting never spins.
+// One serial channel: at most one port open at a time, 115200 baud, 8 data
+// bits, no parity, one stop bit, RTS inactive, raw bytes. Every operation is
+// synchronous and returns when its work is done or its bound is reached;
+// waiting never spins. The owner's destruction closes the port.
 struct SerialLink {
+    SerialLink() = default;
+    SerialLink(const SerialLink&) = delete;
+    SerialLink& operator=(const SerialLink&) = delete;
+
     bool isOpen = false;
     QSerialPort* portHandle = nullptr;
+    // The port object outlives each connection and is reused by the next
+    // open, so that a port lost inside its own signal can be closed without
+    // being deleted under the caller's feet.
+    QSerialPort* portObject = nullptr;
     // Set when the operating system reported the open port gone (hang-up, read
     // or resource error); the channel has then closed itself. Cleared by a
     // successful open and by serialTakePortLost().
@@ -24,8 +32,6 @@ struct SerialLink {
     ~SerialLink();
 };
 
-extern SerialLink serialLink;
-
 // A waiting reply's first byte is given this long: the device answers a query
 // within a few milliseconds, so 300 ms of silence means no answer is coming.
 constexpr int kWaitForDataMs = 300;
@@ -35,21 +41,21 @@ constexpr int kLineByteGapMs = 100;
 // A device that never falls quiet is not drained for longer than this.
 constexpr int kDrainLimitMs = 2000;
 
-bool serialOpen(int32_t portNumber);
-void serialClose();
-int32_t serialWrite(const char* data, int32_t length);
-bool serialWaitForData();
-int32_t serialReadLine(char* buffer, int32_t maxCount);
+bool serialOpen(SerialLink& link, int32_t portNumber);
+void serialClose(SerialLink& link);
+int32_t serialWrite(SerialLink& link, const char* data, int32_t length);
+bool serialWaitForData(SerialLink& link);
+int32_t serialReadLine(SerialLink& link, char* buffer, int32_t maxCount);
 // Drops every byte that has arrived and not been read, without waiting: a
 // reply has no tag, so what waits before a query answers an earlier one.
 // Returns the number of bytes dropped.
-int32_t serialDiscardInput();
+int32_t serialDiscardInput(SerialLink& link);
 // Drops bytes until none has come for kWaitForDataMs (at most
 // kDrainLimitMs in all), so that a late reply cannot land after it.
-void serialDrainUntilQuiet();
+void serialDrainUntilQuiet(SerialLink& link);
 
 // Returns whether the port was lost since the last call, and clears the report.
-bool serialTakePortLost();
+bool serialTakePortLost(SerialLink& link);
 
 // Port number n (COMn) to its device path: COM1-COM8 ttyS0-7, COM9-COM24
 // ttyUSB0-15, COM25-COM40 ttyACM0-15, below serialDeviceDirectory(). Empty for

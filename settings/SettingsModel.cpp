@@ -1,26 +1,14 @@
 #include "settings/SettingsModel.h"
 
-#include "device/Protocol.h"
+#include "settings/BoundedFormat.h"
 
-DeviceSettings editSettings;
-DeviceSettings deviceSettings;
-AppState appState;
-
-void resetSettingsModel() {
-    editSettings = DeviceSettings{};
-    deviceSettings = DeviceSettings{};
-    appState = AppState{};
-}
-
-int32_t idleTimeFromDevice() {
-    const uint32_t idle =
-        deviceSettings.interval - deviceSettings.intervalDispense - deviceSettings.leadTime;
+int32_t idleTimeOf(const DeviceSettings& settings) {
+    const uint32_t idle = settings.interval - settings.intervalDispense - settings.leadTime;
     return static_cast<int32_t>(idle);
 }
 
-uint32_t intervalFromEdit() {
-    return static_cast<uint32_t>(appState.idleTime) + editSettings.intervalDispense +
-           editSettings.leadTime;
+uint32_t intervalWithIdleTime(int32_t idleTime, const DeviceSettings& settings) {
+    return static_cast<uint32_t>(idleTime) + settings.intervalDispense + settings.leadTime;
 }
 
 bool intervalValid(uint32_t interval) {
@@ -38,7 +26,7 @@ bool isTimeBase100ms(double timeBase) {
 // Bounded and in the C numeric convention: a time base read from a device may
 // be absurd (1e308 has 309 digits), and "." is the separator in every locale.
 void formatDuration(char* buffer, size_t size, double timeBase, double seconds) {
-    protocol::format(buffer, size, "x %.1f s = %.1f s", timeBase, seconds);
+    boundedFormat(buffer, size, "x %.1f s = %.1f s", timeBase, seconds);
 }
 
 void formatUnsignedDuration(char* buffer, size_t size, uint32_t units, double timeBase) {
@@ -50,5 +38,5 @@ void formatSignedDuration(char* buffer, size_t size, int32_t units, double timeB
 }
 
 void formatTotal(char* buffer, size_t size, uint32_t units, double timeBase) {
-    protocol::format(buffer, size, "%.1f s", static_cast<double>(units) * timeBase);
+    boundedFormat(buffer, size, "%.1f s", static_cast<double>(units) * timeBase);
 }

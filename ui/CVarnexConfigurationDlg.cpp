@@ -1,28 +1,27 @@
 #include "ui/CVarnexConfigurationDlg.h"
 
 #include "app/CAboutDlg.h"
-#include "device/Connection.h"
-#include "device/StatusPoll.h"
-#include "serial/PortScan.h"
-#include "settings/FieldEditing.h"
-#include "settings/SettingsModel.h"
-#include "settings/SettingsTransfer.h"
 #include "ui/DialogUnits.h"
 #include "ui/DigitField.h"
-#include "ui/DispensingCommands.h"
 #include "ui/DropDownComboBox.h"
 #include "ui/ElidedCheckBox.h"
 #include "ui/ElidedLabel.h"
 #include "ui/GroupFrame.h"
 #include "ui/ItemDetailDelegate.h"
-#include "ui/Language.h"
 #include "ui/MainTemplate.h"
-#include "ui/ModeSelection.h"
 #include "ui/PictureNames.h"
 #include "ui/ServiceKeyFilter.h"
-#include "ui/ServicePanel.h"
-#include "ui/TextTable.h"
 #include "ui/WindowImages.h"
+#include "window/Connection.h"
+#include "window/DispensingCommands.h"
+#include "window/FieldEditing.h"
+#include "window/Language.h"
+#include "window/ModeSelection.h"
+#include "window/PortList.h"
+#include "window/ServicePanel.h"
+#include "window/SettingsTransfer.h"
+#include "window/StatusPoll.h"
+#include "window/TextTable.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
@@ -83,7 +82,7 @@ CVarnexConfigurationDlg::CVarnexConfigurationDlg(LanguageStep languageStep)
     setFixedSize(units.toPixelsX(kMainWidthDlu), units.toPixelsY(kMainHeightDlu));
     createControls(units);
     connectEvents();
-    new ServiceKeyFilter(this, *this);
+    new ServiceKeyFilter(this, ctx_, *this);
     initDialog(languageStep);
 }
 
@@ -354,22 +353,18 @@ void CVarnexConfigurationDlg::initDialog(const LanguageStep& languageStep) {
     setPicture(IDC_LED_SAVED, BitmapId::IDB_LED_GREY_SMALL);
     setWindowIcon(windowImages::applicationIcon());
 
-    if (languageStep) {
-        languageStep();
-    } else {
-        chooseLanguage();
-    }
+    ctx_.appState.languageIndex = languageStep ? languageStep() : chooseLanguage();
     setTexts();
 
     comboReset(IDC_DISPENSE_MODE);
-    comboAdd(IDC_DISPENSE_MODE, text(TXT_MANUAL));
-    comboAdd(IDC_DISPENSE_MODE, text(TXT_INTERVAL));
+    comboAdd(IDC_DISPENSE_MODE, ctx_.text(TXT_MANUAL));
+    comboAdd(IDC_DISPENSE_MODE, ctx_.text(TXT_INTERVAL));
     comboReset(IDC_DEVICE_TYPE);
-    comboAdd(IDC_DEVICE_TYPE, text(TXT_UPRIGHT2));
-    comboAdd(IDC_DEVICE_TYPE, text(TXT_INVERSE));
+    comboAdd(IDC_DEVICE_TYPE, ctx_.text(TXT_UPRIGHT2));
+    comboAdd(IDC_DEVICE_TYPE, ctx_.text(TXT_INVERSE));
     comboReset(IDC_KEY_MODE);
     for (TextId mode : {TXT_KEYMODE_0, TXT_KEYMODE_1, TXT_KEYMODE_2, TXT_KEYMODE_3}) {
-        comboAdd(IDC_KEY_MODE, text(mode));
+        comboAdd(IDC_KEY_MODE, ctx_.text(mode));
     }
 
     for (const FieldLimit& field : kFieldLimits) {
@@ -429,14 +424,14 @@ void CVarnexConfigurationDlg::initDialog(const LanguageStep& languageStep) {
     }
 
     scanPorts(*this);
-    setText(IDC_PORT_LIST, text(TXT_SELECT_PORT));
+    setText(IDC_PORT_LIST, ctx_.text(TXT_SELECT_PORT));
 
     nameFieldsForAccessibility();
     control(IDC_EXIT)->setFocus();
 }
 
 void CVarnexConfigurationDlg::setTexts() {
-    setWindowTitle(fromUtf8(text(TXT_APP_TITLE)));
+    setWindowTitle(fromUtf8(ctx_.text(TXT_APP_TITLE)));
     const struct {
         ControlId id;
         TextId text;
@@ -472,7 +467,7 @@ void CVarnexConfigurationDlg::setTexts() {
         {IDC_KEY_MODE_LABEL, TXT_START_STOP_KEY},
     };
     for (const auto& entry : texts) {
-        setText(entry.id, text(entry.text));
+        setText(entry.id, ctx_.text(entry.text));
     }
 }
 
@@ -502,18 +497,18 @@ void CVarnexConfigurationDlg::nameFieldsForAccessibility() {
     for (const auto& pair : buddies) {
         static_cast<QLabel*>(control(pair.label))->setBuddy(control(pair.field));
     }
-    const auto modeName = [](TextId field, TextId mode) {
-        return QStringLiteral("%1 (%2)").arg(fromUtf8(text(field)), fromUtf8(text(mode)));
+    const auto modeName = [this](TextId field, TextId mode) {
+        return QStringLiteral("%1 (%2)").arg(fromUtf8(ctx_.text(field)), fromUtf8(ctx_.text(mode)));
     };
     control(IDC_MANUAL_LEAD_TIME)->setAccessibleName(modeName(TXT_LEAD_TIME, TXT_MANUAL_MODE));
     control(IDC_INTERVAL_LEAD_TIME)->setAccessibleName(modeName(TXT_LEAD_TIME, TXT_INTERVAL_MODE));
-    control(IDC_PORT_LIST)->setAccessibleName(fromUtf8(text(TXT_COM_PORT)));
+    control(IDC_PORT_LIST)->setAccessibleName(fromUtf8(ctx_.text(TXT_COM_PORT)));
     for (ControlId radio : {IDC_TIMEBASE_1S, IDC_TIMEBASE_100MS}) {
-        control(radio)->setAccessibleDescription(fromUtf8(text(TXT_TIME_BASIS)));
+        control(radio)->setAccessibleDescription(fromUtf8(ctx_.text(TXT_TIME_BASIS)));
     }
     // Pictures have no text to be read; the lamps were drawn before the
     // language was chosen, so their colours are described again.
-    const int language = appState.languageIndex;
+    const int language = ctx_.appState.languageIndex;
     if (auto* logo = findChild<QLabel*>(QString::fromLatin1(kLogoName))) {
         logo->setAccessibleName(fromUtf8(logoName(language)));
     }
@@ -772,7 +767,7 @@ void CVarnexConfigurationDlg::setPicture(ControlId id, BitmapId bitmap) {
     }
     // A screen reader cannot see the colour, so the lamp's description says
     // it; the poll sets the lamps every tick, so only a change is announced.
-    const QString colour = fromUtf8(lampColourName(picture(id), appState.languageIndex));
+    const QString colour = fromUtf8(lampColourName(picture(id), ctx_.appState.languageIndex));
     if (label->accessibleDescription() != colour) {
         label->setAccessibleDescription(colour);
     }
@@ -879,85 +874,85 @@ void CVarnexConfigurationDlg::accept() {
 // Handlers
 
 void CVarnexConfigurationDlg::OnPortSelected() {
-    onPortSelected(*this);
+    onPortSelected(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnPortListDropDown() {
-    onPortListDropDown(*this);
+    onPortListDropDown(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnDisconnect() {
-    onDisconnect(*this);
+    onDisconnect(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnExit() {
-    onExit(*this);
+    onExit(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnSendSettings() {
-    onSendSettings(*this);
+    onSendSettings(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnSaveSettings() {
-    onSaveSettings(*this);
+    onSaveSettings(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnStartToggled() {
-    onStartToggled(*this);
+    onStartToggled(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnStop() {
-    onStop(*this);
+    onStop(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnZero() {
-    onZero(*this);
+    onZero(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnTimeBase1s() {
-    onTimeBase1s(*this);
+    onTimeBase1s(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnTimeBase100ms() {
-    onTimeBase100ms(*this);
+    onTimeBase100ms(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnInitSystemClicked() {
-    onInitSystemClicked(*this);
+    onInitSystemClicked(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnKillFocusIntervalLeadTime() {
-    onKillFocusIntervalLeadTime(*this);
+    onKillFocusIntervalLeadTime(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnKillFocusIdleTime() {
-    onKillFocusIdleTime(*this);
+    onKillFocusIdleTime(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnKillFocusIntervalDispense() {
-    onKillFocusIntervalDispense(*this);
+    onKillFocusIntervalDispense(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnKillFocusManualLeadTime() {
-    onKillFocusManualLeadTime(*this);
+    onKillFocusManualLeadTime(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnKillFocusPressDuration() {
-    onKillFocusPressDuration(*this);
+    onKillFocusPressDuration(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnChangeIntervalLeadTime() {
-    onChangeIntervalLeadTime(*this);
+    onChangeIntervalLeadTime(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnChangeIdleTime() {
-    onChangeIdleTime(*this);
+    onChangeIdleTime(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnChangeIntervalDispense() {
-    onChangeIntervalDispense(*this);
+    onChangeIntervalDispense(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnChangeManualLeadTime() {
-    onChangeManualLeadTime(*this);
+    onChangeManualLeadTime(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnChangePressDuration() {
-    onChangePressDuration(*this);
+    onChangePressDuration(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnChangeDropCount() {
-    onChangeDropCount(*this);
+    onChangeDropCount(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnDispenseModeSelected() {
-    onDispenseModeSelected(*this);
+    onDispenseModeSelected(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnKeyModeSelected() {
-    onKeyModeSelected(*this);
+    onKeyModeSelected(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnDeviceTypeSelected() {
-    onDeviceTypeSelected(*this);
+    onDeviceTypeSelected(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnFactorySettings() {
-    onFactorySettings(*this);
+    onFactorySettings(ctx_, *this);
 }
 
 void CVarnexConfigurationDlg::OnTimer(int timerId) {
@@ -965,7 +960,7 @@ void CVarnexConfigurationDlg::OnTimer(int timerId) {
         return;
     }
     inTimerCycle_ = true;
-    onTimer(*this, timerId);
+    onTimer(ctx_, *this, timerId);
     inTimerCycle_ = false;
 }
 

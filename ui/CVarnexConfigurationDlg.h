@@ -1,7 +1,8 @@
 #pragma once
 
-#include "ui/MainView.h"
 #include "ui/TextFit.h"
+#include "window/AppContext.h"
+#include "window/MainView.h"
 
 #include <QDialog>
 #include <QHash>
@@ -33,16 +34,19 @@ struct ControlTemplate;
 class CVarnexConfigurationDlg : public QDialog, public MainView {
     Q_OBJECT
 public:
-    // The language step of the initialisation; the default chooses from the
-    // user's locale (chooseLanguage). Tests and the screenshot tool pass one
-    // that fixes the column.
-    using LanguageStep = std::function<void()>;
+    // The language step of the initialisation: returns the text column. The
+    // default chooses from the user's locale (chooseLanguage); tests and the
+    // screenshot tool pass one that fixes the column.
+    using LanguageStep = std::function<int()>;
 
     explicit CVarnexConfigurationDlg(LanguageStep languageStep = {});
     ~CVarnexConfigurationDlg() override;
 
     // The control of an identifier (nullptr for an unknown one).
     QWidget* control(ControlId id) const;
+    // What the window's handlers work on.
+    AppContext& context() { return ctx_; }
+    const AppContext& context() const { return ctx_; }
     bool isStatusTimerRunning() const { return statusTimer_ != 0; }
 
     // MainView
@@ -141,6 +145,7 @@ private:
     // setToolTip.
     void updateToolTip(ControlId id);
 
+    AppContext ctx_;
     QHash<int, QWidget*> controls_;
     QHash<int, FitRoom> fitRooms_;
     // Tool tips set by setToolTip, and the controls whose text is cut.

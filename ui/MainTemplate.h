@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/BitmapId.h"
-#include "ui/ControlId.h"
+#include "window/BitmapId.h"
+#include "window/ControlId.h"
 
 #include <span>
 

@@ -1,14 +1,14 @@
 #include "ui/ServiceKeyFilter.h"
 
-#include "ui/MainView.h"
-#include "ui/ServicePanel.h"
+#include "window/MainView.h"
+#include "window/ServicePanel.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
 
-ServiceKeyFilter::ServiceKeyFilter(QWidget* window, MainView& view)
-    : QObject(window), window_(window), view_(view) {
+ServiceKeyFilter::ServiceKeyFilter(QWidget* window, AppContext& ctx, MainView& view)
+    : QObject(window), window_(window), ctx_(ctx), view_(view) {
     qApp->installEventFilter(this);
 }
 
@@ -25,6 +25,6 @@ bool ServiceKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     if (target != window_ && !window_->isAncestorOf(target)) {
         return false;
     }
-    onServiceKey(view_);
+    onServiceKey(ctx_, view_);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+struct AppContext;
 class MainView;
 class QWidget;
 
@@ -14,12 +15,13 @@ class ServiceKeyFilter : public QObject {
     Q_OBJECT
 public:
     // Installs itself on the application; removed again when destroyed.
-    ServiceKeyFilter(QWidget* window, MainView& view);
+    ServiceKeyFilter(QWidget* window, AppContext& ctx, MainView& view);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* window_;
+    AppContext& ctx_;
     MainView& view_;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/BitmapId.h"
+#include "window/BitmapId.h"
 
 #include <QIcon>
 #include <QPixmap>

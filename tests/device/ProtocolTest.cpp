@@ -1,5 +1,6 @@
 #include "device/Protocol.h"
 #include "serial/SerialLink.h"
+#include "settings/BoundedFormat.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -195,13 +196,13 @@ TEST(ProtocolParseTest, FirmwareGatesCompareDoubles) {
 
 TEST(ProtocolFormatTest, CommandsAreFormattedExactly) {
     char buffer[64];
-    EXPECT_EQ(protocol::format(buffer, sizeof buffer, protocol::kSetTimeBase, 0.1), 20);
+    EXPECT_EQ(boundedFormat(buffer, sizeof buffer, protocol::kSetTimeBase, 0.1), 20);
     EXPECT_STREQ(buffer, "\r!timebase 0.100000\r");
-    protocol::format(buffer, sizeof buffer, protocol::kSetTimeBase, 1.0);
+    boundedFormat(buffer, sizeof buffer, protocol::kSetTimeBase, 1.0);
     EXPECT_STREQ(buffer, "\r!timebase 1.000000\r");
-    protocol::format(buffer, sizeof buffer, protocol::kSetInterval, 6000, 1);
+    boundedFormat(buffer, sizeof buffer, protocol::kSetInterval, 6000, 1);
     EXPECT_STREQ(buffer, "\r!interval 6000 1\r");
-    protocol::format(buffer, sizeof buffer, protocol::kSetDropNr, INT_MIN);
+    boundedFormat(buffer, sizeof buffer, protocol::kSetDropNr, INT_MIN);
     EXPECT_STREQ(buffer, "\r!dropnr -2147483648\r");
 }
 
@@ -225,7 +226,7 @@ TEST(ProtocolFormatTest, OverlongResultsAreCutInsideTheBuffer) {
         SCOPED_TRACE(c.name);
         char storage[80];
         std::memset(storage, kGuard, sizeof storage);
-        const int length = protocol::format(storage, c.size, protocol::kSetTimeBase, c.timeBase);
+        const int length = boundedFormat(storage, c.size, protocol::kSetTimeBase, c.timeBase);
         EXPECT_EQ(static_cast<size_t>(length), std::strlen(storage));
         EXPECT_LT(static_cast<size_t>(length), c.size);
         if (c.expected != nullptr) {
@@ -239,7 +240,7 @@ TEST(ProtocolFormatTest, OverlongResultsAreCutInsideTheBuffer) {
         }
     }
     char untouched = kGuard;
-    EXPECT_EQ(protocol::format(&untouched, 0, protocol::kSetTimeBase, 0.1), 0);
+    EXPECT_EQ(boundedFormat(&untouched, 0, protocol::kSetTimeBase, 0.1), 0);
     EXPECT_EQ(untouched, kGuard);
 }
 
@@ -280,7 +281,7 @@ locale_t openCommaLocale(int mask, const char** name) {
 
 void expectDotNumbers() {
     char buffer[64];
-    protocol::format(buffer, sizeof buffer, protocol::kSetTimeBase, 0.1);
+    boundedFormat(buffer, sizeof buffer, protocol::kSetTimeBase, 0.1);
     EXPECT_STREQ(buffer, "\r!timebase 0.100000\r");
     double timeBase = 0.0;
     EXPECT_TRUE(protocol::parseTimeBase("0.500000", timeBase));
@@ -325,14 +326,14 @@ protected:
         const std::string link = directory_.filePath("ttyUSB0").toStdString();
         ASSERT_EQ(symlink(ttyname(slave_), link.c_str()), 0);
         qputenv("NOLVANE_DEVICE_DIR", directory_.path().toLocal8Bit());
-        ASSERT_TRUE(serialOpen(9));
+        ASSERT_TRUE(serialOpen(serialLink, 9));
     }
 
     void TearDown() override {
         if (responder_.joinable()) {
             responder_.join();
         }
-        serialClose();
+        serialClose(serialLink);
         qunsetenv("NOLVANE_DEVICE_DIR");
         close(master_);
         close(slave_);
@@ -394,6 +395,7 @@ protected:
     QTemporaryDir directory_;
     int master_ = -1;
     int slave_ = -1;
+    SerialLink serialLink;
     // Written by the responder thread only while it runs; read after it ends.
     std::string heard_;
     std::thread responder_;
@@ -402,22 +404,22 @@ protected:
 TEST_F(ProtocolExchangeTest, QueryReadsTheReplyIntoTheCommandBuffer) {
     deviceAnswers("\r?dropnr\r", "12\r");
     char buffer[64];
-    protocol::format(buffer, sizeof buffer, "%s", protocol::kQueryDropNr);
-    EXPECT_TRUE(protocol::exchangeInPlace(buffer, 63));
+    boundedFormat(buffer, sizeof buffer, "%s", protocol::kQueryDropNr);
+    EXPECT_TRUE(protocol::exchangeInPlace(serialLink, buffer, 63));
     EXPECT_STREQ(buffer, "12");
     EXPECT_EQ(deviceReceived(), "\r?dropnr\r");
 }
 
 TEST_F(ProtocolExchangeTest, UnansweredQueryLeavesTheCommandInTheBuffer) {
     char buffer[64];
-    protocol::format(buffer, sizeof buffer, "%s", protocol::kQueryVersion);
-    EXPECT_FALSE(protocol::exchangeInPlace(buffer, 63));
+    boundedFormat(buffer, sizeof buffer, "%s", protocol::kQueryVersion);
+    EXPECT_FALSE(protocol::exchangeInPlace(serialLink, buffer, 63));
     EXPECT_STREQ(buffer, protocol::kQueryVersion);
     EXPECT_FALSE(protocol::identifiesDevice(buffer));
     EXPECT_EQ(deviceReceived(), "\r?version\r");
 
     char reply[16] = "stale";
-    EXPECT_FALSE(protocol::exchange(protocol::kQueryStatus, reply, 15));
+    EXPECT_FALSE(protocol::exchange(serialLink, protocol::kQueryStatus, reply, 15));
     EXPECT_STREQ(reply, "");
 }
 
@@ -426,13 +428,13 @@ TEST_F(ProtocolExchangeTest, UnansweredQueryLeavesTheCommandInTheBuffer) {
 TEST_F(ProtocolExchangeTest, OverlongReplyRestIsDrainedByTheTerminator) {
     deviceAnswers("\r?status\r", "12345678901234567890\r");
     char reply[16];
-    EXPECT_TRUE(protocol::exchange(protocol::kQueryStatus, reply, 15));
+    EXPECT_TRUE(protocol::exchange(serialLink, protocol::kQueryStatus, reply, 15));
     EXPECT_STREQ(reply, "123456789012345");
     EXPECT_EQ(deviceReceived(), "\r?status\r");
 
-    protocol::drainTerminator();
+    protocol::drainTerminator(serialLink);
     deviceAnswers("\r?dropctr\r", "1\r");
-    EXPECT_TRUE(protocol::exchange(protocol::kQueryDropCounter, reply, 15));
+    EXPECT_TRUE(protocol::exchange(serialLink, protocol::kQueryDropCounter, reply, 15));
     EXPECT_STREQ(reply, "1");
     EXPECT_EQ(deviceReceived(), "\r\r?dropctr\r");
 }
@@ -440,13 +442,13 @@ TEST_F(ProtocolExchangeTest, OverlongReplyRestIsDrainedByTheTerminator) {
 // The terminator drops every waiting line, not only the first: a burst of
 // stray lines is gone after one cycle.
 TEST_F(ProtocolExchangeTest, TerminatorDrainsEveryWaitingLine) {
-    protocol::drainTerminator();
+    protocol::drainTerminator(serialLink);
     EXPECT_EQ(deviceReceived(), "\r");
 
     deviceReplies("stale line\r1\r2\r3\r");
-    protocol::drainTerminator();
+    protocol::drainTerminator(serialLink);
     char reply[16];
-    EXPECT_FALSE(protocol::exchange(protocol::kQueryError, reply, 15));
+    EXPECT_FALSE(protocol::exchange(serialLink, protocol::kQueryError, reply, 15));
     EXPECT_STREQ(reply, "");
 }
 
@@ -461,12 +463,14 @@ TEST_F(ProtocolExchangeTest, LineWaitingBeforeAQueryIsNotTakenForItsReply) {
         const char* answer;
     } cases[] = {
         {"query with reply buffer",
-         [](char* reply) { return protocol::exchange(protocol::kQueryDropCounter, reply, 63); },
+         [this](char* reply) {
+             return protocol::exchange(serialLink, protocol::kQueryDropCounter, reply, 63);
+         },
          "\r?dropctr\r", "5"},
         {"query in place",
-         [](char* reply) {
-             protocol::format(reply, 64, "%s", protocol::kQueryDropNr);
-             return protocol::exchangeInPlace(reply, 63);
+         [this](char* reply) {
+             boundedFormat(reply, 64, "%s", protocol::kQueryDropNr);
+             return protocol::exchangeInPlace(serialLink, reply, 63);
          },
          "\r?dropnr\r", "5"},
     };
@@ -481,16 +485,16 @@ TEST_F(ProtocolExchangeTest, LineWaitingBeforeAQueryIsNotTakenForItsReply) {
     }
 
     deviceReplies("OK\r");
-    EXPECT_FALSE(protocol::save());
+    EXPECT_FALSE(protocol::save(serialLink));
     EXPECT_EQ(deviceReceived(), "\r!save\r");
 }
 
 // Settings and actions read nothing and wait for nothing.
 TEST_F(ProtocolExchangeTest, SettingWritesExactBytesAndReadsNothing) {
     char command[64];
-    protocol::format(command, sizeof command, protocol::kSetTimeBase, 0.1);
-    protocol::send(command);
-    protocol::send(protocol::kClearDropCounter);
+    boundedFormat(command, sizeof command, protocol::kSetTimeBase, 0.1);
+    protocol::send(serialLink, command);
+    protocol::send(serialLink, protocol::kClearDropCounter);
     EXPECT_EQ(deviceReceived(), "\r!timebase 0.100000\r\r!dropctr 0\r");
 }
 
@@ -499,34 +503,34 @@ TEST_F(ProtocolExchangeTest, SettingWritesExactBytesAndReadsNothing) {
 TEST_F(ProtocolExchangeTest, CutCommandIsNeverWritten) {
     char command[64];
     ASSERT_FALSE(protocol::formatCommand(command, sizeof command, protocol::kSetTimeBase, 1e308));
-    protocol::send(command);
-    protocol::writeText(command);
-    EXPECT_FALSE(protocol::exchangeInPlace(command, 63));
-    protocol::send(protocol::kClearDropCounter);
+    protocol::send(serialLink, command);
+    protocol::writeText(serialLink, command);
+    EXPECT_FALSE(protocol::exchangeInPlace(serialLink, command, 63));
+    protocol::send(serialLink, protocol::kClearDropCounter);
     EXPECT_EQ(deviceReceived(), "\r!dropctr 0\r");
 }
 
 TEST_F(ProtocolExchangeTest, SaveReportsWhetherALineCame) {
-    EXPECT_FALSE(protocol::save());
+    EXPECT_FALSE(protocol::save(serialLink));
     EXPECT_EQ(deviceReceived(), "\r!save\r");
 
     deviceAnswers("\r!save\r", "saved\r");
-    EXPECT_TRUE(protocol::save());
+    EXPECT_TRUE(protocol::save(serialLink));
     EXPECT_EQ(deviceReceived(), "\r!save\r");
 
     // The line was consumed: nothing is left for the next query.
     char reply[16];
-    EXPECT_FALSE(protocol::exchange(protocol::kQueryStatus, reply, 15));
+    EXPECT_FALSE(protocol::exchange(serialLink, protocol::kQueryStatus, reply, 15));
 }
 
 TEST_F(ProtocolExchangeTest, ClosedChannelSendsNothingAndReadsNothing) {
-    serialClose();
+    serialClose(serialLink);
     char buffer[64];
-    protocol::format(buffer, sizeof buffer, "%s", protocol::kQueryDropNr);
-    EXPECT_FALSE(protocol::exchangeInPlace(buffer, 63));
+    boundedFormat(buffer, sizeof buffer, "%s", protocol::kQueryDropNr);
+    EXPECT_FALSE(protocol::exchangeInPlace(serialLink, buffer, 63));
     EXPECT_STREQ(buffer, protocol::kQueryDropNr);
-    EXPECT_FALSE(protocol::save());
-    protocol::drainTerminator();
+    EXPECT_FALSE(protocol::save(serialLink));
+    protocol::drainTerminator(serialLink);
     EXPECT_EQ(deviceReceived(), "");
 }
 

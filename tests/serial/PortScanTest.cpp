@@ -1,8 +1,6 @@
 #include "serial/PortScan.h"
 #include "serial/SerialLink.h"
 #include "support/PseudoTerminal.h"
-#include "ui/MainView.h"
-#include "ui/TextTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,102 +17,6 @@
 
 namespace {
 
-// Records what is done to the port list, with a combo box's rules for it; any
-// other control touched is a failure, since the scan owns only the list.
-class PortListRecorder : public MainView {
-public:
-    struct Entry {
-        std::string text;
-        std::string detail;
-    };
-    std::vector<Entry> entries;
-    std::string editText;
-    bool enabled = false;
-
-    void enable(ControlId id, bool on) override {
-        expectPortList(id);
-        enabled = on;
-    }
-    bool isEnabled(ControlId id) const override {
-        expectPortList(id);
-        return enabled;
-    }
-    void show(ControlId id, bool) override { expectPortList(id); }
-    void setText(ControlId id, const char* text) override {
-        expectPortList(id);
-        editText = text;
-    }
-    int getText(ControlId id, char* buffer, int size) const override {
-        expectPortList(id);
-        return copyText(editText, buffer, size);
-    }
-    void setToolTip(ControlId id, const char*) override { expectPortList(id); }
-    void setCheck(ControlId id, int) override { expectPortList(id); }
-    int check(ControlId id) const override {
-        expectPortList(id);
-        return 0;
-    }
-    void comboReset(ControlId id) override {
-        expectPortList(id);
-        entries.clear();
-    }
-    void comboAdd(ControlId id, const char* text) override {
-        expectPortList(id);
-        entries.push_back({text, {}});
-    }
-    int comboCount(ControlId id) const override {
-        expectPortList(id);
-        return static_cast<int>(entries.size());
-    }
-    void comboSelect(ControlId id, int) override { expectPortList(id); }
-    int comboSelection(ControlId id) const override {
-        expectPortList(id);
-        return -1;
-    }
-    int comboItemText(ControlId id, int index, char* buffer, int size) const override {
-        expectPortList(id);
-        return inRange(index) ? copyText(entries[static_cast<size_t>(index)].text, buffer, size)
-                              : -1;
-    }
-    void comboDelete(ControlId id, int index) override {
-        expectPortList(id);
-        if (inRange(index))
-            entries.erase(entries.begin() + index);
-    }
-    void comboSetItemDetail(ControlId id, int index, const char* detail) override {
-        expectPortList(id);
-        ASSERT_TRUE(inRange(index));
-        entries[static_cast<size_t>(index)].detail = detail;
-    }
-    void setPicture(ControlId id, BitmapId) override { expectPortList(id); }
-    BitmapId picture(ControlId id) const override {
-        expectPortList(id);
-        return BitmapId::None;
-    }
-    void messageBox(const char*, const char*) override { ADD_FAILURE() << "message box"; }
-    void startStatusTimer() override { ADD_FAILURE() << "timer started"; }
-    void stopStatusTimer() override { ADD_FAILURE() << "timer stopped"; }
-    void repaintNow(ControlId id) override { expectPortList(id); }
-    void endDialog() override { ADD_FAILURE() << "dialog ended"; }
-
-    std::vector<std::string> texts() const {
-        std::vector<std::string> result;
-        for (const Entry& entry : entries)
-            result.push_back(entry.text);
-        return result;
-    }
-
-private:
-    static void expectPortList(ControlId id) { EXPECT_EQ(id, IDC_PORT_LIST); }
-    bool inRange(int index) const { return index >= 0 && index < static_cast<int>(entries.size()); }
-    static int copyText(const std::string& text, char* buffer, int size) {
-        const int n = std::min(static_cast<int>(text.size()), size - 1);
-        std::copy_n(text.data(), n, buffer);
-        buffer[n] = '\0';
-        return n;
-    }
-};
-
 class PortScanTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -122,7 +24,7 @@ protected:
         qputenv("NOLVANE_DEVICE_DIR", QFile::encodeName(deviceDir.path()));
     }
     void TearDown() override {
-        serialClose();
+        serialClose(serialLink);
         qunsetenv("NOLVANE_DEVICE_DIR");
     }
     QString devicePath(const char* name) const { return deviceDir.filePath(QLatin1String(name)); }
@@ -138,6 +40,7 @@ protected:
     }
 
     QTemporaryDir deviceDir;
+    SerialLink serialLink;
 };
 
 int openDescriptorCount() {
@@ -214,62 +117,14 @@ TEST_F(PortScanTest, UartSlotWithoutHardwareIsNotListed) {
 TEST_F(PortScanTest, PortOfTheOpenChannelIsListedAndKeepsWorking) {
     PseudoTerminal device;
     offer(device, "ttyUSB0");
-    ASSERT_TRUE(serialOpen(9));
+    ASSERT_TRUE(serialOpen(serialLink, 9));
     EXPECT_EQ(numbers(probePorts()), (std::vector<int>{9}));
     ASSERT_TRUE(serialLink.isOpen);
-    serialWrite("?", 1);
+    serialWrite(serialLink, "?", 1);
     EXPECT_EQ(device.receive(1), QByteArray("?"));
     device.send("1\r");
-    ASSERT_TRUE(serialWaitForData());
+    ASSERT_TRUE(serialWaitForData(serialLink));
     char line[64];
-    EXPECT_EQ(serialReadLine(line, 63), 1);
+    EXPECT_EQ(serialReadLine(serialLink, line, 63), 1);
     EXPECT_STREQ(line, "1");
-}
-
-TEST_F(PortScanTest, ScanAppendsOneEntryPerPortWithItsPath) {
-    PseudoTerminal com1;
-    PseudoTerminal com12;
-    offer(com1, "ttyS0");
-    offer(com12, "ttyUSB3");
-    PortListRecorder list;
-    scanPorts(list);
-    EXPECT_EQ(list.texts(), (std::vector<std::string>{"COM1", "COM12"}));
-    ASSERT_EQ(list.entries.size(), 2u);
-    EXPECT_EQ(list.entries[0].detail, devicePath("ttyS0").toStdString());
-    EXPECT_EQ(list.entries[1].detail, devicePath("ttyUSB3").toStdString());
-    EXPECT_TRUE(list.enabled);
-    // The scan itself never removes entries; emptying the list is its caller's.
-    scanPorts(list);
-    EXPECT_EQ(list.texts(), (std::vector<std::string>{"COM1", "COM12", "COM1", "COM12"}));
-}
-
-TEST_F(PortScanTest, DropDownRebuildsTheList) {
-    PseudoTerminal com1;
-    PseudoTerminal com12;
-    offer(com1, "ttyS0");
-    offer(com12, "ttyUSB3");
-    PortListRecorder list;
-    list.entries = {{"COM3", "gone"}, {"COM7", "gone"}};
-    list.editText = "COM3";
-    list.enabled = true;
-    for (int dropDown = 1; dropDown <= 2; ++dropDown) {
-        SCOPED_TRACE(dropDown);
-        onPortListDropDown(list);
-        EXPECT_EQ(list.texts(), (std::vector<std::string>{"COM1", "COM12"}));
-        EXPECT_EQ(list.editText, text(TXT_SELECT_PORT));
-        EXPECT_TRUE(list.enabled);
-    }
-}
-
-TEST_F(PortScanTest, NoPortsLeaveTheListEmptyAndItsEnabledStateAlone) {
-    for (const bool enabledBefore : {false, true}) {
-        SCOPED_TRACE(enabledBefore ? "rescan of an enabled list" : "first scan");
-        PortListRecorder list;
-        list.enabled = enabledBefore;
-        list.entries = {{"COM9", ""}};
-        onPortListDropDown(list);
-        EXPECT_TRUE(list.entries.empty());
-        EXPECT_EQ(list.editText, text(TXT_SELECT_PORT));
-        EXPECT_EQ(list.enabled, enabledBefore);
-    }
 }

@@ -30,8 +30,8 @@ protected:
         qputenv("NOLVANE_DEVICE_DIR", QFile::encodeName(deviceDir.path()));
     }
     void TearDown() override {
-        serialClose();
-        serialTakePortLost();
+        serialClose(serialLink);
+        serialTakePortLost(serialLink);
         qunsetenv("NOLVANE_DEVICE_DIR");
     }
     void offer(const PseudoTerminal& device, const char* name) {
@@ -40,6 +40,7 @@ protected:
     }
 
     QTemporaryDir deviceDir;
+    SerialLink serialLink;
 };
 
 // A device at COM9 with the channel open on it.
@@ -48,16 +49,16 @@ protected:
     void SetUp() override {
         SerialLinkTest::SetUp();
         offer(device, "ttyUSB0");
-        ASSERT_TRUE(serialOpen(9));
+        ASSERT_TRUE(serialOpen(serialLink, 9));
     }
 
     PseudoTerminal device;
 };
 
 // Reads one line and checks that the count matches the terminated text.
-std::string readLine(int32_t maxCount) {
+std::string readLine(SerialLink& serialLink, int32_t maxCount) {
     std::vector<char> buffer(static_cast<size_t>(maxCount) + 1, 'x');
-    const int32_t count = serialReadLine(buffer.data(), maxCount);
+    const int32_t count = serialReadLine(serialLink, buffer.data(), maxCount);
     EXPECT_GE(count, 0);
     EXPECT_LE(count, maxCount);
     EXPECT_EQ(buffer[static_cast<size_t>(count)], '\0');
@@ -106,23 +107,23 @@ TEST_F(SerialLinkTest, ClosedChannelDoesNothing) {
     for (const bool openedBefore : {false, true}) {
         SCOPED_TRACE(openedBefore ? "after a close" : "never opened");
         if (openedBefore) {
-            ASSERT_TRUE(serialOpen(9));
-            serialClose();
+            ASSERT_TRUE(serialOpen(serialLink, 9));
+            serialClose(serialLink);
         }
         EXPECT_FALSE(serialLink.isOpen);
         EXPECT_EQ(serialLink.portHandle, nullptr);
-        EXPECT_EQ(serialWrite("?version\r", 9), 0);
-        EXPECT_FALSE(serialWaitForData());
+        EXPECT_EQ(serialWrite(serialLink, "?version\r", 9), 0);
+        EXPECT_FALSE(serialWaitForData(serialLink));
         char buffer[8] = "xxxxxxx";
-        EXPECT_EQ(serialReadLine(buffer, 7), 0);
+        EXPECT_EQ(serialReadLine(serialLink, buffer, 7), 0);
         EXPECT_STREQ(buffer, "xxxxxxx");
-        serialClose();
+        serialClose(serialLink);
         EXPECT_FALSE(serialLink.isOpen);
-        EXPECT_FALSE(serialTakePortLost());
+        EXPECT_FALSE(serialTakePortLost(serialLink));
     }
     // Nothing reached the device while the channel was closed.
-    ASSERT_TRUE(serialOpen(9));
-    serialWrite("Z", 1);
+    ASSERT_TRUE(serialOpen(serialLink, 9));
+    serialWrite(serialLink, "Z", 1);
     EXPECT_EQ(device.receive(1), QByteArray("Z"));
 }
 
@@ -131,11 +132,11 @@ TEST_F(SerialLinkTest, Com9AndCom10OpenTheirOwnDevices) {
     PseudoTerminal com10;
     offer(com9, "ttyUSB0");
     offer(com10, "ttyUSB1");
-    ASSERT_TRUE(serialOpen(9));
-    serialWrite("9", 1);
-    serialClose();
-    ASSERT_TRUE(serialOpen(10));
-    serialWrite("10", 2);
+    ASSERT_TRUE(serialOpen(serialLink, 9));
+    serialWrite(serialLink, "9", 1);
+    serialClose(serialLink);
+    ASSERT_TRUE(serialOpen(serialLink, 10));
+    serialWrite(serialLink, "10", 2);
     EXPECT_EQ(com9.receive(1), QByteArray("9"));
     EXPECT_EQ(com10.receive(2), QByteArray("10"));
 }
@@ -145,11 +146,11 @@ TEST_F(SerialLinkTest, OpenOnAnOpenChannelKeepsItsPort) {
     PseudoTerminal com10;
     offer(com9, "ttyUSB0");
     offer(com10, "ttyUSB1");
-    ASSERT_TRUE(serialOpen(9));
+    ASSERT_TRUE(serialOpen(serialLink, 9));
     QSerialPort* const handle = serialLink.portHandle;
-    EXPECT_TRUE(serialOpen(10));
+    EXPECT_TRUE(serialOpen(serialLink, 10));
     EXPECT_EQ(serialLink.portHandle, handle);
-    serialWrite("A", 1);
+    serialWrite(serialLink, "A", 1);
     EXPECT_EQ(com9.receive(1), QByteArray("A"));
     // COM10 was not opened: another program can still take it.
     QSerialPort other(serialDevicePath(10));
@@ -186,7 +187,7 @@ TEST_F(SerialLinkTest, FailedOpenLeavesTheChannelClosedWithAReason) {
         QDir(deviceDir.path()).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(deviceDir.path()));
         c.prepare();
-        EXPECT_FALSE(serialOpen(c.port));
+        EXPECT_FALSE(serialOpen(serialLink, c.port));
         EXPECT_FALSE(serialLink.isOpen);
         EXPECT_EQ(serialLink.portHandle, nullptr);
         EXPECT_FALSE(serialLink.lastOpenError.isEmpty());
@@ -194,7 +195,7 @@ TEST_F(SerialLinkTest, FailedOpenLeavesTheChannelClosedWithAReason) {
     }
     // A successful open clears the reason.
     otherProgram.close();
-    ASSERT_TRUE(serialOpen(9));
+    ASSERT_TRUE(serialOpen(serialLink, 9));
     EXPECT_TRUE(serialLink.lastOpenError.isEmpty());
 }
 
@@ -204,7 +205,7 @@ TEST_F(SerialLinkTest, ForbiddenDeviceIsReportedAsPermissionDenied) {
     PseudoTerminal device;
     offer(device, "ttyUSB0");
     ASSERT_TRUE(QFile::setPermissions(device.devicePath(), QFileDevice::Permissions()));
-    EXPECT_FALSE(serialOpen(9));
+    EXPECT_FALSE(serialOpen(serialLink, 9));
     EXPECT_TRUE(serialLink.lastOpenPermissionDenied);
     EXPECT_FALSE(serialLink.lastOpenError.isEmpty());
 }
@@ -216,7 +217,7 @@ TEST_F(SerialLinkTest, OpenSetsTheLineAndCloseRestoresIt) {
     ASSERT_EQ(::tcgetattr(device.deviceDescriptor(), &before), 0);
     ASSERT_EQ(::cfgetospeed(&before), speed_t(B9600));
 
-    ASSERT_TRUE(serialOpen(9));
+    ASSERT_TRUE(serialOpen(serialLink, 9));
     termios line{};
     ASSERT_EQ(::tcgetattr(device.deviceDescriptor(), &line), 0);
     EXPECT_EQ(::cfgetispeed(&line), speed_t(B115200));
@@ -228,7 +229,7 @@ TEST_F(SerialLinkTest, OpenSetsTheLineAndCloseRestoresIt) {
     EXPECT_EQ(line.c_lflag & (ECHO | ICANON | ISIG), 0u);
     EXPECT_EQ(line.c_oflag & OPOST, 0u);
 
-    serialClose();
+    serialClose(serialLink);
     termios after{};
     ASSERT_EQ(::tcgetattr(device.deviceDescriptor(), &after), 0);
     EXPECT_EQ(::cfgetospeed(&after), speed_t(B9600));
@@ -238,12 +239,12 @@ TEST_F(SerialLinkTest, BytesThatArrivedBeforeTheOpenAreDiscarded) {
     PseudoTerminal device;
     offer(device, "ttyUSB0");
     device.send("late reply\r");
-    ASSERT_TRUE(serialOpen(9));
+    ASSERT_TRUE(serialOpen(serialLink, 9));
     char buffer[64];
-    EXPECT_EQ(serialReadLine(buffer, 63), 0);
+    EXPECT_EQ(serialReadLine(serialLink, buffer, 63), 0);
     device.send("12\r");
-    ASSERT_TRUE(serialWaitForData());
-    EXPECT_EQ(readLine(63), "12");
+    ASSERT_TRUE(serialWaitForData(serialLink));
+    EXPECT_EQ(readLine(serialLink, 63), "12");
 }
 
 TEST_F(OpenChannelTest, ReadsOneLineUpToTheLimit) {
@@ -279,19 +280,19 @@ TEST_F(OpenChannelTest, ReadsOneLineUpToTheLimit) {
         SCOPED_TRACE(c.name);
         device.send(QByteArray::fromStdString(c.sent));
         for (const std::string& line : c.lines) {
-            ASSERT_TRUE(serialWaitForData());
-            EXPECT_EQ(readLine(c.maxCount), line);
+            ASSERT_TRUE(serialWaitForData(serialLink));
+            EXPECT_EQ(readLine(serialLink, c.maxCount), line);
         }
         // Whatever the case left queued would show up before this marker.
         device.send("END\r");
-        ASSERT_TRUE(serialWaitForData());
-        EXPECT_EQ(readLine(c.maxCount), "END");
+        ASSERT_TRUE(serialWaitForData(serialLink));
+        EXPECT_EQ(readLine(serialLink, c.maxCount), "END");
     }
 }
 
 TEST_F(OpenChannelTest, EmptyQueueReadsNothing) {
     char buffer[16] = "xxxxxxxxxxxxxxx";
-    EXPECT_EQ(serialReadLine(buffer, 15), 0);
+    EXPECT_EQ(serialReadLine(serialLink, buffer, 15), 0);
     EXPECT_EQ(buffer[0], '\0');
     EXPECT_TRUE(serialLink.isOpen);
 }
@@ -307,41 +308,41 @@ TEST_F(OpenChannelTest, ReadFindsBytesQueuedBySystemWithoutAWaitFirst) {
     }
     ASSERT_EQ(queued, 3);
     ASSERT_EQ(serialLink.portHandle->bytesAvailable(), 0);
-    EXPECT_EQ(readLine(63), "12");
+    EXPECT_EQ(readLine(serialLink, 63), "12");
 }
 
 TEST_F(OpenChannelTest, WaitForDataSeesQueuedAndArrivingBytes) {
-    EXPECT_FALSE(serialWaitForData());
+    EXPECT_FALSE(serialWaitForData(serialLink));
 
     device.send("1\r");
-    EXPECT_TRUE(serialWaitForData());
-    EXPECT_EQ(readLine(63), "1");
+    EXPECT_TRUE(serialWaitForData(serialLink));
+    EXPECT_EQ(readLine(serialLink, 63), "1");
 
     std::thread lateDevice([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         device.send("2\r");
     });
-    EXPECT_TRUE(serialWaitForData());
+    EXPECT_TRUE(serialWaitForData(serialLink));
     lateDevice.join();
-    EXPECT_EQ(readLine(63), "2");
+    EXPECT_EQ(readLine(serialLink, 63), "2");
 }
 
 TEST_F(OpenChannelTest, BytesTakenInByTheEventLoopStayQueued) {
     // Between exchanges the window's event loop runs, and the port reads what
     // arrives into its own buffer.
     device.send("12\r");
-    ASSERT_TRUE(QTest::qWaitFor([] { return serialLink.portHandle->bytesAvailable() == 3; }));
-    EXPECT_TRUE(serialWaitForData());
-    EXPECT_EQ(readLine(63), "12");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return serialLink.portHandle->bytesAvailable() == 3; }));
+    EXPECT_TRUE(serialWaitForData(serialLink));
+    EXPECT_EQ(readLine(serialLink, 63), "12");
 }
 
 TEST_F(OpenChannelTest, LineEndsWhenTheDeviceStopsMidLine) {
     device.send("ab");
-    ASSERT_TRUE(serialWaitForData());
-    EXPECT_EQ(readLine(63), "ab");
+    ASSERT_TRUE(serialWaitForData(serialLink));
+    EXPECT_EQ(readLine(serialLink, 63), "ab");
     device.send("cd\r");
-    ASSERT_TRUE(serialWaitForData());
-    EXPECT_EQ(readLine(63), "cd");
+    ASSERT_TRUE(serialWaitForData(serialLink));
+    EXPECT_EQ(readLine(serialLink, 63), "cd");
 
     // Bytes that come slower than the wire but within the gap bound still
     // make one line.
@@ -352,26 +353,27 @@ TEST_F(OpenChannelTest, LineEndsWhenTheDeviceStopsMidLine) {
             device.send(part);
         }
     });
-    ASSERT_TRUE(serialWaitForData());
-    EXPECT_EQ(readLine(63), "efg");
+    ASSERT_TRUE(serialWaitForData(serialLink));
+    EXPECT_EQ(readLine(serialLink, 63), "efg");
     slowDevice.join();
 }
 
 TEST_F(OpenChannelTest, WritesExactlyTheGivenBytes) {
-    EXPECT_EQ(serialWrite("X", 0), 0);
-    EXPECT_EQ(serialWrite("X", -1), 0);
+    EXPECT_EQ(serialWrite(serialLink, "X", 0), 0);
+    EXPECT_EQ(serialWrite(serialLink, "X", -1), 0);
     const QByteArray command("\r!dropmode 1\r\n\0\xff", 16);
-    EXPECT_EQ(serialWrite(command.constData(), int32_t(command.size())), command.size());
+    EXPECT_EQ(serialWrite(serialLink, command.constData(), int32_t(command.size())),
+              command.size());
     EXPECT_EQ(device.receive(int(command.size())), command);
 }
 
 TEST_F(OpenChannelTest, WriteThatTheDeviceDoesNotTakeIsGivenUp) {
     // Far more than a terminal buffers while nobody reads the other end.
     const QByteArray flood(256 * 1024, 'f');
-    EXPECT_EQ(serialWrite(flood.constData(), int32_t(flood.size())), flood.size());
+    EXPECT_EQ(serialWrite(serialLink, flood.constData(), int32_t(flood.size())), flood.size());
     EXPECT_TRUE(serialLink.isOpen);
     // The rest was dropped, not kept to be sent before the next command.
-    serialWrite("Z", 1);
+    serialWrite(serialLink, "Z", 1);
     QByteArray received;
     while (!received.endsWith('Z')) {
         const QByteArray more = device.receive(1);
@@ -386,16 +388,16 @@ TEST_F(OpenChannelTest, PortLostDuringAnExchangeClosesTheChannel) {
         const char* name;
         std::function<void()> exchange;
     } cases[] = {
-        {"wait", [] { EXPECT_FALSE(serialWaitForData()); }},
+        {"wait", [this] { EXPECT_FALSE(serialWaitForData(serialLink)); }},
         {"read",
-         [] {
+         [this] {
              char buffer[64];
-             EXPECT_EQ(serialReadLine(buffer, 63), 0);
+             EXPECT_EQ(serialReadLine(serialLink, buffer, 63), 0);
          }},
         {"write then wait",
-         [] {
-             serialWrite("?status\r", 8);
-             EXPECT_FALSE(serialWaitForData());
+         [this] {
+             serialWrite(serialLink, "?status\r", 8);
+             EXPECT_FALSE(serialWaitForData(serialLink));
          }},
     };
     for (const auto& c : cases) {
@@ -403,15 +405,15 @@ TEST_F(OpenChannelTest, PortLostDuringAnExchangeClosesTheChannel) {
         PseudoTerminal lostDevice;
         QFile::remove(deviceDir.filePath(QStringLiteral("ttyUSB1")));
         offer(lostDevice, "ttyUSB1");
-        serialClose();
-        ASSERT_TRUE(serialOpen(10));
+        serialClose(serialLink);
+        ASSERT_TRUE(serialOpen(serialLink, 10));
         lostDevice.hangUp();
         c.exchange();
         EXPECT_FALSE(serialLink.isOpen);
         EXPECT_EQ(serialLink.portHandle, nullptr);
-        EXPECT_TRUE(serialTakePortLost());
-        EXPECT_FALSE(serialTakePortLost());
-        EXPECT_EQ(serialWrite("x", 1), 0);
+        EXPECT_TRUE(serialTakePortLost(serialLink));
+        EXPECT_FALSE(serialTakePortLost(serialLink));
+        EXPECT_EQ(serialWrite(serialLink, "x", 1), 0);
     }
 }
 
@@ -424,7 +426,7 @@ TEST_F(OpenChannelTest, PortLostWhileIdleClosesTheChannelWithoutFlood) {
                              ++reports;
                      });
     device.hangUp();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !serialLink.isOpen; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !serialLink.isOpen; }));
     EXPECT_TRUE(serialLink.portLost);
     EXPECT_EQ(serialLink.portHandle, nullptr);
     // A port left open after a hang-up reports it again on every pass of the
@@ -436,20 +438,21 @@ TEST_F(OpenChannelTest, PortLostWhileIdleClosesTheChannelWithoutFlood) {
     PseudoTerminal replacement;
     QFile::remove(deviceDir.filePath(QStringLiteral("ttyUSB0")));
     offer(replacement, "ttyUSB0");
-    ASSERT_TRUE(serialOpen(9));
+    ASSERT_TRUE(serialOpen(serialLink, 9));
     EXPECT_FALSE(serialLink.portLost);
     replacement.send("ok\r");
-    ASSERT_TRUE(serialWaitForData());
-    EXPECT_EQ(readLine(63), "ok");
+    ASSERT_TRUE(serialWaitForData(serialLink));
+    EXPECT_EQ(readLine(serialLink, 63), "ok");
 }
 
-// Run only as the child process of ProcessExitClosesTheChannel: leaves the
-// channel open when the program ends.
+// Run only as the child process of OwnerEndClosesTheChannel: leaves the
+// channel open when its owner, and then the program, ends.
 TEST(SerialLinkExitChild, DISABLED_EndsWithTheChannelOpen) {
-    ASSERT_TRUE(serialOpen(9));
+    SerialLink serialLink;
+    ASSERT_TRUE(serialOpen(serialLink, 9));
 }
 
-TEST_F(SerialLinkTest, ProcessExitClosesTheChannel) {
+TEST_F(SerialLinkTest, OwnerEndClosesTheChannel) {
     PseudoTerminal device;
     offer(device, "ttyUSB0");
     QProcess child;

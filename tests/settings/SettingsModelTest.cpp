@@ -8,34 +8,8 @@
 
 namespace {
 
-class SettingsModelTest : public ::testing::Test {
-protected:
-    void SetUp() override { resetSettingsModel(); }
-    void TearDown() override { resetSettingsModel(); }
-};
-
-TEST_F(SettingsModelTest, ResetGivesTheStartValues) {
-    editSettings.dropNr = 5;
-    deviceSettings.timeBase = 0.1;
-    appState.settingsSaved = false;
-    appState.shownError = 7;
-    appState.firmwareVersion = 1.07;
-    resetSettingsModel();
-
-    EXPECT_EQ(editSettings.dropNr, 0u);
-    EXPECT_EQ(deviceSettings.timeBase, 0.0);
-    EXPECT_EQ(appState.languageIndex, 0);
-    EXPECT_EQ(appState.pollHoldoff, 0);
-    EXPECT_TRUE(appState.firstHoldoff);
-    EXPECT_TRUE(appState.settingsSaved);
-    EXPECT_TRUE(appState.serviceToggle);
-    EXPECT_EQ(appState.shownError, 100);
-    EXPECT_EQ(appState.lastError, 0);
-    EXPECT_EQ(appState.firmwareVersion, 0.0);
-}
-
 // Idle time and interval are derived in 32-bit wrap-around arithmetic.
-TEST_F(SettingsModelTest, IdleTimeAndIntervalWrapAround) {
+TEST(SettingsModelTest, IdleTimeAndIntervalWrapAround) {
     const struct {
         uint32_t interval;
         uint32_t dispense;
@@ -47,10 +21,11 @@ TEST_F(SettingsModelTest, IdleTimeAndIntervalWrapAround) {
     };
     for (const auto& c : fromDevice) {
         SCOPED_TRACE(c.interval);
-        deviceSettings.interval = c.interval;
-        deviceSettings.intervalDispense = c.dispense;
-        deviceSettings.leadTime = c.lead;
-        EXPECT_EQ(idleTimeFromDevice(), c.idle);
+        DeviceSettings device;
+        device.interval = c.interval;
+        device.intervalDispense = c.dispense;
+        device.leadTime = c.lead;
+        EXPECT_EQ(idleTimeOf(device), c.idle);
     }
 
     const struct {
@@ -65,14 +40,14 @@ TEST_F(SettingsModelTest, IdleTimeAndIntervalWrapAround) {
     };
     for (const auto& c : intoInterval) {
         SCOPED_TRACE(c.idle);
-        appState.idleTime = c.idle;
-        editSettings.intervalDispense = c.dispense;
-        editSettings.leadTime = c.lead;
-        EXPECT_EQ(intervalFromEdit(), c.interval);
+        DeviceSettings edit;
+        edit.intervalDispense = c.dispense;
+        edit.leadTime = c.lead;
+        EXPECT_EQ(intervalWithIdleTime(c.idle, edit), c.interval);
     }
 }
 
-TEST_F(SettingsModelTest, IntervalValidityAndTimeBaseIdentity) {
+TEST(SettingsModelTest, IntervalValidityAndTimeBaseIdentity) {
     const struct {
         uint32_t interval;
         bool valid;
@@ -100,7 +75,7 @@ TEST_F(SettingsModelTest, IntervalValidityAndTimeBaseIdentity) {
     }
 }
 
-TEST_F(SettingsModelTest, DisplaysShowTimeBaseAndSeconds) {
+TEST(SettingsModelTest, DisplaysShowTimeBaseAndSeconds) {
     char buffer[64];
     const struct {
         const char* expected;
@@ -126,7 +101,7 @@ TEST_F(SettingsModelTest, DisplaysShowTimeBaseAndSeconds) {
 
 // A time base of 1e308 from a device gives a 300-digit number: the display is
 // cut inside its buffer.
-TEST_F(SettingsModelTest, AbsurdTimeBaseIsCutToTheBuffer) {
+TEST(SettingsModelTest, AbsurdTimeBaseIsCutToTheBuffer) {
     char storage[80];
     std::memset(storage, '#', sizeof storage);
     formatUnsignedDuration(storage, 64, 6000, 1e308);

@@ -1,4 +1,4 @@
-#include "settings/ChangeIndicator.h"
+#include "window/ChangeIndicator.h"
 #include "settings/SettingsModel.h"
 #include "uisupport/WindowFixture.h"
 
@@ -36,8 +36,8 @@ protected:
         agreed.initTime = 30;
         agreed.keyMode = 2;
         agreed.timeBase = 0.1;
-        editSettings = agreed;
-        deviceSettings = agreed;
+        context().editSettings = agreed;
+        context().deviceSettings = agreed;
     }
 
     void setLamps(const Lamps& lamps) {
@@ -98,12 +98,13 @@ TEST_F(ChangeIndicatorTest, FourStates) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        editSettings.leadTime = c.differs ? deviceSettings.leadTime + 1 : deviceSettings.leadTime;
-        appState.settingsSaved = c.saved;
-        appState.changedSinceSave = c.changedSinceSave;
+        context().editSettings.leadTime =
+            c.differs ? context().deviceSettings.leadTime + 1 : context().deviceSettings.leadTime;
+        context().appState.settingsSaved = c.saved;
+        context().appState.changedSinceSave = c.changedSinceSave;
         setLamps(c.before);
         view().enable(IDC_START, !c.startEnabled);
-        updateChangeIndicator(view());
+        updateChangeIndicator(context(), view());
         EXPECT_EQ(view().isEnabled(IDC_START), c.startEnabled);
         expectLamps(c.after);
     }
@@ -113,26 +114,26 @@ TEST_F(ChangeIndicatorTest, FourStates) {
 // lights no lamp and leaves Start enabled.
 TEST_F(ChangeIndicatorTest, FieldsComparedPerDropMode) {
     using Change = std::function<void()>;
-    const Change dropNr = [] { editSettings.dropNr += 1; };
-    const Change deviceDropMode0 = [] { deviceSettings.dropMode = 0; };
-    const Change deviceDropMode1 = [] { deviceSettings.dropMode = 1; };
-    const Change deviceDropMode2 = [] { deviceSettings.dropMode = 2; };
-    const Change interval = [] { editSettings.interval += 1; };
-    const Change intervalDispense = [] { editSettings.intervalDispense += 1; };
-    const Change leadTime = [] { editSettings.leadTime += 1; };
-    const Change timeBase = [] { editSettings.timeBase = 1.0; };
-    const Change timeBaseNan = [] {
-        editSettings.timeBase = std::nan("");
-        deviceSettings.timeBase = editSettings.timeBase;
+    const Change dropNr = [this] { context().editSettings.dropNr += 1; };
+    const Change deviceDropMode0 = [this] { context().deviceSettings.dropMode = 0; };
+    const Change deviceDropMode1 = [this] { context().deviceSettings.dropMode = 1; };
+    const Change deviceDropMode2 = [this] { context().deviceSettings.dropMode = 2; };
+    const Change interval = [this] { context().editSettings.interval += 1; };
+    const Change intervalDispense = [this] { context().editSettings.intervalDispense += 1; };
+    const Change leadTime = [this] { context().editSettings.leadTime += 1; };
+    const Change timeBase = [this] { context().editSettings.timeBase = 1.0; };
+    const Change timeBaseNan = [this] {
+        context().editSettings.timeBase = std::nan("");
+        context().deviceSettings.timeBase = context().editSettings.timeBase;
     };
-    const Change idleTime = [] { appState.idleTime += 1; };
-    const Change operatingMode = [] { editSettings.operatingMode = 0; };
-    const Change initSystem = [] { editSettings.initSystem = 0; };
-    const Change initTime = [] { editSettings.initTime += 1; };
-    const Change keyMode = [] { editSettings.keyMode = 3; };
-    const Change everything = [] {
-        editSettings = DeviceSettings{};
-        editSettings.timeBase = std::nan("");
+    const Change idleTime = [this] { context().appState.idleTime += 1; };
+    const Change operatingMode = [this] { context().editSettings.operatingMode = 0; };
+    const Change initSystem = [this] { context().editSettings.initSystem = 0; };
+    const Change initTime = [this] { context().editSettings.initTime += 1; };
+    const Change keyMode = [this] { context().editSettings.keyMode = 3; };
+    const Change everything = [this] {
+        context().editSettings = DeviceSettings{};
+        context().editSettings.timeBase = std::nan("");
     };
 
     const struct {
@@ -172,17 +173,17 @@ TEST_F(ChangeIndicatorTest, FieldsComparedPerDropMode) {
         {3, "everything", everything, false},
         {-1, "everything", everything, false},
     };
-    const DeviceSettings agreed = deviceSettings;
+    const DeviceSettings agreed = context().deviceSettings;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.dropMode) + " " + c.field);
-        editSettings = agreed;
-        deviceSettings = agreed;
-        deviceSettings.dropMode = c.dropMode;
-        appState.idleTime = 70;
+        context().editSettings = agreed;
+        context().deviceSettings = agreed;
+        context().deviceSettings.dropMode = c.dropMode;
+        context().appState.idleTime = 70;
         c.change();
-        editSettings.dropMode = c.dropMode;
+        context().editSettings.dropMode = c.dropMode;
         setLamps({kGrey, kGrey, kGreen});
-        updateChangeIndicator(view());
+        updateChangeIndicator(context(), view());
         EXPECT_EQ(view().isEnabled(IDC_START), !c.counted);
         expectLamps(c.counted ? Lamps{kRed, kGrey, kGrey} : Lamps{kGrey, kGrey, kGreen});
     }
@@ -192,22 +193,22 @@ TEST_F(ChangeIndicatorTest, FieldsComparedPerDropMode) {
 // the saved flag; yellow shows only after a difference has turned it grey.
 TEST_F(ChangeIndicatorTest, YellowOnlyAfterADifference) {
     setLamps({kGrey, kGrey, kGreen});
-    appState.settingsSaved = false;
-    updateChangeIndicator(view());
+    context().appState.settingsSaved = false;
+    updateChangeIndicator(context(), view());
     expectLamps({kGrey, kGrey, kGreen});
 
-    editSettings.keyMode = 0;
-    updateChangeIndicator(view());
+    context().editSettings.keyMode = 0;
+    updateChangeIndicator(context(), view());
     expectLamps({kRed, kGrey, kGrey});
     EXPECT_FALSE(view().isEnabled(IDC_START));
 
-    deviceSettings.keyMode = 0;
-    updateChangeIndicator(view());
+    context().deviceSettings.keyMode = 0;
+    updateChangeIndicator(context(), view());
     expectLamps({kGrey, kYellow, kGrey});
     EXPECT_TRUE(view().isEnabled(IDC_START));
 
-    appState.settingsSaved = true;
-    updateChangeIndicator(view());
+    context().appState.settingsSaved = true;
+    updateChangeIndicator(context(), view());
     expectLamps({kGrey, kGrey, kGreen});
 }
 

@@ -65,8 +65,8 @@ TEST_P(ConnectQueries, SendsExactlyTheReadBackQueriesInOrder) {
     options.dropMode = c.dropMode;
     startDevice(options);
     // Without the key-mode query the edit copy takes the device copy's key mode.
-    deviceSettings.keyMode = 3;
-    editSettings.keyMode = 0;
+    context().deviceSettings.keyMode = 3;
+    context().editSettings.keyMode = 0;
 
     selectPort("COM9");
     ASSERT_TRUE(device().waitForIdle());
@@ -80,8 +80,8 @@ TEST_P(ConnectQueries, SendsExactlyTheReadBackQueriesInOrder) {
     }
     const bool keyModeAsked =
         std::find(c.queries.begin(), c.queries.end(), "?keymode") != c.queries.end();
-    EXPECT_EQ(deviceSettings.keyMode, keyModeAsked ? 1 : 3);
-    EXPECT_EQ(editSettings.keyMode, deviceSettings.keyMode);
+    EXPECT_EQ(context().deviceSettings.keyMode, keyModeAsked ? 1 : 3);
+    EXPECT_EQ(context().editSettings.keyMode, context().deviceSettings.keyMode);
 }
 
 const std::vector<std::string> kUntilDropMode = {"?version", "?version", "?operatingmode",
@@ -215,9 +215,9 @@ TEST_P(ConnectLayout, EnablesTheControlsOfTheDropMode) {
     EXPECT_EQ(view().picture(IDC_LED_UNSAVED), BitmapId::IDB_LED_GREY_SMALL);
     EXPECT_EQ(view().picture(IDC_LED_SAVED), BitmapId::IDB_LED_GREEN_SMALL);
     EXPECT_TRUE(window().isStatusTimerRunning());
-    EXPECT_EQ(appState.pollHoldoff, 3);
-    EXPECT_EQ(editSettings.dropMode, c.dropMode);
-    EXPECT_EQ(editSettings.operatingMode, c.operatingMode);
+    EXPECT_EQ(context().appState.pollHoldoff, 3);
+    EXPECT_EQ(context().editSettings.dropMode, c.dropMode);
+    EXPECT_EQ(context().editSettings.operatingMode, c.operatingMode);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,7 +263,7 @@ TEST_F(ConnectionTest, ReadBackFillsBothCopiesAndEveryField) {
     EXPECT_EQ(textOf(IDC_COUNTER_TIME), "x 0.1 s = 3.3 s");
 
     const DeviceSettings expected{25, 1, 60, 15, 4, 1, 1, 12, 2, 0.1};
-    for (const DeviceSettings* copy : {&deviceSettings, &editSettings}) {
+    for (const DeviceSettings* copy : {&context().deviceSettings, &context().editSettings}) {
         EXPECT_EQ(copy->dropNr, expected.dropNr);
         EXPECT_EQ(copy->dropMode, expected.dropMode);
         EXPECT_EQ(copy->interval, expected.interval);
@@ -275,9 +275,9 @@ TEST_F(ConnectionTest, ReadBackFillsBothCopiesAndEveryField) {
         EXPECT_EQ(copy->keyMode, expected.keyMode);
         EXPECT_EQ(copy->timeBase, expected.timeBase);
     }
-    EXPECT_EQ(appState.idleTime, 41);
-    EXPECT_EQ(appState.dropCounter, 33);
-    EXPECT_DOUBLE_EQ(appState.firmwareVersion, 1.07);
+    EXPECT_EQ(context().appState.idleTime, 41);
+    EXPECT_EQ(context().appState.dropCounter, 33);
+    EXPECT_DOUBLE_EQ(context().appState.firmwareVersion, 1.07);
 }
 
 TEST_F(ConnectionTest, TimeBaseOutsideTheKnownPairLeavesTheRadiosButScalesTheDisplays) {
@@ -288,7 +288,7 @@ TEST_F(ConnectionTest, TimeBaseOutsideTheKnownPairLeavesTheRadiosButScalesTheDis
 
     EXPECT_FALSE(checked(IDC_TIMEBASE_1S));
     EXPECT_FALSE(checked(IDC_TIMEBASE_100MS));
-    EXPECT_EQ(deviceSettings.timeBase, 0.5);
+    EXPECT_EQ(context().deviceSettings.timeBase, 0.5);
     EXPECT_EQ(textOf(IDC_PRESS_DURATION_CALC), "x 0.5 s = 5.0 s");
     EXPECT_EQ(textOf(IDC_INTERVAL_DURATION), "10.0 s");
 }
@@ -351,7 +351,7 @@ TEST_F(ConnectionTest, BadSelectionShowsTheErrorBoxAndSendsNothing) {
         EXPECT_EQ(messageBoxes.boxes()[0].icon, QMessageBox::Critical);
         EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Select COM port...");
         EXPECT_TRUE(enabled(IDC_PORT_LIST));
-        EXPECT_FALSE(serialLink.isOpen);
+        EXPECT_FALSE(context().serialLink.isOpen);
     }
     EXPECT_TRUE(device().received().empty());
 }
@@ -370,7 +370,7 @@ TEST_F(ConnectionTest, NothingAttachedIsNotFoundAndTheChannelIsClosed) {
     EXPECT_TRUE(silent.receive(1, 100).isEmpty());
     EXPECT_TRUE(enabled(IDC_PORT_LIST));
     EXPECT_FALSE(enabled(IDC_DISCONNECT));
-    EXPECT_FALSE(serialLink.isOpen);
+    EXPECT_FALSE(context().serialLink.isOpen);
     EXPECT_FALSE(window().isStatusTimerRunning());
     EXPECT_EQ(textOf(IDC_FIRMWARE_TEXT), "");
 }
@@ -386,7 +386,7 @@ TEST_F(ConnectionTest, WrongProductNameIsNotFoundButItsReplyIsShown) {
     EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Nolvane not found!");
     EXPECT_EQ(textOf(IDC_FIRMWARE_TEXT), "Varnex Dispenser Firmware 1.07");
     EXPECT_TRUE(enabled(IDC_PORT_LIST));
-    EXPECT_FALSE(serialLink.isOpen);
+    EXPECT_FALSE(context().serialLink.isOpen);
     EXPECT_FALSE(window().isStatusTimerRunning());
 }
 
@@ -407,11 +407,11 @@ TEST_F(ConnectionTest, PortThatCannotBeOpenedSaysWhyInTheTooltip) {
         selectPort("COM9");
 
         EXPECT_EQ(textOf(IDC_STATUS_TEXT), c.connectionError);
-        ASSERT_FALSE(serialLink.lastOpenError.isEmpty());
+        ASSERT_FALSE(context().serialLink.lastOpenError.isEmpty());
         EXPECT_EQ(toolTipOf(IDC_STATUS_TEXT),
-                  c.reasonPrefix + serialLink.lastOpenError.toStdString());
+                  c.reasonPrefix + context().serialLink.lastOpenError.toStdString());
         EXPECT_TRUE(enabled(IDC_PORT_LIST));
-        EXPECT_FALSE(serialLink.isOpen);
+        EXPECT_FALSE(context().serialLink.isOpen);
         EXPECT_FALSE(window().isStatusTimerRunning());
 
         // The next successful open clears the explanation.
@@ -429,7 +429,7 @@ TEST_F(ConnectionTest, PortNumberTooLargeForThirtyTwoBitsFailsToOpen) {
     selectPort("COM99999999999");
 
     EXPECT_TRUE(messageBoxes.boxes().empty());
-    EXPECT_EQ(appState.portNumber, INT32_MAX);
+    EXPECT_EQ(context().appState.portNumber, INT32_MAX);
     EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Connection error!");
     EXPECT_TRUE(device().received().empty());
 }
@@ -512,11 +512,11 @@ TEST_F(ConnectionTest, ReadBackWithAMissingAnswerIsRepeatedThenRefused) {
             EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Connected!");
             EXPECT_TRUE(enabled(IDC_DISCONNECT));
             EXPECT_TRUE(checked(IDC_TIMEBASE_1S));
-            EXPECT_EQ(deviceSettings.timeBase, 1.0);
-            EXPECT_EQ(deviceSettings.interval, 60u);
-            EXPECT_EQ(deviceSettings.intervalDispense, 20u);
+            EXPECT_EQ(context().deviceSettings.timeBase, 1.0);
+            EXPECT_EQ(context().deviceSettings.interval, 60u);
+            EXPECT_EQ(context().deviceSettings.intervalDispense, 20u);
             EXPECT_EQ(textOf(IDC_MANUAL_LEAD_TIME), "10");
-            EXPECT_EQ(deviceSettings.initTime, 30);
+            EXPECT_EQ(context().deviceSettings.initTime, 30);
             EXPECT_EQ(view().picture(IDC_LED_SAVED), BitmapId::IDB_LED_GREEN_SMALL);
         } else {
             EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Connection error!");
@@ -528,7 +528,7 @@ TEST_F(ConnectionTest, ReadBackWithAMissingAnswerIsRepeatedThenRefused) {
             EXPECT_FALSE(enabled(IDC_SEND_SETTINGS));
             EXPECT_FALSE(enabled(IDC_SAVE_SETTINGS));
             EXPECT_FALSE(window().isStatusTimerRunning());
-            EXPECT_FALSE(serialLink.isOpen);
+            EXPECT_FALSE(context().serialLink.isOpen);
             EXPECT_EQ(view().picture(IDC_LED_SAVED), BitmapId::IDB_LED_GREY_SMALL);
         }
     }
@@ -546,7 +546,7 @@ TEST_F(ConnectionTest, PortLostDuringTheReadBackEndsDisconnectedWithConnectionEr
     EXPECT_FALSE(enabled(IDC_DISCONNECT));
     EXPECT_FALSE(enabled(IDC_START));
     EXPECT_FALSE(window().isStatusTimerRunning());
-    EXPECT_FALSE(serialLink.isOpen);
+    EXPECT_FALSE(context().serialLink.isOpen);
     EXPECT_EQ(device().commands().size(), 5u);
 }
 
@@ -557,7 +557,7 @@ TEST_F(ConnectionTest, DisconnectGreysTheWindowButKeepsItsValues) {
     selectPort("COM9");
     view().show(IDC_SERVICE_GROUP, true);
     view().enable(IDC_SERVICE_GROUP, true);
-    appState.settingsSaved = false;
+    context().appState.settingsSaved = false;
 
     window().OnDisconnect();
 
@@ -581,11 +581,11 @@ TEST_F(ConnectionTest, DisconnectGreysTheWindowButKeepsItsValues) {
     EXPECT_EQ(view().picture(IDC_INTERVAL_LED), BitmapId::IDB_LED_GREY);
     EXPECT_EQ(textOf(IDC_IDLE_TIME), "13");
     EXPECT_EQ(view().comboSelection(IDC_DISPENSE_MODE), 1);
-    EXPECT_FALSE(appState.settingsSaved);
-    EXPECT_TRUE(appState.firstHoldoff);
-    EXPECT_EQ(appState.shownError, 99);
+    EXPECT_FALSE(context().appState.settingsSaved);
+    EXPECT_TRUE(context().appState.firstHoldoff);
+    EXPECT_EQ(context().appState.shownError, 99);
     EXPECT_FALSE(window().isStatusTimerRunning());
-    EXPECT_FALSE(serialLink.isOpen);
+    EXPECT_FALSE(context().serialLink.isOpen);
 }
 
 TEST_F(ConnectionTest, ExitClosesTheChannelAndEndsTheDialogWithOk) {
@@ -595,7 +595,7 @@ TEST_F(ConnectionTest, ExitClosesTheChannelAndEndsTheDialogWithOk) {
     window().OnExit();
 
     EXPECT_FALSE(window().isStatusTimerRunning());
-    EXPECT_FALSE(serialLink.isOpen);
+    EXPECT_FALSE(context().serialLink.isOpen);
     EXPECT_EQ(window().result(), QDialog::Accepted);
 }
 
@@ -655,7 +655,7 @@ TEST_F(ConnectionTest, KeysActOnNothingWhereAHandlerDisabledTheFocusedControl) {
         ASSERT_TRUE(device().waitForIdle());
         EXPECT_TRUE(window().isVisible());
         EXPECT_EQ(device().received(), "");
-        EXPECT_TRUE(serialLink.isOpen);
+        EXPECT_TRUE(context().serialLink.isOpen);
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(focusName(), c.tabTarget);
@@ -676,7 +676,7 @@ TEST_F(ConnectionTest, TypedPortNameConnectsNothing) {
         QTest::keyClick(list->lineEdit(), key);
         ASSERT_TRUE(device().waitForIdle());
         EXPECT_TRUE(device().commands().empty());
-        EXPECT_FALSE(serialLink.isOpen);
+        EXPECT_FALSE(context().serialLink.isOpen);
         EXPECT_TRUE(window().isVisible());
         EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Select COM port...");
     }

@@ -91,15 +91,15 @@ TEST_F(DispensingCommandsTest, CountedRunStartsFromTheCounterAndEndsInTheWindowB
         clickOn(IDC_START);
 
         EXPECT_EQ(received(), "\r?dropctr\r\r!drop 5\r");
-        EXPECT_EQ(appState.counterAtStart, 3);
+        EXPECT_EQ(context().appState.counterAtStart, 3);
         expectRunShown(c.dropMode, true);
         EXPECT_EQ(device().state().status, 1);
 
         EXPECT_EQ(pollUntilRunEnds(), std::vector<std::string>{});
         expectRunShown(c.dropMode, false);
         EXPECT_EQ(device().state().counter, 8);
-        EXPECT_EQ(appState.dropCounter, 8);
-        EXPECT_EQ(appState.counterAtStart, 8);
+        EXPECT_EQ(context().appState.dropCounter, 8);
+        EXPECT_EQ(context().appState.counterAtStart, 8);
     }
 }
 
@@ -119,13 +119,13 @@ TEST_F(DispensingCommandsTest, StopOrUncheckingStartEndsACountedRunAtTheDevice) 
         connectInDropMode(c.dropMode, 1.0, "6000", "0");
         clickOn(IDC_START);
         ASSERT_EQ(received(), "\r?dropctr\r\r!drop 6000\r");
-        appState.dropCounter = 17;
+        context().appState.dropCounter = 17;
 
         clickOn(c.button);
 
         EXPECT_EQ(received(), "\r!stop\r");
         expectRunShown(c.dropMode, false);
-        EXPECT_EQ(appState.counterAtStart, 17);
+        EXPECT_EQ(context().appState.counterAtStart, 17);
         EXPECT_EQ(device().state().status, 0);
     }
 }
@@ -138,7 +138,7 @@ TEST_F(DispensingCommandsTest, IntervalRunStartsAndStopsWithoutTouchingTheBaseli
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         connectInDropMode(2, 1.0, "5", "0");
-        appState.counterAtStart = 1234;
+        context().appState.counterAtStart = 1234;
 
         clickOn(IDC_START);
         EXPECT_EQ(received(), "\r!intervalstate 1\r");
@@ -149,7 +149,7 @@ TEST_F(DispensingCommandsTest, IntervalRunStartsAndStopsWithoutTouchingTheBaseli
         EXPECT_EQ(received(), "\r!intervalstate 0\r");
         EXPECT_FALSE(device().state().intervalRunning);
         expectRunShown(2, false);
-        EXPECT_EQ(appState.counterAtStart, 1234);
+        EXPECT_EQ(context().appState.counterAtStart, 1234);
     }
 }
 
@@ -185,10 +185,10 @@ TEST_F(DispensingCommandsTest, ZeroDuringACountedRunKeepsItGoingUntilTheCountIsR
         connectInDropMode(c.dropMode, 0.0001, "10", "50");
         clickOn(IDC_START);
         ASSERT_EQ(received(), "\r?dropctr\r\r!drop 10\r");
-        ASSERT_EQ(appState.counterAtStart, 50);
+        ASSERT_EQ(context().appState.counterAtStart, 50);
         ASSERT_TRUE(device().setValue("dropctr", "54"));
         pollOnce();
-        ASSERT_EQ(appState.dropCounter, 54);
+        ASSERT_EQ(context().appState.dropCounter, 54);
         device().clearReceived();
 
         for (int click = 0; click < c.zeroClicks; ++click) {
@@ -200,7 +200,7 @@ TEST_F(DispensingCommandsTest, ZeroDuringACountedRunKeepsItGoingUntilTheCountIsR
             zeroes += "\r!dropctr 0\r";
         }
         EXPECT_EQ(received(), zeroes);
-        EXPECT_EQ(appState.counterAtStart, -4);
+        EXPECT_EQ(context().appState.counterAtStart, -4);
         EXPECT_EQ(device().state().counter, 0);
         expectRunShown(c.dropMode, true);
 
@@ -218,7 +218,7 @@ TEST_F(DispensingCommandsTest, ZeroDuringACountedRunKeepsItGoingUntilTheCountIsR
             EXPECT_EQ(command.front(), '?') << command;
         }
         expectRunShown(c.dropMode, false);
-        EXPECT_EQ(appState.counterAtStart, 6);
+        EXPECT_EQ(context().appState.counterAtStart, 6);
     }
 }
 
@@ -231,10 +231,10 @@ TEST_F(DispensingCommandsTest, ZeroWhileIdleShowsTheNewCounterAtTheNextPoll) {
     EXPECT_EQ(received(), "\r!dropctr 0\r");
     EXPECT_EQ(device().state().counter, 0);
     EXPECT_EQ(textOf(IDC_COUNTER), "7");
-    EXPECT_EQ(appState.dropCounter, 7);
+    EXPECT_EQ(context().appState.dropCounter, 7);
     pollOnce();
     EXPECT_EQ(textOf(IDC_COUNTER), "0");
-    EXPECT_EQ(appState.dropCounter, 0);
+    EXPECT_EQ(context().appState.dropCounter, 0);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "settings/FieldEditing.h"
+#include "window/FieldEditing.h"
 #include "settings/SettingsModel.h"
 #include "uisupport/WindowFixture.h"
 
@@ -17,11 +17,13 @@ constexpr ControlId kSettingFields[] = {
 
 // The value a field edits, widened so that signed and unsigned targets compare
 // alike.
-using ValueOf = std::function<int64_t()>;
-const ValueOf kDropNr = [] { return int64_t{editSettings.dropNr}; };
-const ValueOf kLeadTime = [] { return int64_t{editSettings.leadTime}; };
-const ValueOf kIntervalDispense = [] { return int64_t{editSettings.intervalDispense}; };
-const ValueOf kIdleTime = [] { return int64_t{appState.idleTime}; };
+using ValueOf = std::function<int64_t(const AppContext&)>;
+const ValueOf kDropNr = [](const AppContext& ctx) { return int64_t{ctx.editSettings.dropNr}; };
+const ValueOf kLeadTime = [](const AppContext& ctx) { return int64_t{ctx.editSettings.leadTime}; };
+const ValueOf kIntervalDispense = [](const AppContext& ctx) {
+    return int64_t{ctx.editSettings.intervalDispense};
+};
+const ValueOf kIdleTime = [](const AppContext& ctx) { return int64_t{ctx.appState.idleTime}; };
 
 // The window as a connected session leaves it for editing: every setting
 // field, the time-base radios, the init checkbox and a harmless button
@@ -37,7 +39,7 @@ protected:
              {IDC_TIMEBASE_1S, IDC_TIMEBASE_100MS, IDC_INIT_SYSTEM, IDC_ZERO}) {
             view().enable(id, true);
         }
-        editSettings.timeBase = 1.0;
+        context().editSettings.timeBase = 1.0;
     }
 
     QLineEdit* field(ControlId id) const { return widget<QLineEdit>(id); }
@@ -74,9 +76,9 @@ TEST_F(FieldEditingTest, EmptyTextKeepsTheValueOrGivesZeroPerField) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
         view().setText(c.field, "12");
-        ASSERT_EQ(c.value(), 12);
+        ASSERT_EQ(c.value(context()), 12);
         view().setText(c.field, "");
-        EXPECT_EQ(c.value(), c.emptyGivesZero ? 0 : 12);
+        EXPECT_EQ(c.value(context()), c.emptyGivesZero ? 0 : 12);
         if (c.display != ControlId{}) {
             EXPECT_EQ(textOf(c.display), c.emptyGivesZero ? "x 1.0 s = 0.0 s" : "x 1.0 s = 12.0 s");
         }
@@ -88,15 +90,15 @@ TEST_F(FieldEditingTest, EmptyTextKeepsTheValueOrGivesZeroPerField) {
 TEST_F(FieldEditingTest, TypedDeletionsFollowTheSameRules) {
     focus(IDC_MANUAL_LEAD_TIME);
     QTest::keyClicks(field(IDC_MANUAL_LEAD_TIME), "45");
-    EXPECT_EQ(editSettings.leadTime, 45u);
+    EXPECT_EQ(context().editSettings.leadTime, 45u);
     QTest::keyClick(field(IDC_MANUAL_LEAD_TIME), Qt::Key_Backspace);
     QTest::keyClick(field(IDC_MANUAL_LEAD_TIME), Qt::Key_Backspace);
     EXPECT_EQ(textOf(IDC_MANUAL_LEAD_TIME), "");
-    EXPECT_EQ(editSettings.leadTime, 4u);
+    EXPECT_EQ(context().editSettings.leadTime, 4u);
     EXPECT_EQ(textOf(IDC_MANUAL_LEAD_CALC), "x 1.0 s = 4.0 s");
 
     // Leaving the emptied lead-time field refills both lead-time fields.
-    deviceSettings.leadTime = 6;
+    context().deviceSettings.leadTime = 6;
     view().setText(IDC_IDLE_TIME, "100");
     focus(IDC_INTERVAL_DISPENSE);
     EXPECT_EQ(textOf(IDC_MANUAL_LEAD_TIME), "6");
@@ -105,7 +107,7 @@ TEST_F(FieldEditingTest, TypedDeletionsFollowTheSameRules) {
     EXPECT_EQ(textOf(IDC_INTERVAL_DURATION), "126.0 s");
     QTest::keyClick(field(IDC_INTERVAL_DISPENSE), Qt::Key_Backspace);
     QTest::keyClick(field(IDC_INTERVAL_DISPENSE), Qt::Key_Backspace);
-    EXPECT_EQ(editSettings.intervalDispense, 0u);
+    EXPECT_EQ(context().editSettings.intervalDispense, 0u);
     EXPECT_EQ(textOf(IDC_INTERVAL_DISPENSE_CALC), "x 1.0 s = 0.0 s");
     EXPECT_EQ(textOf(IDC_INTERVAL_DURATION), "106.0 s");
 }
@@ -137,7 +139,7 @@ TEST_F(FieldEditingTest, TextsParseAsPercentD) {
         view().setText(c.field, "7");
         view().setText(c.field, c.text);
         EXPECT_EQ(textOf(c.field), c.text);
-        EXPECT_EQ(c.value(), c.expected);
+        EXPECT_EQ(c.value(context()), c.expected);
         if (c.shown != nullptr) {
             EXPECT_EQ(textOf(c.display), c.shown);
         }
@@ -147,10 +149,10 @@ TEST_F(FieldEditingTest, TextsParseAsPercentD) {
 // Focus moves to a button on the mouse press; the emptied field is refilled
 // from the device copy before the button's click handler runs.
 TEST_F(FieldEditingTest, EmptiedFieldIsRefilledBeforeTheButtonHandlerRuns) {
-    deviceSettings.dropNr = 30;
-    deviceSettings.leadTime = 7;
-    deviceSettings.intervalDispense = 20;
-    deviceSettings.interval = 100;
+    context().deviceSettings.dropNr = 30;
+    context().deviceSettings.leadTime = 7;
+    context().deviceSettings.intervalDispense = 20;
+    context().deviceSettings.interval = 100;
     const struct {
         ControlId field;
         ValueOf value;
@@ -176,7 +178,7 @@ TEST_F(FieldEditingTest, EmptiedFieldIsRefilledBeforeTheButtonHandlerRuns) {
         const QMetaObject::Connection recorder =
             QObject::connect(zero, &QAbstractButton::clicked, [&] {
                 textAtClick = textOf(c.field);
-                valueAtClick = c.value();
+                valueAtClick = c.value(context());
             });
         QTest::mouseClick(zero, Qt::LeftButton);
         QObject::disconnect(recorder);
@@ -188,18 +190,18 @@ TEST_F(FieldEditingTest, EmptiedFieldIsRefilledBeforeTheButtonHandlerRuns) {
 
 // A zero is a value, not an empty field.
 TEST_F(FieldEditingTest, FieldHoldingZeroIsNotRefilled) {
-    deviceSettings.dropNr = 30;
+    context().deviceSettings.dropNr = 30;
     view().setText(IDC_PRESS_DURATION, "0");
     focus(IDC_PRESS_DURATION);
     QTest::mouseClick(widget<QAbstractButton>(IDC_ZERO), Qt::LeftButton);
     EXPECT_EQ(textOf(IDC_PRESS_DURATION), "0");
-    EXPECT_EQ(editSettings.dropNr, 0u);
+    EXPECT_EQ(context().editSettings.dropNr, 0u);
 }
 
 // Whichever lead-time field loses the focus hands its text to the other,
 // whose change handler then updates its own display and the interval total.
 TEST_F(FieldEditingTest, LeadTimeFieldsAreKeptEqual) {
-    deviceSettings.leadTime = 7;
+    context().deviceSettings.leadTime = 7;
     const struct {
         ControlId from;
         ControlId to;
@@ -228,8 +230,8 @@ TEST_F(FieldEditingTest, LeadTimeFieldsAreKeptEqual) {
         EXPECT_EQ(textOf(c.from), c.shown);
         EXPECT_EQ(textOf(c.to), c.shown);
         EXPECT_EQ(textOf(c.display), c.duration);
-        EXPECT_EQ(std::to_string(editSettings.leadTime), c.shown);
-        EXPECT_EQ(editSettings.interval, 50u + editSettings.leadTime);
+        EXPECT_EQ(std::to_string(context().editSettings.leadTime), c.shown);
+        EXPECT_EQ(context().editSettings.interval, 50u + context().editSettings.leadTime);
     }
 }
 
@@ -255,12 +257,12 @@ TEST_F(FieldEditingTest, IntervalTotalAndLampAtTheRangeBorders) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.total);
-        editSettings.dropMode = c.dropMode;
+        context().editSettings.dropMode = c.dropMode;
         view().setPicture(IDC_INTERVAL_LED, BitmapId::IDB_LED_GREY);
         view().setText(IDC_INTERVAL_DISPENSE, c.dispense);
         view().setText(IDC_IDLE_TIME, c.idle);
         view().setText(IDC_INTERVAL_LEAD_TIME, c.lead);
-        EXPECT_EQ(editSettings.interval, c.interval);
+        EXPECT_EQ(context().editSettings.interval, c.interval);
         EXPECT_EQ(textOf(IDC_INTERVAL_DURATION), c.total);
         EXPECT_EQ(view().picture(IDC_INTERVAL_LED), c.lamp);
     }
@@ -269,7 +271,7 @@ TEST_F(FieldEditingTest, IntervalTotalAndLampAtTheRangeBorders) {
 // The radios change the seconds shown, never a unit count; the lamp and the
 // counter display are not theirs to touch.
 TEST_F(FieldEditingTest, TimeBaseRadiosRescaleEveryDisplay) {
-    editSettings.dropMode = 2;
+    context().editSettings.dropMode = 2;
     view().setText(IDC_PRESS_DURATION, "25");
     view().setText(IDC_MANUAL_LEAD_TIME, "10");
     view().setText(IDC_INTERVAL_LEAD_TIME, "10");
@@ -295,18 +297,18 @@ TEST_F(FieldEditingTest, TimeBaseRadiosRescaleEveryDisplay) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.timeBase);
         QTest::mouseClick(widget<QAbstractButton>(c.radio), Qt::LeftButton);
-        EXPECT_EQ(editSettings.timeBase, c.timeBase);
+        EXPECT_EQ(context().editSettings.timeBase, c.timeBase);
         EXPECT_EQ(textOf(IDC_PRESS_DURATION_CALC), c.press);
         EXPECT_EQ(textOf(IDC_MANUAL_LEAD_CALC), c.lead);
         EXPECT_EQ(textOf(IDC_INTERVAL_LEAD_CALC), c.lead);
         EXPECT_EQ(textOf(IDC_INTERVAL_DISPENSE_CALC), c.dispense);
         EXPECT_EQ(textOf(IDC_IDLE_CALC), c.idle);
         EXPECT_EQ(textOf(IDC_INTERVAL_DURATION), c.total);
-        EXPECT_EQ(editSettings.dropNr, 25u);
-        EXPECT_EQ(editSettings.leadTime, 10u);
-        EXPECT_EQ(editSettings.intervalDispense, 20u);
-        EXPECT_EQ(appState.idleTime, -3);
-        EXPECT_EQ(editSettings.interval, 27u);
+        EXPECT_EQ(context().editSettings.dropNr, 25u);
+        EXPECT_EQ(context().editSettings.leadTime, 10u);
+        EXPECT_EQ(context().editSettings.intervalDispense, 20u);
+        EXPECT_EQ(context().appState.idleTime, -3);
+        EXPECT_EQ(context().editSettings.interval, 27u);
         EXPECT_EQ(view().picture(IDC_INTERVAL_LED), BitmapId::IDB_LED_RED);
         EXPECT_EQ(textOf(IDC_COUNTER_TIME), "counter");
     }
@@ -315,13 +317,13 @@ TEST_F(FieldEditingTest, TimeBaseRadiosRescaleEveryDisplay) {
 // The refresh recomputes the interval from the parts without reading a field.
 TEST_F(FieldEditingTest, RefreshRecomputesTheIntervalFromItsParts) {
     view().setText(IDC_IDLE_TIME, "999");
-    editSettings.timeBase = 0.0;
-    editSettings.leadTime = 3;
-    editSettings.intervalDispense = 4;
-    appState.idleTime = 5;
-    editSettings.interval = 1000;
-    refreshCalculatedDisplays(view());
-    EXPECT_EQ(editSettings.interval, 12u);
+    context().editSettings.timeBase = 0.0;
+    context().editSettings.leadTime = 3;
+    context().editSettings.intervalDispense = 4;
+    context().appState.idleTime = 5;
+    context().editSettings.interval = 1000;
+    refreshCalculatedDisplays(context(), view());
+    EXPECT_EQ(context().editSettings.interval, 12u);
     EXPECT_EQ(textOf(IDC_IDLE_CALC), "x 0.0 s = 0.0 s");
     EXPECT_EQ(textOf(IDC_INTERVAL_DURATION), "0.0 s");
     EXPECT_EQ(textOf(IDC_IDLE_TIME), "999");
@@ -330,9 +332,9 @@ TEST_F(FieldEditingTest, RefreshRecomputesTheIntervalFromItsParts) {
 TEST_F(FieldEditingTest, InitSystemCheckboxSetsTheFlag) {
     auto* checkbox = widget<QAbstractButton>(IDC_INIT_SYSTEM);
     QTest::mouseClick(checkbox, Qt::LeftButton);
-    EXPECT_EQ(editSettings.initSystem, 1);
+    EXPECT_EQ(context().editSettings.initSystem, 1);
     QTest::mouseClick(checkbox, Qt::LeftButton);
-    EXPECT_EQ(editSettings.initSystem, 0);
+    EXPECT_EQ(context().editSettings.initSystem, 0);
 }
 
 } // namespace

@@ -556,18 +556,18 @@ TEST_F(MainWindowTest, TextSetByTheProgramIsShownWholeAndCanBeDeleted) {
 }
 
 TEST_F(MainWindowTest, SettingAFieldRunsItsChangeHandlerAlsoForTheSameText) {
-    editSettings.timeBase = 1.0;
+    context().editSettings.timeBase = 1.0;
     view().setText(IDC_IDLE_TIME, "5");
-    EXPECT_EQ(appState.idleTime, 5);
-    appState.idleTime = 0;
+    EXPECT_EQ(context().appState.idleTime, 5);
+    context().appState.idleTime = 0;
     view().setText(IDC_IDLE_CALC, "stale");
     view().setText(IDC_IDLE_TIME, "5");
-    EXPECT_EQ(appState.idleTime, 5);
+    EXPECT_EQ(context().appState.idleTime, 5);
     EXPECT_NE(textOf(IDC_IDLE_CALC), "stale");
 }
 
 TEST_F(MainWindowTest, FocusLossArrivesBeforeTheClickOfTheButtonThatTookTheFocus) {
-    deviceSettings.dropNr = 7;
+    context().deviceSettings.dropNr = 7;
     focusEnabled(IDC_PRESS_DURATION);
     view().setText(IDC_PRESS_DURATION, "");
     view().enable(IDC_ZERO, true);

@@ -1,4 +1,4 @@
-#include "ui/ServicePanel.h"
+#include "window/ServicePanel.h"
 #include "settings/SettingsModel.h"
 #include "uisupport/DeviceWindowFixture.h"
 #include "uisupport/ExpectedControlGroups.h"
@@ -86,7 +86,7 @@ TEST_F(ServicePanelTest, ServiceKeyTogglesThePanelOnlyWithAlt) {
         SCOPED_TRACE(press.name);
         pressServiceKey(press.target, press.modifiers);
         expectPanel(press.shownAfter);
-        EXPECT_EQ(appState.serviceToggle, !press.shownAfter);
+        EXPECT_EQ(context().appState.serviceToggle, !press.shownAfter);
     }
     EXPECT_EQ(textOf(IDC_PRESS_DURATION), "10");
     EXPECT_TRUE(device().received().empty());
@@ -106,7 +106,7 @@ TEST_F(ServicePanelTest, ServiceKeyIsSwallowedWhileDisconnected) {
     startDevice();
     pressServiceKey();
     expectPanel(false);
-    EXPECT_TRUE(appState.serviceToggle);
+    EXPECT_TRUE(context().appState.serviceToggle);
 
     connectDevice();
     pressServiceKey();
@@ -122,14 +122,14 @@ TEST_F(ServicePanelTest, PanelShownAtADisconnectNeedsTwoPressesAfterReconnecting
 
     operatorinput::click(widget(IDC_DISCONNECT));
     expectPanel(false);
-    EXPECT_FALSE(appState.serviceToggle);
+    EXPECT_FALSE(context().appState.serviceToggle);
     pressServiceKey();
-    EXPECT_FALSE(appState.serviceToggle);
+    EXPECT_FALSE(context().appState.serviceToggle);
 
     connectDevice();
     pressServiceKey();
     expectPanel(false);
-    EXPECT_TRUE(appState.serviceToggle);
+    EXPECT_TRUE(context().appState.serviceToggle);
     pressServiceKey();
     expectPanel(true);
 }
@@ -208,8 +208,8 @@ TEST_F(ServicePanelTest, DeviceTypeLaysOutTheWindowAndResetsTheCounter) {
         }
 
         const bool upright = c.layout == Layout::Upright;
-        EXPECT_EQ(editSettings.operatingMode, upright ? 0 : 1);
-        EXPECT_EQ(editSettings.dropMode, static_cast<int>(c.layout));
+        EXPECT_EQ(context().editSettings.operatingMode, upright ? 0 : 1);
+        EXPECT_EQ(context().editSettings.dropMode, static_cast<int>(c.layout));
         expectEnabled(kUprightControls, upright);
         expectEnabled(kInverseSelectors, !upright);
         expectEnabled(kManualControls, c.layout == Layout::Manual);
@@ -223,7 +223,7 @@ TEST_F(ServicePanelTest, DeviceTypeLaysOutTheWindowAndResetsTheCounter) {
         // The type itself reaches the device only with the next transfer.
         EXPECT_EQ(device().state().operatingMode, c.operatingMode);
         EXPECT_EQ(device().state().counter, 0);
-        EXPECT_EQ(deviceSettings.operatingMode, c.operatingMode);
+        EXPECT_EQ(context().deviceSettings.operatingMode, c.operatingMode);
     }
 }
 
@@ -304,11 +304,11 @@ TEST_F(ServicePanelTest, FactoryResetComesBackConnectedWithTheFactoryValues) {
         EXPECT_EQ(textOf(IDC_PORT_LIST), "COM9");
 
         const sim::DeviceConfig factory = sim::factoryConfig(1);
-        EXPECT_EQ(deviceSettings.dropNr, static_cast<uint32_t>(factory.dropNr));
-        EXPECT_EQ(deviceSettings.dropMode, factory.dropMode);
-        EXPECT_EQ(deviceSettings.leadTime, static_cast<uint32_t>(factory.leadTime));
-        EXPECT_EQ(deviceSettings.interval, static_cast<uint32_t>(factory.interval));
-        EXPECT_EQ(deviceSettings.timeBase, factory.timeBase);
+        EXPECT_EQ(context().deviceSettings.dropNr, static_cast<uint32_t>(factory.dropNr));
+        EXPECT_EQ(context().deviceSettings.dropMode, factory.dropMode);
+        EXPECT_EQ(context().deviceSettings.leadTime, static_cast<uint32_t>(factory.leadTime));
+        EXPECT_EQ(context().deviceSettings.interval, static_cast<uint32_t>(factory.interval));
+        EXPECT_EQ(context().deviceSettings.timeBase, factory.timeBase);
         EXPECT_EQ(textOf(IDC_PRESS_DURATION), std::to_string(factory.dropNr));
         EXPECT_EQ(textOf(IDC_MANUAL_LEAD_TIME), std::to_string(factory.leadTime));
         EXPECT_EQ(textOf(IDC_INTERVAL_DISPENSE), std::to_string(factory.intervalDispense));

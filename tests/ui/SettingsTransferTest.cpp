@@ -1,7 +1,7 @@
 #include "settings/SettingsModel.h"
-#include "ui/TextTable.h"
 #include "uisupport/DeviceWindowFixture.h"
 #include "uisupport/OperatorInput.h"
+#include "window/TextTable.h"
 
 #include <QComboBox>
 #include <QTest>
@@ -192,10 +192,10 @@ TEST_F(SettingsTransferTest, WritesTheCommandsOfTheDeviceTypeAndDropModeInOrder)
         EXPECT_FALSE(enabled(IDC_SAVE_SETTINGS));
         EXPECT_FALSE(enabled(IDC_START));
         EXPECT_EQ(textOf(IDC_COUNTER_TIME), c.counterTime);
-        EXPECT_EQ(appState.dropCounter, 0);
-        EXPECT_EQ(appState.counterAtStart, 0);
-        EXPECT_EQ(appState.pollHoldoff, 2);
-        EXPECT_EQ(appState.settingsSaved, c.save);
+        EXPECT_EQ(context().appState.dropCounter, 0);
+        EXPECT_EQ(context().appState.counterAtStart, 0);
+        EXPECT_EQ(context().appState.pollHoldoff, 2);
+        EXPECT_EQ(context().appState.settingsSaved, c.save);
 
         const sim::State held = device().state();
         EXPECT_EQ(held.counter, 0);
@@ -295,10 +295,11 @@ TEST_F(SettingsTransferTest, IntervalRuleChoosesTheOrderTheDeviceAccepts) {
         EXPECT_EQ(held.leadTime, c.heldLeadTime);
         EXPECT_EQ(held.interval, c.heldInterval);
         EXPECT_EQ(held.intervalDispense, c.heldDispense);
-        EXPECT_EQ(deviceSettings.leadTime, editSettings.leadTime);
-        EXPECT_EQ(deviceSettings.interval, editSettings.interval);
-        EXPECT_EQ(deviceSettings.intervalDispense, editSettings.intervalDispense);
-        EXPECT_EQ(deviceSettings.dropMode, 2);
+        EXPECT_EQ(context().deviceSettings.leadTime, context().editSettings.leadTime);
+        EXPECT_EQ(context().deviceSettings.interval, context().editSettings.interval);
+        EXPECT_EQ(context().deviceSettings.intervalDispense,
+                  context().editSettings.intervalDispense);
+        EXPECT_EQ(context().deviceSettings.dropMode, 2);
         EXPECT_EQ(held.counter, 0);
     }
 }
@@ -324,8 +325,8 @@ TEST_F(SettingsTransferTest, SaveLightsGreenWhenAnsweredAndYellowWhenNot) {
         const Commands commands = sent();
         ASSERT_FALSE(commands.empty());
         EXPECT_EQ(commands.back(), "!save");
-        EXPECT_EQ(appState.settingsSaved, answered);
-        EXPECT_EQ(appState.pollHoldoff, 2);
+        EXPECT_EQ(context().appState.settingsSaved, answered);
+        EXPECT_EQ(context().appState.pollHoldoff, 2);
         EXPECT_EQ(device().state().dropNr, 30);
         tick(2);
         pollOnce();
@@ -445,8 +446,8 @@ TEST_F(SettingsTransferTest, RejectedValueIsReportedAndNothingReachesTheDevice) 
             const Lamps lampsBefore = lamps();
             const bool startBefore = enabled(IDC_START);
             // A run's baseline that a completed transfer would replace.
-            appState.counterAtStart = 7;
-            const DeviceSettings deviceBefore = deviceSettings;
+            context().appState.counterAtStart = 7;
+            const DeviceSettings deviceBefore = context().deviceSettings;
             const std::string counterTimeBefore = textOf(IDC_COUNTER_TIME);
 
             clickOn(IDC_SEND_SETTINGS);
@@ -460,15 +461,15 @@ TEST_F(SettingsTransferTest, RejectedValueIsReportedAndNothingReachesTheDevice) 
             EXPECT_EQ(box.icon, QMessageBox::Critical);
             EXPECT_EQ(box.owner, &window());
             ASSERT_NO_FATAL_FAILURE(backFromMessageBox());
-            EXPECT_TRUE(sameSettings(deviceSettings, deviceBefore));
-            EXPECT_EQ(appState.dropCounter, 42);
-            EXPECT_EQ(appState.counterAtStart, 7);
+            EXPECT_TRUE(sameSettings(context().deviceSettings, deviceBefore));
+            EXPECT_EQ(context().appState.dropCounter, 42);
+            EXPECT_EQ(context().appState.counterAtStart, 7);
             EXPECT_EQ(device().state().counter, 42);
             EXPECT_EQ(textOf(IDC_COUNTER_TIME), counterTimeBefore);
             // Nothing was sent, so nothing about the lamps changes.
-            EXPECT_TRUE(appState.settingsSaved);
-            EXPECT_FALSE(appState.changedSinceSave);
-            EXPECT_EQ(appState.pollHoldoff, 2);
+            EXPECT_TRUE(context().appState.settingsSaved);
+            EXPECT_FALSE(context().appState.changedSinceSave);
+            EXPECT_EQ(context().appState.pollHoldoff, 2);
             // Send and Save come back with the hold-off, to correct the value.
             tick(2);
             EXPECT_TRUE(enabled(IDC_SEND_SETTINGS));
@@ -497,9 +498,9 @@ TEST_F(SettingsTransferTest, IntervalThatFitsNoOrderStaysUnsentUntilCorrected) {
     EXPECT_EQ(sent(), Commands{});
     ASSERT_EQ(messageBoxes.boxes().size(), 1u);
     EXPECT_EQ(messageBoxes.boxes()[0].text, textIn(kEnglish, TXT_ERR_INTERVAL_ORDER));
-    EXPECT_EQ(deviceSettings.leadTime, 10u);
-    EXPECT_EQ(deviceSettings.interval, 5u);
-    EXPECT_EQ(deviceSettings.intervalDispense, 5u);
+    EXPECT_EQ(context().deviceSettings.leadTime, 10u);
+    EXPECT_EQ(context().deviceSettings.interval, 5u);
+    EXPECT_EQ(context().deviceSettings.intervalDispense, 5u);
     tick(2);
     EXPECT_TRUE(enabled(IDC_SEND_SETTINGS));
     EXPECT_TRUE(enabled(IDC_SAVE_SETTINGS));
@@ -659,11 +660,11 @@ TEST_F(SettingsTransferTest, StoppedTransferKeepsTheValuesReadUpToTheFailingOne)
     clickOn(IDC_SEND_SETTINGS);
 
     ASSERT_EQ(messageBoxes.boxes().size(), 1u);
-    EXPECT_EQ(editSettings.leadTime, 7u);
-    EXPECT_EQ(editSettings.intervalDispense, 9u);
-    EXPECT_EQ(appState.idleTime, 0);
-    EXPECT_EQ(deviceSettings.leadTime, 2u);
-    EXPECT_EQ(deviceSettings.intervalDispense, 5u);
+    EXPECT_EQ(context().editSettings.leadTime, 7u);
+    EXPECT_EQ(context().editSettings.intervalDispense, 9u);
+    EXPECT_EQ(context().appState.idleTime, 0);
+    EXPECT_EQ(context().deviceSettings.leadTime, 2u);
+    EXPECT_EQ(context().deviceSettings.intervalDispense, 5u);
     tick(2);
     pollOnce();
     EXPECT_EQ(view().picture(IDC_LED_UNSENT), BitmapId::IDB_LED_RED_SMALL);

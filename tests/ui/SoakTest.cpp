@@ -1,8 +1,8 @@
 #include "serial/SerialLink.h"
 #include "settings/SettingsModel.h"
-#include "ui/TextTable.h"
 #include "uisupport/DeviceWindowFixture.h"
 #include "uisupport/OperatorInput.h"
+#include "window/TextTable.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -168,16 +168,17 @@ const std::vector<WildValue> kWildValues = {
 const std::vector<int> kErrorCodes = {0, 20, 21, 1, 42, -1, 2147483647, -2147483647 - 1};
 
 // The status text the window must show for an error code once it has polled it.
+// The soak's window speaks English.
 std::string errorStatusText(int32_t code) {
     if (code == 0) {
         return "OK";
     }
     const std::string number = "Error E" + std::to_string(code);
     if (code == 20) {
-        return number + " (" + text(TXT_DROP_SENSOR_OVERDRIVEN) + ")";
+        return number + " (" + textIn(WindowFixture::kEnglish, TXT_DROP_SENSOR_OVERDRIVEN) + ")";
     }
     if (code == 21) {
-        return number + " (" + text(TXT_NO_DROP_SENSOR) + ")";
+        return number + " (" + textIn(WindowFixture::kEnglish, TXT_NO_DROP_SENSOR) + ")";
     }
     return number;
 }
@@ -274,7 +275,8 @@ protected:
     // One status tick as the timer delivers it, then whatever the event loop
     // has queued (port-loss reports among it).
     void soakTick() {
-        const bool polls = connected() && serialLink.isOpen && appState.pollHoldoff == 0;
+        const bool polls =
+            connected() && context().serialLink.isOpen && context().appState.pollHoldoff == 0;
         measured(Tick, [this] { tick(); });
         if (polls) {
             ++pollCycles_;
@@ -344,16 +346,17 @@ protected:
         const sim::State state = device().state();
         const std::string expected = errorStatusText(error);
         for (int ticks = 0; ticks < 100 && connected(); ++ticks) {
-            if (textOf(IDC_STATUS_TEXT) == expected && deviceSettings.dropMode == state.dropMode &&
-                deviceSettings.dropNr == static_cast<uint32_t>(state.dropNr)) {
+            if (textOf(IDC_STATUS_TEXT) == expected &&
+                context().deviceSettings.dropMode == state.dropMode &&
+                context().deviceSettings.dropNr == static_cast<uint32_t>(state.dropNr)) {
                 break;
             }
             soakTick();
         }
         ASSERT_TRUE(connected());
         EXPECT_EQ(textOf(IDC_STATUS_TEXT), expected);
-        EXPECT_EQ(deviceSettings.dropMode, state.dropMode);
-        EXPECT_EQ(deviceSettings.dropNr, static_cast<uint32_t>(state.dropNr));
+        EXPECT_EQ(context().deviceSettings.dropMode, state.dropMode);
+        EXPECT_EQ(context().deviceSettings.dropNr, static_cast<uint32_t>(state.dropNr));
         ++recoveries_;
     }
 
@@ -388,12 +391,12 @@ protected:
         if (enabled(IDC_COUNTER)) {
             violation(when, "the counter display took input");
         }
-        if (textOf(IDC_COUNTER) != std::to_string(appState.dropCounter)) {
+        if (textOf(IDC_COUNTER) != std::to_string(context().appState.dropCounter)) {
             violation(when, "counter shows " + textOf(IDC_COUNTER) + " for " +
-                                std::to_string(appState.dropCounter));
+                                std::to_string(context().appState.dropCounter));
         }
         if (connected()) {
-            if (!serialLink.isOpen && !serialLink.portLost) {
+            if (!context().serialLink.isOpen && !context().serialLink.portLost) {
                 violation(when, "polling with the channel closed and no loss reported");
             }
             if (!enabled(IDC_DISCONNECT) || enabled(IDC_PORT_LIST)) {
@@ -407,15 +410,16 @@ protected:
                 violation(when, "interval lamp shows no lamp image");
             }
             const bool keyModeShown = !window().control(IDC_KEY_MODE)->isHidden();
-            if (keyModeShown != (appState.firmwareVersion >= 1.07)) {
+            if (keyModeShown != (context().appState.firmwareVersion >= 1.07)) {
                 violation(when, "key-mode selector shown against the firmware version");
             }
-            if (status != text(TXT_CONNECTED) && status != errorStatusText(appState.shownError)) {
+            if (status != text(TXT_CONNECTED) &&
+                status != errorStatusText(context().appState.shownError)) {
                 violation(when, "connected with status \"" + status + "\", shown error " +
-                                    std::to_string(appState.shownError));
+                                    std::to_string(context().appState.shownError));
             }
         } else {
-            if (serialLink.isOpen) {
+            if (context().serialLink.isOpen) {
                 violation(when, "disconnected window with the channel open");
             }
             if (!enabled(IDC_PORT_LIST)) {

@@ -42,11 +42,11 @@ TEST_F(StatusPollTest, FirstCycleRunsOnTheFourthTickAfterConnecting) {
     view().enable(IDC_SAVE_SETTINGS, false);
 
     window().OnTimer(2);
-    EXPECT_EQ(appState.pollHoldoff, 3);
+    EXPECT_EQ(context().appState.pollHoldoff, 3);
     tick(3);
     EXPECT_TRUE(device().received().empty());
-    EXPECT_EQ(appState.pollHoldoff, 0);
-    EXPECT_FALSE(appState.firstHoldoff);
+    EXPECT_EQ(context().appState.pollHoldoff, 0);
+    EXPECT_FALSE(context().appState.firstHoldoff);
     EXPECT_FALSE(enabled(IDC_SEND_SETTINGS));
     EXPECT_FALSE(enabled(IDC_SAVE_SETTINGS));
     EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Connected!");
@@ -81,7 +81,7 @@ TEST_F(StatusPollTest, HoldoffAfterSendingReenablesSendAndSaveOnItsSecondTick) {
     window().OnSendSettings();
     ASSERT_TRUE(device().waitForIdle());
     device().clearReceived();
-    ASSERT_EQ(appState.pollHoldoff, 2);
+    ASSERT_EQ(context().appState.pollHoldoff, 2);
     ASSERT_FALSE(enabled(IDC_SEND_SETTINGS));
 
     tick();
@@ -116,7 +116,7 @@ TEST_F(StatusPollTest, SendingDuringTheFirstHoldoffGivesSendAndSaveBackWithItsOw
         EXPECT_FALSE(enabled(IDC_SEND_SETTINGS));
         tick();
 
-        EXPECT_FALSE(appState.firstHoldoff);
+        EXPECT_FALSE(context().appState.firstHoldoff);
         EXPECT_TRUE(enabled(IDC_SEND_SETTINGS));
         EXPECT_TRUE(enabled(IDC_SAVE_SETTINGS));
         EXPECT_TRUE(device().received().empty());
@@ -155,7 +155,7 @@ TEST_F(StatusPollTest, ErrorCodeIsShownInTheWindowsLanguageWhenItChanges) {
         device().setError(c.code);
         pollOnce();
         EXPECT_EQ(textOf(IDC_STATUS_TEXT), c.status);
-        EXPECT_EQ(appState.shownError, c.code);
+        EXPECT_EQ(context().appState.shownError, c.code);
 
         // The same code again leaves the status text alone.
         view().setText(IDC_STATUS_TEXT, "unchanged");
@@ -204,14 +204,14 @@ TEST_F(StatusPollTest, DropModeChangedAtTheDeviceSwitchesTheLayout) {
         SCOPED_TRACE(c.to);
         startDevice(inDropMode(c.from));
         connectAndPassHoldoff();
-        appState.counterAtStart = -1;
+        context().appState.counterAtStart = -1;
         ASSERT_TRUE(device().setValue("dropmode", c.to));
 
         pollOnce();
 
         const int to = std::stoi(c.to);
-        EXPECT_EQ(deviceSettings.dropMode, to);
-        EXPECT_EQ(editSettings.dropMode, to);
+        EXPECT_EQ(context().deviceSettings.dropMode, to);
+        EXPECT_EQ(context().editSettings.dropMode, to);
         EXPECT_EQ(textOf(IDC_COUNTER_LABEL), c.counterLabel);
         EXPECT_EQ(view().comboSelection(IDC_DISPENSE_MODE), c.dispenseModeItem);
         EXPECT_EQ(enabled(IDC_MANUAL_GROUP), c.manualEnabled);
@@ -220,7 +220,7 @@ TEST_F(StatusPollTest, DropModeChangedAtTheDeviceSwitchesTheLayout) {
         EXPECT_EQ(enabled(IDC_IDLE_TIME), c.intervalEnabled);
         EXPECT_EQ(enabled(IDC_DROP_COUNT), c.uprightEnabled);
         EXPECT_EQ(view().picture(IDC_INTERVAL_LED), c.intervalLamp);
-        EXPECT_EQ(appState.counterAtStart, to <= 2 ? 0 : -1);
+        EXPECT_EQ(context().appState.counterAtStart, to <= 2 ? 0 : -1);
         EXPECT_FALSE(checked(IDC_START));
     }
 }
@@ -255,8 +255,8 @@ TEST_F(StatusPollTest, OperatingModeChangedAtTheDeviceChangesNoControl) {
 
     pollOnce();
 
-    EXPECT_EQ(deviceSettings.operatingMode, 0);
-    EXPECT_EQ(editSettings.operatingMode, 0);
+    EXPECT_EQ(context().deviceSettings.operatingMode, 0);
+    EXPECT_EQ(context().editSettings.operatingMode, 0);
     EXPECT_EQ(view().comboSelection(IDC_DEVICE_TYPE), 1);
 }
 
@@ -264,12 +264,12 @@ TEST_F(StatusPollTest, PendingDropNumberEditSurvivesUntilTheDeviceChangesItsValu
     startDevice(inDropMode(1));
     connectAndPassHoldoff();
     view().setText(IDC_PRESS_DURATION, "12");
-    ASSERT_EQ(editSettings.dropNr, 12u);
+    ASSERT_EQ(context().editSettings.dropNr, 12u);
 
     pollOnce();
     EXPECT_EQ(textOf(IDC_PRESS_DURATION), "12");
-    EXPECT_EQ(editSettings.dropNr, 12u);
-    EXPECT_EQ(deviceSettings.dropNr, 10u);
+    EXPECT_EQ(context().editSettings.dropNr, 12u);
+    EXPECT_EQ(context().deviceSettings.dropNr, 10u);
     EXPECT_EQ(view().picture(IDC_LED_UNSENT), BitmapId::IDB_LED_RED_SMALL);
 
     ASSERT_TRUE(device().setValue("dropnr", "30"));
@@ -277,8 +277,8 @@ TEST_F(StatusPollTest, PendingDropNumberEditSurvivesUntilTheDeviceChangesItsValu
     EXPECT_EQ(textOf(IDC_PRESS_DURATION), "30");
     EXPECT_EQ(textOf(IDC_DROP_COUNT), "30");
     EXPECT_EQ(textOf(IDC_PRESS_DURATION_CALC), "x 1.0 s = 30.0 s");
-    EXPECT_EQ(editSettings.dropNr, 30u);
-    EXPECT_EQ(deviceSettings.dropNr, 30u);
+    EXPECT_EQ(context().editSettings.dropNr, 30u);
+    EXPECT_EQ(context().deviceSettings.dropNr, 30u);
     EXPECT_EQ(view().picture(IDC_LED_UNSENT), BitmapId::IDB_LED_GREY_SMALL);
 }
 
@@ -320,8 +320,8 @@ TEST_F(StatusPollTest, FinishedRunEndsInTheWindowWithoutSendingAnything) {
         for (const ControlId id : c.released) {
             EXPECT_TRUE(enabled(id)) << "control " << id;
         }
-        EXPECT_EQ(appState.dropCounter, 3);
-        EXPECT_EQ(appState.counterAtStart, 3);
+        EXPECT_EQ(context().appState.dropCounter, 3);
+        EXPECT_EQ(context().appState.counterAtStart, 3);
     }
 }
 
@@ -333,7 +333,7 @@ TEST_F(StatusPollTest, CounterBelowTheRunsBaselineEndsTheRunAlthoughTheDeviceRun
     pollOnce();
     widget<QAbstractButton>(IDC_START)->click();
     ASSERT_TRUE(device().waitForIdle());
-    ASSERT_EQ(appState.counterAtStart, 50);
+    ASSERT_EQ(context().appState.counterAtStart, 50);
 
     pollOnce();
     EXPECT_TRUE(checked(IDC_START));
@@ -343,14 +343,14 @@ TEST_F(StatusPollTest, CounterBelowTheRunsBaselineEndsTheRunAlthoughTheDeviceRun
     EXPECT_EQ(device().state().status, 1);
     EXPECT_FALSE(checked(IDC_START));
     EXPECT_FALSE(enabled(IDC_STOP));
-    EXPECT_EQ(appState.counterAtStart, appState.dropCounter);
+    EXPECT_EQ(context().appState.counterAtStart, context().appState.dropCounter);
 }
 
 TEST_F(StatusPollTest, IntervalRunFollowsTheDeviceBothWays) {
     startDevice(inDropMode(2));
     connectAndPassHoldoff();
     pollOnce();
-    appState.counterAtStart = 1234;
+    context().appState.counterAtStart = 1234;
 
     ASSERT_TRUE(device().pressKey());
     pollOnce();
@@ -371,7 +371,7 @@ TEST_F(StatusPollTest, IntervalRunFollowsTheDeviceBothWays) {
     for (const ControlId id : kIntervalRunLock) {
         EXPECT_TRUE(enabled(id)) << "control " << id;
     }
-    EXPECT_EQ(appState.counterAtStart, 1234);
+    EXPECT_EQ(context().appState.counterAtStart, 1234);
 }
 
 TEST_F(StatusPollTest, PortLossEndsInTheDisconnectedWindowWithConnectionError) {
@@ -400,7 +400,7 @@ TEST_F(StatusPollTest, PortLossEndsInTheDisconnectedWindowWithConnectionError) {
         }
         if (c.when == When::DuringHoldoff) {
             // Between exchanges the loss reaches the channel through the event loop.
-            ASSERT_TRUE(QTest::qWaitFor([] { return serialLink.portLost; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([this] { return context().serialLink.portLost; }, 5000));
         }
 
         tick();
@@ -411,7 +411,7 @@ TEST_F(StatusPollTest, PortLossEndsInTheDisconnectedWindowWithConnectionError) {
         EXPECT_TRUE(enabled(IDC_PORT_LIST));
         EXPECT_FALSE(enabled(IDC_DISCONNECT));
         EXPECT_FALSE(window().isStatusTimerRunning());
-        EXPECT_FALSE(serialLink.isOpen);
+        EXPECT_FALSE(context().serialLink.isOpen);
         EXPECT_EQ(view().picture(IDC_LED_SAVED), BitmapId::IDB_LED_GREY_SMALL);
 
         // A tick still on its way when the connection ended polls nothing.
@@ -438,7 +438,7 @@ TEST_F(StatusPollTest, DeviceSilentForThreeCyclesIsALostConnection) {
         EXPECT_EQ(textOf(IDC_STATUS_TEXT), "OK");
         EXPECT_EQ(textOf(IDC_PRESS_DURATION), "10");
         EXPECT_TRUE(enabled(IDC_DISCONNECT));
-        EXPECT_TRUE(serialLink.isOpen);
+        EXPECT_TRUE(context().serialLink.isOpen);
     }
     EXPECT_EQ(device().received(), cycleBytes(false) + cycleBytes(false));
 
@@ -454,7 +454,7 @@ TEST_F(StatusPollTest, DeviceSilentForThreeCyclesIsALostConnection) {
     pollOnce();
     pollOnce();
     EXPECT_EQ(textOf(IDC_STATUS_TEXT), "OK");
-    EXPECT_TRUE(serialLink.isOpen);
+    EXPECT_TRUE(context().serialLink.isOpen);
 
     pollOnce();
     EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Connection error!");
@@ -463,7 +463,7 @@ TEST_F(StatusPollTest, DeviceSilentForThreeCyclesIsALostConnection) {
     EXPECT_FALSE(enabled(IDC_DISCONNECT));
     EXPECT_FALSE(enabled(IDC_START));
     EXPECT_FALSE(window().isStatusTimerRunning());
-    EXPECT_FALSE(serialLink.isOpen);
+    EXPECT_FALSE(context().serialLink.isOpen);
     EXPECT_EQ(view().picture(IDC_LED_SAVED), BitmapId::IDB_LED_GREY_SMALL);
 
     // Once the device answers again the operator reconnects as usual.

@@ -1,15 +1,10 @@
 #include "DeviceWindowFixture.h"
 
-#include "serial/SerialLink.h"
-#include "settings/SettingsModel.h"
-
 #include <QWidget>
 
 void DeviceWindowFixture::startDevice(sim::Options options, int language) {
     closeWindow();
-    serialClose();
     devices_.reset();
-    resetSettingsModel();
     devices_ = std::make_unique<SimulatedDevice>(std::move(options));
     ASSERT_TRUE(devices_->isReady());
     openWindow(language);
@@ -38,7 +33,7 @@ void DeviceWindowFixture::connectDevice() {
 void DeviceWindowFixture::connectAndPassHoldoff() {
     connectDevice();
     tick(3);
-    ASSERT_EQ(appState.pollHoldoff, 0);
+    ASSERT_EQ(context().appState.pollHoldoff, 0);
     ASSERT_TRUE(device().received().empty());
 }
 

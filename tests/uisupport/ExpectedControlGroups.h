@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ControlId.h"
+#include "window/ControlId.h"
 
 #include <vector>
 

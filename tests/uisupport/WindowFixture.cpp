@@ -1,8 +1,6 @@
 #include "WindowFixture.h"
 
 #include "TimerEventBlocker.h"
-#include "serial/SerialLink.h"
-#include "settings/SettingsModel.h"
 
 #include <QApplication>
 #include <QTest>
@@ -14,8 +12,6 @@ WindowFixture::WindowFixture() = default;
 WindowFixture::~WindowFixture() = default;
 
 void WindowFixture::SetUp() {
-    resetSettingsModel();
-    serialClose();
     if (opensWindowInSetUp()) {
         openWindow();
     }
@@ -23,7 +19,6 @@ void WindowFixture::SetUp() {
 
 void WindowFixture::TearDown() {
     closeWindow();
-    serialClose();
 }
 
 void WindowFixture::openWindow(int language) {
@@ -31,8 +26,8 @@ void WindowFixture::openWindow(int language) {
     CVarnexConfigurationDlg::LanguageStep step;
     if (language != kLocaleLanguage) {
         step = [language] {
-            appState.languageIndex = language;
             std::setlocale(LC_NUMERIC, "C");
+            return language;
         };
     }
     window_ = std::make_unique<CVarnexConfigurationDlg>(step);

@@ -11,9 +11,9 @@ class TimerEventBlocker;
 
 // Fixture for tests of the real main window on the offscreen platform.
 //
-// SetUp gives each test fresh process-wide records (resetSettingsModel(),
-// serialClose()) and, unless opensWindowInSetUp() says otherwise, opens the
-// window in English. TearDown destroys the window and closes the channel.
+// Each window owns fresh records and its own channel (see context()). SetUp,
+// unless opensWindowInSetUp() says otherwise, opens the window in English.
+// TearDown destroys the window, which closes its channel.
 //
 // The open window is shown and active, its real status-timer ticks are eaten
 // (the timer still runs, see isStatusTimerRunning()), so a test delivers
@@ -44,12 +44,16 @@ protected:
     virtual bool opensWindowInSetUp() const { return true; }
 
     // Destroys an open window, then constructs, shows and activates a new one
-    // with the given language column. Does not reset the records.
+    // with the given language column and fresh records.
     void openWindow(int language = kEnglish);
     void closeWindow();
 
     CVarnexConfigurationDlg& window() const;
     MainView& view() const { return window(); }
+    // The open window's records, state and channel.
+    AppContext& context() const { return window().context(); }
+    // A text in the open window's language.
+    const char* text(TextId id) const { return context().text(id); }
     // The control of an identifier, cast to its widget class (nullptr when the
     // cast does not fit).
     template <class Widget = QWidget> Widget* widget(ControlId id) const {

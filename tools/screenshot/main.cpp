@@ -6,10 +6,9 @@
 // showing the service panel. Uses the offscreen platform unless
 // QT_QPA_PLATFORM names another.
 #include "app/CVarnexConfigurationApp.h"
-#include "settings/SettingsModel.h"
 #include "sim/Simulator.h"
 #include "ui/CVarnexConfigurationDlg.h"
-#include "ui/ServicePanel.h"
+#include "window/ServicePanel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -80,8 +79,8 @@ int main(int argc, char** argv) {
     }
 
     CVarnexConfigurationDlg window([language] {
-        appState.languageIndex = language;
         std::setlocale(LC_NUMERIC, "C");
+        return language;
     });
     window.show();
     if (connected) {

@@ -1,8 +1,8 @@
-#include "ui/ModeSelection.h"
+#include "window/ModeSelection.h"
 
-#include "settings/SettingsModel.h"
-#include "ui/ControlGroups.h"
-#include "ui/MainView.h"
+#include "window/AppContext.h"
+#include "window/ControlGroups.h"
+#include "window/MainView.h"
 
 namespace {
 
@@ -12,12 +12,12 @@ void applyManualLayout(MainView& view) {
     view.setPicture(IDC_INTERVAL_LED, BitmapId::IDB_LED_GREY);
 }
 
-void applyIntervalLayout(MainView& view) {
+void applyIntervalLayout(AppContext& ctx, MainView& view) {
     controlgroups::enableAll(view, controlgroups::kManual, false);
     controlgroups::enableAll(view, controlgroups::kInterval, true);
-    editSettings.interval = intervalFromEdit();
-    if (editSettings.dropMode == 2) {
-        view.setPicture(IDC_INTERVAL_LED, intervalValid(editSettings.interval)
+    ctx.editSettings.interval = intervalWithIdleTime(ctx.appState.idleTime, ctx.editSettings);
+    if (ctx.editSettings.dropMode == 2) {
+        view.setPicture(IDC_INTERVAL_LED, intervalValid(ctx.editSettings.interval)
                                               ? BitmapId::IDB_LED_GREEN
                                               : BitmapId::IDB_LED_RED);
     }
@@ -25,27 +25,27 @@ void applyIntervalLayout(MainView& view) {
 
 } // namespace
 
-void onDispenseModeSelected(MainView& view) {
+void onDispenseModeSelected(AppContext& ctx, MainView& view) {
     switch (view.comboSelection(IDC_DISPENSE_MODE)) {
     case 0:
-        editSettings.dropMode = 1;
+        ctx.editSettings.dropMode = 1;
         break;
     case 1:
-        editSettings.dropMode = 2;
+        ctx.editSettings.dropMode = 2;
         break;
     default:
         break;
     }
-    if (editSettings.dropMode == 1) {
+    if (ctx.editSettings.dropMode == 1) {
         applyManualLayout(view);
     } else {
-        applyIntervalLayout(view);
+        applyIntervalLayout(ctx, view);
     }
 }
 
-void onKeyModeSelected(MainView& view) {
+void onKeyModeSelected(AppContext& ctx, MainView& view) {
     const int selected = view.comboSelection(IDC_KEY_MODE);
     if (selected >= 0 && selected <= 3) {
-        editSettings.keyMode = selected;
+        ctx.editSettings.keyMode = selected;
     }
 }

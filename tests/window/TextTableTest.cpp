@@ -1,5 +1,5 @@
-#include "ui/TextTable.h"
-#include "settings/SettingsModel.h"
+#include "window/TextTable.h"
+#include "window/AppContext.h"
 
 #include <QUtf8StringView>
 #include <gtest/gtest.h>
@@ -10,15 +10,9 @@
 
 namespace {
 
-class TextTableTest : public ::testing::Test {
-protected:
-    void SetUp() override { resetSettingsModel(); }
-    void TearDown() override { resetSettingsModel(); }
-};
-
 // Texts whose exact bytes matter: umlauts in UTF-8, line feeds, double spaces,
 // the English "bis" of the interval ranges, and the rows that repeat others.
-TEST_F(TextTableTest, TextsAreExactInEnglishAndGerman) {
+TEST(TextTableTest, TextsAreExactInEnglishAndGerman) {
     const struct {
         TextId id;
         const char* english;
@@ -92,7 +86,7 @@ TEST_F(TextTableTest, TextsAreExactInEnglishAndGerman) {
 // Every entry is valid UTF-8 without a percent sign (so it may serve as a
 // format), the French column repeats the English one, and only the rows
 // that read the same in both languages have equal English and German texts.
-TEST_F(TextTableTest, EveryEntryIsUsable) {
+TEST(TextTableTest, EveryEntryIsUsable) {
     const TextId sameInBothLanguages[] = {TXT_STATUS, TXT_START, TXT_APP_TITLE};
     for (int row = 0; row < TXT_COUNT; ++row) {
         const TextId id = static_cast<TextId>(row);
@@ -113,7 +107,7 @@ TEST_F(TextTableTest, EveryEntryIsUsable) {
     }
 }
 
-TEST_F(TextTableTest, LookupFollowsTheChosenColumnAndFallsBackToEnglish) {
+TEST(TextTableTest, LookupFollowsTheChosenColumnAndFallsBackToEnglish) {
     const struct {
         int languageIndex;
         const char* exit;
@@ -122,8 +116,9 @@ TEST_F(TextTableTest, LookupFollowsTheChosenColumnAndFallsBackToEnglish) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.languageIndex);
-        appState.languageIndex = c.languageIndex;
-        EXPECT_STREQ(text(TXT_EXIT), c.exit);
+        AppContext context;
+        context.appState.languageIndex = c.languageIndex;
+        EXPECT_STREQ(context.text(TXT_EXIT), c.exit);
     }
     EXPECT_STREQ(textIn(0, TXT_COUNT), "");
     EXPECT_STREQ(textIn(1, static_cast<TextId>(-1)), "");

@@ -1,11 +1,12 @@
-#include "ui/ServicePanel.h"
+#include "window/ServicePanel.h"
 
-#include "device/Connection.h"
 #include "device/Protocol.h"
-#include "settings/SettingsModel.h"
-#include "ui/ControlGroups.h"
-#include "ui/MainView.h"
-#include "ui/TextTable.h"
+#include "settings/BoundedFormat.h"
+#include "window/AppContext.h"
+#include "window/Connection.h"
+#include "window/ControlGroups.h"
+#include "window/MainView.h"
+#include "window/TextTable.h"
 
 #include <QThread>
 
@@ -22,26 +23,26 @@ constexpr int kDisplayBufferSize = 64;
 constexpr unsigned long kResetSettleMs = 5;
 constexpr unsigned long kResetRestartMs = 500;
 
-void sendCommand(const char* command) {
+void sendCommand(SerialLink& link, const char* command) {
     char buffer[kCommandBufferSize] = {};
-    protocol::format(buffer, sizeof buffer, "%s", command);
-    protocol::send(buffer);
+    boundedFormat(buffer, sizeof buffer, "%s", command);
+    protocol::send(link, buffer);
 }
 
 enum class Layout { Upright, InverseManual, InverseInterval };
 
-void applyLayout(MainView& view, Layout layout) {
+void applyLayout(AppContext& ctx, MainView& view, Layout layout) {
     const bool upright = layout == Layout::Upright;
-    editSettings.dropMode = upright ? 0 : layout == Layout::InverseManual ? 1 : 2;
+    ctx.editSettings.dropMode = upright ? 0 : layout == Layout::InverseManual ? 1 : 2;
     if (upright) {
-        view.setText(IDC_COUNTER_LABEL, text(TXT_COUNTER));
-        view.setText(IDC_COUNTER_TIME, text(TXT_DROPS));
+        view.setText(IDC_COUNTER_LABEL, ctx.text(TXT_COUNTER));
+        view.setText(IDC_COUNTER_TIME, ctx.text(TXT_DROPS));
     } else {
         view.comboSelect(IDC_DISPENSE_MODE, layout == Layout::InverseManual ? 0 : 1);
-        view.setText(IDC_COUNTER_LABEL, text(TXT_DISPENSING_DURATION));
+        view.setText(IDC_COUNTER_LABEL, ctx.text(TXT_DISPENSING_DURATION));
         char display[kDisplayBufferSize] = {};
-        formatSignedDuration(display, sizeof display, appState.dropCounter,
-                             deviceSettings.timeBase);
+        formatSignedDuration(display, sizeof display, ctx.appState.dropCounter,
+                             ctx.deviceSettings.timeBase);
         view.setText(IDC_COUNTER_TIME, display);
     }
     controlgroups::enableAll(view, controlgroups::kUpright, upright);
@@ -49,7 +50,7 @@ void applyLayout(MainView& view, Layout layout) {
     controlgroups::enableAll(view, controlgroups::kManual, layout == Layout::InverseManual);
     controlgroups::enableAll(view, controlgroups::kInterval, layout == Layout::InverseInterval);
     if (layout == Layout::InverseInterval) {
-        view.setPicture(IDC_INTERVAL_LED, intervalValid(deviceSettings.interval)
+        view.setPicture(IDC_INTERVAL_LED, intervalValid(ctx.deviceSettings.interval)
                                               ? BitmapId::IDB_LED_GREEN
                                               : BitmapId::IDB_LED_RED);
     } else {
@@ -59,15 +60,15 @@ void applyLayout(MainView& view, Layout layout) {
 
 // An inverse device keeps the dispensing mode the device runs; a device in
 // drop mode 0 starts out manual.
-Layout inverseLayout() {
-    return deviceSettings.dropMode == 2 ? Layout::InverseInterval : Layout::InverseManual;
+Layout inverseLayout(AppContext& ctx) {
+    return ctx.deviceSettings.dropMode == 2 ? Layout::InverseInterval : Layout::InverseManual;
 }
 
 // The disconnect shows its own text in the port list; the reconnection needs
 // the connected port selected there again.
-void selectConnectedPort(MainView& view) {
+void selectConnectedPort(AppContext& ctx, MainView& view) {
     char wanted[16] = {};
-    std::snprintf(wanted, sizeof wanted, "COM%d", appState.portNumber);
+    std::snprintf(wanted, sizeof wanted, "COM%d", ctx.appState.portNumber);
     const int count = view.comboCount(IDC_PORT_LIST);
     for (int index = 0; index < count; ++index) {
         char item[16] = {};
@@ -83,52 +84,52 @@ void selectConnectedPort(MainView& view) {
 
 } // namespace
 
-bool onServiceKey(MainView& view) {
+bool onServiceKey(AppContext& ctx, MainView& view) {
     if (!view.isEnabled(IDC_DISCONNECT)) {
         return true;
     }
-    const bool show = appState.serviceToggle;
+    const bool show = ctx.appState.serviceToggle;
     controlgroups::enableAll(view, controlgroups::kServicePanel, show);
     controlgroups::showAll(view, controlgroups::kServicePanel, show);
-    appState.serviceToggle = !show;
+    ctx.appState.serviceToggle = !show;
     return true;
 }
 
-void onDeviceTypeSelected(MainView& view) {
+void onDeviceTypeSelected(AppContext& ctx, MainView& view) {
     std::optional<Layout> layout;
     switch (view.comboSelection(IDC_DEVICE_TYPE)) {
     case 0:
-        editSettings.operatingMode = 0;
+        ctx.editSettings.operatingMode = 0;
         layout = Layout::Upright;
         break;
     case 1:
-        editSettings.operatingMode = 1;
-        layout = inverseLayout();
+        ctx.editSettings.operatingMode = 1;
+        layout = inverseLayout(ctx);
         break;
     default:
-        if (editSettings.operatingMode == 0) {
+        if (ctx.editSettings.operatingMode == 0) {
             layout = Layout::Upright;
-        } else if (editSettings.operatingMode == 1) {
-            layout = inverseLayout();
+        } else if (ctx.editSettings.operatingMode == 1) {
+            layout = inverseLayout(ctx);
         }
         break;
     }
     if (layout) {
-        applyLayout(view, *layout);
+        applyLayout(ctx, view, *layout);
     }
-    sendCommand(protocol::kClearDropCounter);
+    sendCommand(ctx.serialLink, protocol::kClearDropCounter);
 }
 
-void onFactorySettings(MainView& view) {
-    sendCommand(protocol::kFactoryDefaults);
+void onFactorySettings(AppContext& ctx, MainView& view) {
+    sendCommand(ctx.serialLink, protocol::kFactoryDefaults);
     QThread::msleep(kResetSettleMs);
-    onDisconnect(view);
+    onDisconnect(ctx, view);
     for (const ControlId id :
          {IDC_PRESS_DURATION, IDC_IDLE_TIME, IDC_INTERVAL_DISPENSE, IDC_MANUAL_LEAD_TIME,
           IDC_DROP_COUNT, IDC_INTERVAL_LEAD_TIME, IDC_DISPENSE_MODE}) {
         view.repaintNow(id);
     }
     QThread::msleep(kResetRestartMs);
-    selectConnectedPort(view);
-    onPortSelected(view);
+    selectConnectedPort(ctx, view);
+    onPortSelected(ctx, view);
 }

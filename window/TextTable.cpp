@@ -1,6 +1,4 @@
-#include "ui/TextTable.h"
-
-#include "settings/SettingsModel.h"
+#include "window/TextTable.h"
 
 namespace {
 
@@ -152,11 +150,7 @@ const char* textIn(int languageIndex, TextId id) {
     if (id < 0 || id >= TXT_COUNT) {
         return "";
     }
-    // Column 2 (French) holds the English texts.
+    // Column 2 (French) holds the English texts, and so does a column out of
+    // range.
     return languageIndex == 1 ? kRows[id].german : kRows[id].english;
-}
-
-const char* text(TextId id) {
-    const int column = appState.languageIndex;
-    return textIn(column >= 0 && column < kLanguageCount ? column : 0, id);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
+struct AppContext;
 class MainView;
 
 // One timer tick: hold-off counting or one poll cycle (steps A to I).
-void onTimer(MainView& view, int timerId);
+void onTimer(AppContext& ctx, MainView& view, int timerId);

@@ -1,6 +1,5 @@
-#include "ui/Language.h"
-#include "settings/SettingsModel.h"
-#include "ui/TextTable.h"
+#include "window/Language.h"
+#include "window/TextTable.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
@@ -85,12 +84,10 @@ TEST(LanguageTest, ChoiceFollowsTheEnvironmentAndKeepsTheDecimalPoint) {
         setenv("LANG", c.lang, 1);
         EXPECT_EXIT(
             {
-                resetSettingsModel();
-                chooseLanguage();
+                const int column = chooseLanguage();
                 char number[16];
                 std::snprintf(number, sizeof number, "%.1f", 2.5);
-                std::fprintf(stderr, "column %d %s %s\n", appState.languageIndex, text(TXT_EXIT),
-                             number);
+                std::fprintf(stderr, "column %d %s %s\n", column, textIn(column, TXT_EXIT), number);
                 std::fflush(stderr);
                 _exit(0);
             },

@@ -1,6 +1,4 @@
-#include "ui/Language.h"
-
-#include "settings/SettingsModel.h"
+#include "window/Language.h"
 
 #include <QLocale>
 #include <QString>
@@ -86,10 +84,11 @@ const char* windowsLanguageName(const char* posixName) {
     return posixName;
 }
 
-void chooseLanguage() {
+int chooseLanguage() {
     const std::string name = userLocaleName();
-    appState.languageIndex = languageIndexForName(windowsLanguageName(name.c_str()));
+    const int languageIndex = languageIndexForName(windowsLanguageName(name.c_str()));
     // Every number the tool formats or parses uses "." and no grouping,
     // whatever the user's locale; the other categories stay the user's.
     std::setlocale(LC_NUMERIC, "C");
+    return languageIndex;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/BitmapId.h"
-#include "ui/ControlId.h"
+#include "window/BitmapId.h"
+#include "window/ControlId.h"
 
 // The view operations of the main window: the one narrow interface through
 // which every module changes what the window shows. Texts are UTF-8.

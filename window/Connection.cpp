@@ -1,12 +1,13 @@
-#include "device/Connection.h"
+#include "window/Connection.h"
 
 #include "device/Protocol.h"
 #include "serial/SerialLink.h"
-#include "settings/FieldEditing.h"
-#include "settings/SettingsModel.h"
-#include "ui/ControlGroups.h"
-#include "ui/MainView.h"
-#include "ui/TextTable.h"
+#include "settings/BoundedFormat.h"
+#include "window/AppContext.h"
+#include "window/ControlGroups.h"
+#include "window/FieldEditing.h"
+#include "window/MainView.h"
+#include "window/TextTable.h"
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -40,28 +41,28 @@ int32_t portNumberOf(const char* entry) {
 
 // The tooltip texts are our own, not table texts: English for every column
 // but German.
-bool germanTexts() {
-    return appState.languageIndex == 1;
+bool germanTexts(const AppContext& ctx) {
+    return ctx.appState.languageIndex == 1;
 }
 
 // Why the open failed, and for a refused permission how the operator gets it:
 // membership in the group that owns the device file.
-void explainOpenFailure(MainView& view) {
-    QString reason = serialLink.lastOpenError;
+void explainOpenFailure(AppContext& ctx, MainView& view) {
+    QString reason = ctx.serialLink.lastOpenError;
     if (reason.isEmpty()) {
-        reason =
-            germanTexts() ? QStringLiteral("unbekannter Grund") : QStringLiteral("unknown reason");
+        reason = germanTexts(ctx) ? QStringLiteral("unbekannter Grund")
+                                  : QStringLiteral("unknown reason");
     }
-    QString tip = germanTexts()
+    QString tip = germanTexts(ctx)
                       ? QStringLiteral("Die Schnittstelle ließ sich nicht öffnen: %1").arg(reason)
                       : QStringLiteral("The port could not be opened: %1").arg(reason);
-    if (serialLink.lastOpenPermissionDenied) {
-        const QString path = serialDevicePath(appState.portNumber);
+    if (ctx.serialLink.lastOpenPermissionDenied) {
+        const QString path = serialDevicePath(ctx.appState.portNumber);
         QString group = QFileInfo(path).group();
         if (group.isEmpty()) {
             group = QStringLiteral("dialout");
         }
-        tip += germanTexts()
+        tip += germanTexts(ctx)
                    ? QStringLiteral("\nIhr Benutzer muss Mitglied der Gruppe \"%1\" sein, der %2 "
                                     "gehört (sudo usermod -aG %1 $USER); danach ab- und wieder "
                                     "anmelden.")
@@ -75,7 +76,7 @@ void explainOpenFailure(MainView& view) {
 
 void setNumber(MainView& view, ControlId id, int32_t value) {
     char text[16];
-    protocol::format(text, sizeof text, "%d", value);
+    boundedFormat(text, sizeof text, "%d", value);
     view.setText(id, text);
 }
 
@@ -87,20 +88,21 @@ void enableAll(MainView& view, std::initializer_list<ControlId> ids, bool enable
 
 // Formats the query into the connect's buffer and reads the reply back into
 // it. Returns whether a reply came.
-bool ask(ReadBackBuffer& buffer, const char* query) {
-    protocol::format(buffer, sizeof buffer, "%s", query);
-    return protocol::exchangeInPlace(buffer, kReadBackMaxChars);
+bool ask(SerialLink& link, ReadBackBuffer& buffer, const char* query) {
+    boundedFormat(buffer, sizeof buffer, "%s", query);
+    return protocol::exchangeInPlace(link, buffer, kReadBackMaxChars);
 }
 
 // One pass of the read-back: its buffer, and how many queries went without an
 // answer. A reply that comes after its wait would be taken for the answer to
 // the next query, so a pass with a missing answer cannot be trusted.
 struct ReadBack {
+    SerialLink& link;
     ReadBackBuffer buffer = {};
     int unanswered = 0;
 
     bool ask(const char* query) {
-        const bool answered = ::ask(buffer, query);
+        const bool answered = ::ask(link, buffer, query);
         if (!answered) {
             ++unanswered;
         }
@@ -111,29 +113,29 @@ struct ReadBack {
 // Read-back steps, in the device's order. Each sends its query, keeps the old
 // value without a reply, and lays out its controls from the device copy.
 
-void readVersion(MainView& view, ReadBack& pass) {
+void readVersion(AppContext& ctx, MainView& view, ReadBack& pass) {
     if (pass.ask(protocol::kQueryVersion)) {
         view.setText(IDC_FIRMWARE_TEXT, pass.buffer);
-        appState.firmwareVersion = protocol::parseFirmwareVersion(pass.buffer);
+        ctx.appState.firmwareVersion = protocol::parseFirmwareVersion(pass.buffer);
     } else {
-        appState.firmwareVersion = 0.0;
+        ctx.appState.firmwareVersion = 0.0;
     }
-    const bool keyModeShown = protocol::showsKeyModeSelector(appState.firmwareVersion);
+    const bool keyModeShown = protocol::showsKeyModeSelector(ctx.appState.firmwareVersion);
     for (const ControlId id : {IDC_KEY_MODE_LABEL, IDC_KEY_MODE}) {
         view.show(id, keyModeShown);
         view.enable(id, keyModeShown);
     }
 }
 
-void readOperatingMode(MainView& view, ReadBack& pass) {
+void readOperatingMode(AppContext& ctx, MainView& view, ReadBack& pass) {
     if (pass.ask(protocol::kQueryOperatingMode)) {
-        protocol::parseInt(pass.buffer, deviceSettings.operatingMode);
+        protocol::parseInt(pass.buffer, ctx.deviceSettings.operatingMode);
     }
-    const int32_t mode = deviceSettings.operatingMode;
+    const int32_t mode = ctx.deviceSettings.operatingMode;
     if (mode != 0 && mode != 1) {
         return;
     }
-    editSettings.operatingMode = mode;
+    ctx.editSettings.operatingMode = mode;
     view.comboSelect(IDC_DEVICE_TYPE, mode);
     if (mode == 1) {
         enableAll(view, {IDC_TIMEBASE_LABEL, IDC_DISPENSE_MODE}, true);
@@ -147,16 +149,16 @@ void showIntervalRun(MainView& view) {
     controlgroups::enableAll(view, controlgroups::kIntervalRunLock, false);
 }
 
-void readDropMode(MainView& view, ReadBack& pass) {
+void readDropMode(AppContext& ctx, MainView& view, ReadBack& pass) {
     if (pass.ask(protocol::kQueryDropMode)) {
-        protocol::parseInt(pass.buffer, deviceSettings.dropMode);
+        protocol::parseInt(pass.buffer, ctx.deviceSettings.dropMode);
     }
-    const int32_t mode = deviceSettings.dropMode;
+    const int32_t mode = ctx.deviceSettings.dropMode;
     if (mode < 0 || mode > 2) {
         return;
     }
     view.comboSelect(IDC_DISPENSE_MODE, mode == 2 ? 1 : 0);
-    editSettings.dropMode = mode;
+    ctx.editSettings.dropMode = mode;
 
     enableAll(view, {IDC_START, IDC_ZERO, IDC_COUNTER_TIME, IDC_COUNTER_LABEL, IDC_COMMANDS_GROUP},
               true);
@@ -189,7 +191,7 @@ void readDropMode(MainView& view, ReadBack& pass) {
                    IDC_INTERVAL_DURATION},
                   true);
     }
-    view.setText(IDC_COUNTER_LABEL, text(mode == 0 ? TXT_COUNTER : TXT_DISPENSING_DURATION));
+    view.setText(IDC_COUNTER_LABEL, ctx.text(mode == 0 ? TXT_COUNTER : TXT_DISPENSING_DURATION));
 
     if (interval) {
         int32_t intervalState = 0;
@@ -202,120 +204,122 @@ void readDropMode(MainView& view, ReadBack& pass) {
     }
 }
 
-void readDropNr(MainView& view, ReadBack& pass) {
+void readDropNr(AppContext& ctx, MainView& view, ReadBack& pass) {
     if (pass.ask(protocol::kQueryDropNr)) {
-        protocol::parseUnsigned(pass.buffer, deviceSettings.dropNr);
-        editSettings.dropNr = deviceSettings.dropNr;
+        protocol::parseUnsigned(pass.buffer, ctx.deviceSettings.dropNr);
+        ctx.editSettings.dropNr = ctx.deviceSettings.dropNr;
     }
-    const int32_t shown = static_cast<int32_t>(deviceSettings.dropNr);
+    const int32_t shown = static_cast<int32_t>(ctx.deviceSettings.dropNr);
     setNumber(view, IDC_PRESS_DURATION, shown);
     setNumber(view, IDC_DROP_COUNT, shown);
 }
 
-void readLeadTime(MainView& view, ReadBack& pass) {
+void readLeadTime(AppContext& ctx, MainView& view, ReadBack& pass) {
     if (pass.ask(protocol::kQueryLeadTime)) {
-        protocol::parseUnsigned(pass.buffer, deviceSettings.leadTime);
-        editSettings.leadTime = deviceSettings.leadTime;
+        protocol::parseUnsigned(pass.buffer, ctx.deviceSettings.leadTime);
+        ctx.editSettings.leadTime = ctx.deviceSettings.leadTime;
     }
-    const int32_t shown = static_cast<int32_t>(deviceSettings.leadTime);
+    const int32_t shown = static_cast<int32_t>(ctx.deviceSettings.leadTime);
     setNumber(view, IDC_MANUAL_LEAD_TIME, shown);
     setNumber(view, IDC_INTERVAL_LEAD_TIME, shown);
 }
 
-void readInterval(MainView& view, ReadBack& pass) {
+void readInterval(AppContext& ctx, MainView& view, ReadBack& pass) {
     if (pass.ask(protocol::kQueryInterval)) {
-        protocol::parseTwoUnsigned(pass.buffer, deviceSettings.interval,
-                                   deviceSettings.intervalDispense);
-        editSettings.interval = deviceSettings.interval;
-        editSettings.intervalDispense = deviceSettings.intervalDispense;
+        protocol::parseTwoUnsigned(pass.buffer, ctx.deviceSettings.interval,
+                                   ctx.deviceSettings.intervalDispense);
+        ctx.editSettings.interval = ctx.deviceSettings.interval;
+        ctx.editSettings.intervalDispense = ctx.deviceSettings.intervalDispense;
     }
-    appState.idleTime = idleTimeFromDevice();
-    setNumber(view, IDC_IDLE_TIME, appState.idleTime);
-    setNumber(view, IDC_INTERVAL_DISPENSE, static_cast<int32_t>(deviceSettings.intervalDispense));
+    ctx.appState.idleTime = idleTimeOf(ctx.deviceSettings);
+    setNumber(view, IDC_IDLE_TIME, ctx.appState.idleTime);
+    setNumber(view, IDC_INTERVAL_DISPENSE,
+              static_cast<int32_t>(ctx.deviceSettings.intervalDispense));
 }
 
-void readTimeBase(MainView& view, ReadBack& pass) {
+void readTimeBase(AppContext& ctx, MainView& view, ReadBack& pass) {
     if (pass.ask(protocol::kQueryTimeBase)) {
-        protocol::parseTimeBase(pass.buffer, deviceSettings.timeBase);
-        editSettings.timeBase = deviceSettings.timeBase;
+        protocol::parseTimeBase(pass.buffer, ctx.deviceSettings.timeBase);
+        ctx.editSettings.timeBase = ctx.deviceSettings.timeBase;
     }
-    if (isTimeBase1s(deviceSettings.timeBase)) {
+    if (isTimeBase1s(ctx.deviceSettings.timeBase)) {
         view.setCheck(IDC_TIMEBASE_1S, 1);
         view.setCheck(IDC_TIMEBASE_100MS, 0);
-    } else if (isTimeBase100ms(deviceSettings.timeBase)) {
+    } else if (isTimeBase100ms(ctx.deviceSettings.timeBase)) {
         view.setCheck(IDC_TIMEBASE_1S, 0);
         view.setCheck(IDC_TIMEBASE_100MS, 1);
     }
-    refreshCalculatedDisplays(view);
-    if (deviceSettings.dropMode == 2) {
-        view.setPicture(IDC_INTERVAL_LED, intervalValid(editSettings.interval)
+    refreshCalculatedDisplays(ctx, view);
+    if (ctx.deviceSettings.dropMode == 2) {
+        view.setPicture(IDC_INTERVAL_LED, intervalValid(ctx.editSettings.interval)
                                               ? BitmapId::IDB_LED_GREEN
                                               : BitmapId::IDB_LED_RED);
     }
 }
 
-void readInitSystem(MainView& view, ReadBack& pass) {
+void readInitSystem(AppContext& ctx, MainView& view, ReadBack& pass) {
     if (pass.ask(protocol::kQueryInitSystem)) {
-        protocol::parseInt(pass.buffer, deviceSettings.initSystem);
-        editSettings.initSystem = deviceSettings.initSystem;
+        protocol::parseInt(pass.buffer, ctx.deviceSettings.initSystem);
+        ctx.editSettings.initSystem = ctx.deviceSettings.initSystem;
     }
-    if (deviceSettings.initSystem == 0 || deviceSettings.initSystem == 1) {
-        view.setCheck(IDC_INIT_SYSTEM, deviceSettings.initSystem);
+    if (ctx.deviceSettings.initSystem == 0 || ctx.deviceSettings.initSystem == 1) {
+        view.setCheck(IDC_INIT_SYSTEM, ctx.deviceSettings.initSystem);
     }
 }
 
-void readKeyMode(MainView& view, ReadBack& pass) {
-    if (!protocol::exchangesKeyMode(appState.firmwareVersion)) {
-        editSettings.keyMode = deviceSettings.keyMode;
+void readKeyMode(AppContext& ctx, MainView& view, ReadBack& pass) {
+    if (!protocol::exchangesKeyMode(ctx.appState.firmwareVersion)) {
+        ctx.editSettings.keyMode = ctx.deviceSettings.keyMode;
         return;
     }
     if (pass.ask(protocol::kQueryKeyMode)) {
-        protocol::parseInt(pass.buffer, deviceSettings.keyMode);
-        editSettings.keyMode = deviceSettings.keyMode;
+        protocol::parseInt(pass.buffer, ctx.deviceSettings.keyMode);
+        ctx.editSettings.keyMode = ctx.deviceSettings.keyMode;
     }
-    if (deviceSettings.keyMode >= 0 && deviceSettings.keyMode <= 3) {
-        view.comboSelect(IDC_KEY_MODE, deviceSettings.keyMode);
+    if (ctx.deviceSettings.keyMode >= 0 && ctx.deviceSettings.keyMode <= 3) {
+        view.comboSelect(IDC_KEY_MODE, ctx.deviceSettings.keyMode);
     }
 }
 
-void readInitTime(MainView& view, ReadBack& pass) {
+void readInitTime(AppContext& ctx, MainView& view, ReadBack& pass) {
     if (pass.ask(protocol::kQueryInitTime)) {
-        protocol::parseInt(pass.buffer, deviceSettings.initTime);
-        editSettings.initTime = deviceSettings.initTime;
+        protocol::parseInt(pass.buffer, ctx.deviceSettings.initTime);
+        ctx.editSettings.initTime = ctx.deviceSettings.initTime;
     }
     char caption[64];
-    protocol::format(caption, sizeof caption, "%s (%d s)", text(TXT_SYSTEM_INIT),
-                     deviceSettings.initTime);
+    boundedFormat(caption, sizeof caption, "%s (%d s)", ctx.text(TXT_SYSTEM_INIT),
+                  ctx.deviceSettings.initTime);
     view.setText(IDC_INIT_SYSTEM, caption);
 }
 
-void readCounter(MainView& view, ReadBack& pass) {
+void readCounter(AppContext& ctx, MainView& view, ReadBack& pass) {
     if (pass.ask(protocol::kQueryDropCounter)) {
-        protocol::parseInt(pass.buffer, appState.dropCounter);
+        protocol::parseInt(pass.buffer, ctx.appState.dropCounter);
     }
-    setNumber(view, IDC_COUNTER, appState.dropCounter);
-    const int32_t mode = deviceSettings.dropMode;
+    setNumber(view, IDC_COUNTER, ctx.appState.dropCounter);
+    const int32_t mode = ctx.deviceSettings.dropMode;
     if (mode == 0) {
-        view.setText(IDC_COUNTER_TIME, text(TXT_DROPS));
+        view.setText(IDC_COUNTER_TIME, ctx.text(TXT_DROPS));
     } else if (mode == 1 || mode == 2) {
         char display[64];
-        formatSignedDuration(display, sizeof display, appState.dropCounter, editSettings.timeBase);
+        formatSignedDuration(display, sizeof display, ctx.appState.dropCounter,
+                             ctx.editSettings.timeBase);
         view.setText(IDC_COUNTER_TIME, display);
     }
 }
 
-using ReadBackStep = void (*)(MainView&, ReadBack&);
+using ReadBackStep = void (*)(AppContext&, MainView&, ReadBack&);
 constexpr ReadBackStep kReadBack[] = {readVersion,  readOperatingMode, readDropMode, readDropNr,
                                       readLeadTime, readInterval,      readTimeBase, readInitSystem,
                                       readKeyMode,  readInitTime,      readCounter};
 
 // Runs every read-back step once. Returns whether every query was answered.
 // A port that vanishes mid-way makes every later query fail; it stops there.
-bool readBack(MainView& view) {
-    ReadBack pass;
+bool readBack(AppContext& ctx, MainView& view) {
+    ReadBack pass{ctx.serialLink};
     for (const ReadBackStep step : kReadBack) {
-        step(view, pass);
-        if (serialLink.portLost) {
+        step(ctx, view, pass);
+        if (ctx.serialLink.portLost) {
             return false;
         }
     }
@@ -324,53 +328,53 @@ bool readBack(MainView& view) {
 
 } // namespace
 
-bool identifyDevice(MainView& view) {
+bool identifyDevice(AppContext& ctx, MainView& view) {
     ReadBackBuffer buffer = {};
-    if (ask(buffer, protocol::kQueryVersion)) {
+    if (ask(ctx.serialLink, buffer, protocol::kQueryVersion)) {
         view.setText(IDC_FIRMWARE_TEXT, buffer);
     }
     return protocol::identifiesDevice(buffer);
 }
 
-void onPortSelected(MainView& view) {
+void onPortSelected(AppContext& ctx, MainView& view) {
     char entry[16] = {};
     view.comboItemText(IDC_PORT_LIST, view.comboSelection(IDC_PORT_LIST), entry, sizeof entry);
-    appState.portNumber = portNumberOf(entry);
-    if (std::strstr(entry, "COM") == nullptr || appState.portNumber < 1) {
-        view.messageBox(text(TXT_PORT_SELECTION_ERROR), text(TXT_ERROR));
+    ctx.appState.portNumber = portNumberOf(entry);
+    if (std::strstr(entry, "COM") == nullptr || ctx.appState.portNumber < 1) {
+        view.messageBox(ctx.text(TXT_PORT_SELECTION_ERROR), ctx.text(TXT_ERROR));
         return;
     }
 
-    view.setText(IDC_STATUS_TEXT, text(TXT_CONNECTING));
+    view.setText(IDC_STATUS_TEXT, ctx.text(TXT_CONNECTING));
     // The connect blocks the window for a while; let the operator see why.
     view.repaintNow(IDC_STATUS_TEXT);
     bool opened = false;
     for (int attempt = 0; attempt < kOpenAttempts && !opened; ++attempt) {
-        opened = serialOpen(appState.portNumber);
+        opened = serialOpen(ctx.serialLink, ctx.appState.portNumber);
     }
     if (!opened) {
-        view.setText(IDC_STATUS_TEXT, text(TXT_CONNECTION_ERROR));
-        explainOpenFailure(view);
+        view.setText(IDC_STATUS_TEXT, ctx.text(TXT_CONNECTION_ERROR));
+        explainOpenFailure(ctx, view);
         return;
     }
     view.setToolTip(IDC_STATUS_TEXT, "");
     view.setText(IDC_PORT_LIST, entry);
     view.enable(IDC_PORT_LIST, false);
-    view.setText(IDC_STATUS_TEXT, text(TXT_CONNECTED));
+    view.setText(IDC_STATUS_TEXT, ctx.text(TXT_CONNECTED));
 
-    if (!identifyDevice(view)) {
-        if (serialTakePortLost()) {
-            onPortLost(view);
+    if (!identifyDevice(ctx, view)) {
+        if (serialTakePortLost(ctx.serialLink)) {
+            onPortLost(ctx, view);
             return;
         }
-        view.setText(IDC_STATUS_TEXT, text(TXT_DEVICE_NOT_FOUND));
+        view.setText(IDC_STATUS_TEXT, ctx.text(TXT_DEVICE_NOT_FOUND));
         view.enable(IDC_PORT_LIST, true);
-        serialClose();
+        serialClose(ctx.serialLink);
         return;
     }
 
     view.startStatusTimer();
-    appState.pollHoldoff = 3;
+    ctx.appState.pollHoldoff = 3;
     enableAll(view,
               {IDC_DISCONNECT, IDC_SEND_SETTINGS, IDC_SAVE_SETTINGS, IDC_FIRMWARE_TEXT,
                IDC_FIRMWARE_LABEL, IDC_MANUAL_GROUP, IDC_SETTINGS_GROUP, IDC_DISPENSE_MODE_LABEL,
@@ -380,18 +384,18 @@ void onPortSelected(MainView& view) {
     // A pass with a missing answer may have taken a late reply for the next
     // query's; it is read again once the line is quiet. A device that still
     // leaves queries unanswered is not shown with values it never gave.
-    bool complete = readBack(view);
-    if (!complete && !serialLink.portLost) {
-        serialDrainUntilQuiet();
-        complete = readBack(view);
+    bool complete = readBack(ctx, view);
+    if (!complete && !ctx.serialLink.portLost) {
+        serialDrainUntilQuiet(ctx.serialLink);
+        complete = readBack(ctx, view);
     }
-    if (serialTakePortLost()) {
-        onPortLost(view);
+    if (serialTakePortLost(ctx.serialLink)) {
+        onPortLost(ctx, view);
         return;
     }
     if (!complete) {
-        onPortLost(view);
-        view.setToolTip(IDC_STATUS_TEXT, germanTexts()
+        onPortLost(ctx, view);
+        view.setToolTip(IDC_STATUS_TEXT, germanTexts(ctx)
                                              ? "Das Gerät hat nicht jede Abfrage beantwortet; "
                                                "seine Einstellungen wurden nicht übernommen."
                                              : "The device did not answer every query; its "
@@ -400,17 +404,17 @@ void onPortSelected(MainView& view) {
     }
 
     // Both records now hold what the device has; green stands for that.
-    appState.changedSinceSave = false;
+    ctx.appState.changedSinceSave = false;
     view.setPicture(IDC_LED_UNSENT, BitmapId::IDB_LED_GREY_SMALL);
     view.setPicture(IDC_LED_UNSAVED, BitmapId::IDB_LED_GREY_SMALL);
     view.setPicture(IDC_LED_SAVED, BitmapId::IDB_LED_GREEN_SMALL);
 }
 
-void onDisconnect(MainView& view) {
+void onDisconnect(AppContext& ctx, MainView& view) {
     view.stopStatusTimer();
-    serialClose();
-    view.setText(IDC_STATUS_TEXT, text(TXT_DISCONNECTED));
-    view.setText(IDC_PORT_LIST, text(TXT_SELECT_PORT));
+    serialClose(ctx.serialLink);
+    view.setText(IDC_STATUS_TEXT, ctx.text(TXT_DISCONNECTED));
+    view.setText(IDC_PORT_LIST, ctx.text(TXT_SELECT_PORT));
     view.enable(IDC_DISCONNECT, false);
     view.enable(IDC_PORT_LIST, true);
     enableAll(view,
@@ -466,28 +470,28 @@ void onDisconnect(MainView& view) {
     view.setPicture(IDC_LED_UNSAVED, BitmapId::IDB_LED_GREY_SMALL);
     view.setPicture(IDC_LED_SAVED, BitmapId::IDB_LED_GREY_SMALL);
     view.setPicture(IDC_INTERVAL_LED, BitmapId::IDB_LED_GREY);
-    appState.firstHoldoff = true;
-    appState.silentCycles = 0;
-    appState.shownError = 99;
-    appState.errorStatusShown = false;
+    ctx.appState.firstHoldoff = true;
+    ctx.appState.silentCycles = 0;
+    ctx.appState.shownError = 99;
+    ctx.appState.errorStatusShown = false;
 }
 
-void onExit(MainView& view) {
+void onExit(AppContext& ctx, MainView& view) {
     view.stopStatusTimer();
-    serialClose();
+    serialClose(ctx.serialLink);
     view.endDialog();
 }
 
-void onPortLost(MainView& view) {
-    onDisconnect(view);
-    view.setText(IDC_STATUS_TEXT, text(TXT_CONNECTION_ERROR));
+void onPortLost(AppContext& ctx, MainView& view) {
+    onDisconnect(ctx, view);
+    view.setText(IDC_STATUS_TEXT, ctx.text(TXT_CONNECTION_ERROR));
 }
 
-void onDeviceSilent(MainView& view) {
-    onPortLost(view);
+void onDeviceSilent(AppContext& ctx, MainView& view) {
+    onPortLost(ctx, view);
     view.setToolTip(IDC_STATUS_TEXT,
-                    germanTexts() ? "Das Gerät antwortet nicht mehr. Prüfen Sie Stromversorgung "
-                                    "und Kabel und wählen Sie die Schnittstelle erneut."
-                                  : "The device stopped answering. Check its power and cable, "
-                                    "then select the port again.");
+                    germanTexts(ctx) ? "Das Gerät antwortet nicht mehr. Prüfen Sie Stromversorgung "
+                                       "und Kabel und wählen Sie die Schnittstelle erneut."
+                                     : "The device stopped answering. Check its power and cable, "
+                                       "then select the port again.");
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/ControlId.h"
-#include "ui/MainView.h"
+#include "window/ControlId.h"
+#include "window/MainView.h"
 
 #include <span>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // Chooses the text column from the user's locale (English 0, German 1,
-// French 2, anything else 0) into appState.languageIndex, then fixes the
-// numeric conventions to "C" so every number uses "." as decimal separator.
-void chooseLanguage();
+// French 2, anything else 0) and returns it, then fixes the numeric
+// conventions to "C" so every number uses "." as decimal separator.
+int chooseLanguage();
 
 // The ordered, case-sensitive rule on a locale name in Windows form
 // ("German_Germany.1252"): "English" 0, else "German" 1, else "French" 2, else 0.

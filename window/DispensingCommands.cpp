@@ -1,9 +1,10 @@
-#include "ui/DispensingCommands.h"
+#include "window/DispensingCommands.h"
 
 #include "device/Protocol.h"
-#include "settings/SettingsModel.h"
-#include "ui/ControlGroups.h"
-#include "ui/MainView.h"
+#include "settings/BoundedFormat.h"
+#include "window/AppContext.h"
+#include "window/ControlGroups.h"
+#include "window/MainView.h"
 
 #include <span>
 
@@ -27,10 +28,10 @@ std::span<const ControlId> runLock(int32_t dropMode) {
     }
 }
 
-void sendCommand(const char* command) {
+void sendCommand(SerialLink& link, const char* command) {
     char buffer[kCommandBufferSize] = {};
-    protocol::format(buffer, sizeof buffer, "%s", command);
-    protocol::send(buffer);
+    boundedFormat(buffer, sizeof buffer, "%s", command);
+    protocol::send(link, buffer);
 }
 
 void showRunning(MainView& view, int32_t dropMode) {
@@ -45,39 +46,39 @@ void showIdle(MainView& view, int32_t dropMode) {
 
 // A drop or manual run: the counter now is the baseline from which the poll
 // measures the run's end.
-void startCountedRun(MainView& view) {
+void startCountedRun(AppContext& ctx, MainView& view) {
     char buffer[kCommandBufferSize] = {};
-    protocol::format(buffer, sizeof buffer, "%s", protocol::kQueryDropCounter);
-    if (protocol::exchangeInPlace(buffer, kCommandBufferSize - 1)) {
-        protocol::parseInt(buffer, appState.counterAtStart);
+    boundedFormat(buffer, sizeof buffer, "%s", protocol::kQueryDropCounter);
+    if (protocol::exchangeInPlace(ctx.serialLink, buffer, kCommandBufferSize - 1)) {
+        protocol::parseInt(buffer, ctx.appState.counterAtStart);
     }
-    protocol::format(buffer, sizeof buffer, protocol::kDrop,
-                     static_cast<int32_t>(deviceSettings.dropNr));
-    protocol::send(buffer);
-    showRunning(view, deviceSettings.dropMode);
+    boundedFormat(buffer, sizeof buffer, protocol::kDrop,
+                  static_cast<int32_t>(ctx.deviceSettings.dropNr));
+    protocol::send(ctx.serialLink, buffer);
+    showRunning(view, ctx.deviceSettings.dropMode);
 }
 
-void stopCountedRun(MainView& view) {
-    sendCommand(protocol::kStop);
-    appState.counterAtStart = appState.dropCounter;
-    showIdle(view, deviceSettings.dropMode);
+void stopCountedRun(AppContext& ctx, MainView& view) {
+    sendCommand(ctx.serialLink, protocol::kStop);
+    ctx.appState.counterAtStart = ctx.appState.dropCounter;
+    showIdle(view, ctx.deviceSettings.dropMode);
 }
 
 } // namespace
 
-void onStartToggled(MainView& view) {
+void onStartToggled(AppContext& ctx, MainView& view) {
     const bool checked = view.check(IDC_START) == 1;
-    switch (deviceSettings.dropMode) {
+    switch (ctx.deviceSettings.dropMode) {
     case 0:
     case 1:
         if (checked) {
-            startCountedRun(view);
+            startCountedRun(ctx, view);
         } else {
-            stopCountedRun(view);
+            stopCountedRun(ctx, view);
         }
         break;
     case 2:
-        sendCommand(checked ? protocol::kIntervalStart : protocol::kIntervalStop);
+        sendCommand(ctx.serialLink, checked ? protocol::kIntervalStart : protocol::kIntervalStop);
         if (checked) {
             showRunning(view, 2);
         } else {
@@ -89,35 +90,35 @@ void onStartToggled(MainView& view) {
     }
 }
 
-void onStop(MainView& view) {
-    const int32_t dropMode = deviceSettings.dropMode;
+void onStop(AppContext& ctx, MainView& view) {
+    const int32_t dropMode = ctx.deviceSettings.dropMode;
     if (dropMode == 2) {
-        sendCommand(protocol::kIntervalStop);
+        sendCommand(ctx.serialLink, protocol::kIntervalStop);
         view.setCheck(IDC_START, 0);
         showIdle(view, 2);
         return;
     }
-    sendCommand(protocol::kStop);
+    sendCommand(ctx.serialLink, protocol::kStop);
     view.setCheck(IDC_START, 0);
-    appState.counterAtStart = appState.dropCounter;
+    ctx.appState.counterAtStart = ctx.appState.dropCounter;
     showIdle(view, dropMode);
 }
 
-void onZero(MainView& view) {
+void onZero(AppContext& ctx, MainView& view) {
     char buffer[kZeroBufferSize] = {};
-    protocol::format(buffer, sizeof buffer, "%s", protocol::kClearDropCounter);
-    protocol::send(buffer);
+    boundedFormat(buffer, sizeof buffer, "%s", protocol::kClearDropCounter);
+    protocol::send(ctx.serialLink, buffer);
 
     // A counted run goes on at the device from the zeroed counter. Its
     // baseline moves down by the count the window last knew, so the drops
     // already counted still count and the poll does not take the counter's
     // fall for the run's end. The window's counter is now the device's 0, so
     // a second Zero before the next poll moves the baseline no further.
-    const int32_t dropMode = deviceSettings.dropMode;
+    const int32_t dropMode = ctx.deviceSettings.dropMode;
     if ((dropMode == 0 || dropMode == 1) && view.check(IDC_START) == 1) {
-        appState.counterAtStart =
-            static_cast<int32_t>(static_cast<uint32_t>(appState.counterAtStart) -
-                                 static_cast<uint32_t>(appState.dropCounter));
-        appState.dropCounter = 0;
+        ctx.appState.counterAtStart =
+            static_cast<int32_t>(static_cast<uint32_t>(ctx.appState.counterAtStart) -
+                                 static_cast<uint32_t>(ctx.appState.dropCounter));
+        ctx.appState.dropCounter = 0;
     }
 }

@@ -1,13 +1,14 @@
-#include "device/StatusPoll.h"
+#include "window/StatusPoll.h"
 
-#include "device/Connection.h"
 #include "device/Protocol.h"
 #include "serial/SerialLink.h"
-#include "settings/ChangeIndicator.h"
-#include "settings/SettingsModel.h"
-#include "ui/ControlGroups.h"
-#include "ui/MainView.h"
-#include "ui/TextTable.h"
+#include "settings/BoundedFormat.h"
+#include "window/AppContext.h"
+#include "window/ChangeIndicator.h"
+#include "window/Connection.h"
+#include "window/ControlGroups.h"
+#include "window/MainView.h"
+#include "window/TextTable.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ constexpr int32_t kErrorNoSensor = 21;
 // One poll cycle: its two buffers and the replies that only this cycle uses,
 // each 0 until a reply sets it.
 struct Cycle {
+    AppContext& ctx;
     MainView& view;
     char command[kCommandBufferSize] = {};
     char reply[kReplyBufferSize] = {};
@@ -38,8 +40,8 @@ struct Cycle {
 
     // Returns whether a reply came; without one the step does nothing more.
     bool ask(const char* query) {
-        protocol::format(command, sizeof command, "%s", query);
-        const bool replied = protocol::exchange(command, reply, kReplyMaxChars);
+        boundedFormat(command, sizeof command, "%s", query);
+        const bool replied = protocol::exchange(ctx.serialLink, command, reply, kReplyMaxChars);
         answered += replied ? 1 : 0;
         return replied;
     }
@@ -63,12 +65,12 @@ template <typename T> bool mirror(T reported, T& device, T& edit) {
 
 void setNumber(MainView& view, ControlId id, int32_t value) {
     char text[16];
-    protocol::format(text, sizeof text, "%d", value);
+    boundedFormat(text, sizeof text, "%d", value);
     view.setText(id, text);
 }
 
-void drainWaitingLine(Cycle&) {
-    protocol::drainTerminator();
+void drainWaitingLine(Cycle& cycle) {
+    protocol::drainTerminator(cycle.ctx.serialLink);
 }
 
 void pollStatus(Cycle& cycle) {
@@ -79,61 +81,63 @@ void pollStatus(Cycle& cycle) {
 
 // The device has finished a drop or manual run: show it idle again. Nothing
 // is sent; the device stopped by itself.
-void endCountedRun(MainView& view) {
+void endCountedRun(AppContext& ctx, MainView& view) {
     view.enable(IDC_STOP, false);
     view.setCheck(IDC_START, 0);
-    appState.counterAtStart = appState.dropCounter;
-    if (deviceSettings.dropMode == 0) {
+    ctx.appState.counterAtStart = ctx.appState.dropCounter;
+    if (ctx.deviceSettings.dropMode == 0) {
         controlgroups::enableAll(view, controlgroups::kDropRunLock, true);
-    } else if (deviceSettings.dropMode == 1) {
+    } else if (ctx.deviceSettings.dropMode == 1) {
         controlgroups::enableAll(view, controlgroups::kManualRunLock, true);
     }
 }
 
 void pollCounter(Cycle& cycle) {
+    AppContext& ctx = cycle.ctx;
     if (!cycle.ask(protocol::kQueryDropCounter)) {
         return;
     }
     MainView& view = cycle.view;
-    protocol::parseInt(cycle.reply, appState.dropCounter);
-    setNumber(view, IDC_COUNTER, appState.dropCounter);
-    if (editSettings.dropMode != 0) {
+    protocol::parseInt(cycle.reply, ctx.appState.dropCounter);
+    setNumber(view, IDC_COUNTER, ctx.appState.dropCounter);
+    if (ctx.editSettings.dropMode != 0) {
         char display[64];
-        formatSignedDuration(display, sizeof display, appState.dropCounter,
-                             deviceSettings.timeBase);
+        formatSignedDuration(display, sizeof display, ctx.appState.dropCounter,
+                             ctx.deviceSettings.timeBase);
         view.setText(IDC_COUNTER_TIME, display);
     }
 
-    if (deviceSettings.dropMode == 2 || view.check(IDC_START) == 0) {
+    if (ctx.deviceSettings.dropMode == 2 || view.check(IDC_START) == 0) {
         return;
     }
     // Unsigned, so that a counter zeroed during the run (below the baseline)
     // counts as far beyond the target and ends the run.
-    const uint32_t counted = static_cast<uint32_t>(appState.dropCounter) -
-                             static_cast<uint32_t>(appState.counterAtStart);
-    if (counted >= deviceSettings.dropNr || cycle.status != 1) {
-        endCountedRun(view);
+    const uint32_t counted = static_cast<uint32_t>(ctx.appState.dropCounter) -
+                             static_cast<uint32_t>(ctx.appState.counterAtStart);
+    if (counted >= ctx.deviceSettings.dropNr || cycle.status != 1) {
+        endCountedRun(ctx, view);
     }
 }
 
 void pollOperatingMode(Cycle& cycle) {
+    AppContext& ctx = cycle.ctx;
     if (!cycle.ask(protocol::kQueryOperatingMode)) {
         return;
     }
     protocol::parseInt(cycle.reply, cycle.operatingMode);
-    mirror(cycle.operatingMode, deviceSettings.operatingMode, editSettings.operatingMode);
+    mirror(cycle.operatingMode, ctx.deviceSettings.operatingMode, ctx.editSettings.operatingMode);
 }
 
 // The device switched its drop mode itself: lay the window out for it and
 // show no run, since a run of the old mode has ended with the switch.
-void switchLayout(MainView& view, int32_t mode) {
+void switchLayout(AppContext& ctx, MainView& view, int32_t mode) {
     if (mode < 0 || mode > 2) {
         return;
     }
     view.enable(IDC_START, mode != 2);
     view.setCheck(IDC_START, 0);
-    appState.counterAtStart = appState.dropCounter;
-    view.setText(IDC_COUNTER_LABEL, text(mode == 0 ? TXT_COUNTER : TXT_DISPENSING_DURATION));
+    ctx.appState.counterAtStart = ctx.appState.dropCounter;
+    view.setText(IDC_COUNTER_LABEL, ctx.text(mode == 0 ? TXT_COUNTER : TXT_DISPENSING_DURATION));
     if (mode == 0) {
         controlgroups::enableAll(view, controlgroups::kUpright, true);
         return;
@@ -143,26 +147,28 @@ void switchLayout(MainView& view, int32_t mode) {
     controlgroups::enableAll(view, controlgroups::kInterval, mode == 2);
     BitmapId lamp = BitmapId::IDB_LED_GREY;
     if (mode == 2) {
-        lamp = intervalValid(deviceSettings.interval) ? BitmapId::IDB_LED_GREEN
-                                                      : BitmapId::IDB_LED_RED;
+        lamp = intervalValid(ctx.deviceSettings.interval) ? BitmapId::IDB_LED_GREEN
+                                                          : BitmapId::IDB_LED_RED;
     }
     view.setPicture(IDC_INTERVAL_LED, lamp);
 }
 
 void pollDropMode(Cycle& cycle) {
+    AppContext& ctx = cycle.ctx;
     if (!cycle.ask(protocol::kQueryDropMode)) {
         return;
     }
     protocol::parseInt(cycle.reply, cycle.dropMode);
-    if (mirror(cycle.dropMode, deviceSettings.dropMode, editSettings.dropMode)) {
-        switchLayout(cycle.view, cycle.dropMode);
+    if (mirror(cycle.dropMode, ctx.deviceSettings.dropMode, ctx.editSettings.dropMode)) {
+        switchLayout(ctx, cycle.view, cycle.dropMode);
     }
 }
 
 // Keeps the Start button in step with an interval run, whether it ended or
 // was started at the device.
 void pollIntervalState(Cycle& cycle) {
-    if (editSettings.dropMode != 2) {
+    AppContext& ctx = cycle.ctx;
+    if (ctx.editSettings.dropMode != 2) {
         return;
     }
     MainView& view = cycle.view;
@@ -183,36 +189,38 @@ void pollIntervalState(Cycle& cycle) {
 }
 
 void pollError(Cycle& cycle) {
+    AppContext& ctx = cycle.ctx;
     if (!cycle.ask(protocol::kQueryError)) {
         return;
     }
-    protocol::parseInt(cycle.reply, appState.lastError);
-    const int32_t code = appState.lastError;
-    if (appState.errorStatusShown && code == appState.shownError) {
+    protocol::parseInt(cycle.reply, ctx.appState.lastError);
+    const int32_t code = ctx.appState.lastError;
+    if (ctx.appState.errorStatusShown && code == ctx.appState.shownError) {
         return;
     }
     char status[64];
     if (code == kErrorNone) {
-        protocol::format(status, sizeof status, "OK");
+        boundedFormat(status, sizeof status, "OK");
     } else if (code == kErrorSensorOverdriven) {
-        protocol::format(status, sizeof status, "Error E%i (%s)", code,
-                         text(TXT_DROP_SENSOR_OVERDRIVEN));
+        boundedFormat(status, sizeof status, "Error E%i (%s)", code,
+                      ctx.text(TXT_DROP_SENSOR_OVERDRIVEN));
     } else if (code == kErrorNoSensor) {
-        protocol::format(status, sizeof status, "Error E%i (%s)", code, text(TXT_NO_DROP_SENSOR));
+        boundedFormat(status, sizeof status, "Error E%i (%s)", code, ctx.text(TXT_NO_DROP_SENSOR));
     } else {
-        protocol::format(status, sizeof status, "Error E%i", code);
+        boundedFormat(status, sizeof status, "Error E%i", code);
     }
     cycle.view.setText(IDC_STATUS_TEXT, status);
-    appState.shownError = code;
-    appState.errorStatusShown = true;
+    ctx.appState.shownError = code;
+    ctx.appState.errorStatusShown = true;
 }
 
 void pollDropNr(Cycle& cycle) {
+    AppContext& ctx = cycle.ctx;
     if (!cycle.ask(protocol::kQueryDropNr)) {
         return;
     }
     protocol::parseUnsigned(cycle.reply, cycle.dropNr);
-    if (mirror(cycle.dropNr, deviceSettings.dropNr, editSettings.dropNr)) {
+    if (mirror(cycle.dropNr, ctx.deviceSettings.dropNr, ctx.editSettings.dropNr)) {
         const int32_t shown = static_cast<int32_t>(cycle.dropNr);
         setNumber(cycle.view, IDC_PRESS_DURATION, shown);
         setNumber(cycle.view, IDC_DROP_COUNT, shown);
@@ -227,11 +235,11 @@ constexpr PollStep kPollSteps[] = {drainWaitingLine,  pollStatus,   pollCounter,
 // Steps A to H. Once the port has gone the remaining steps would only talk to
 // a closed channel, so they are left out. Returns how many queries the device
 // answered.
-int runExchanges(MainView& view) {
-    Cycle cycle{view};
+int runExchanges(AppContext& ctx, MainView& view) {
+    Cycle cycle{ctx, view};
     for (const PollStep step : kPollSteps) {
         step(cycle);
-        if (serialLink.portLost) {
+        if (ctx.serialLink.portLost) {
             break;
         }
     }
@@ -240,13 +248,13 @@ int runExchanges(MainView& view) {
 
 // Counts down the hold-off. The expiry of the hold-off that follows a connect
 // leaves Send and Save as they are; any later one enables them again.
-void countDownHoldoff(MainView& view) {
-    --appState.pollHoldoff;
-    if (appState.pollHoldoff > 0) {
+void countDownHoldoff(AppContext& ctx, MainView& view) {
+    --ctx.appState.pollHoldoff;
+    if (ctx.appState.pollHoldoff > 0) {
         return;
     }
-    if (appState.firstHoldoff) {
-        appState.firstHoldoff = false;
+    if (ctx.appState.firstHoldoff) {
+        ctx.appState.firstHoldoff = false;
         return;
     }
     view.enable(IDC_SEND_SETTINGS, true);
@@ -267,42 +275,41 @@ private:
 
 } // namespace
 
-void onTimer(MainView& view, int timerId) {
+void onTimer(AppContext& ctx, MainView& view, int timerId) {
     if (timerId != kStatusTimerId) {
         return;
     }
     // A tick that arrives while a cycle runs (from a nested event loop) is
     // dropped: cycles never overlap.
-    static bool busy = false;
-    if (busy) {
+    if (ctx.pollBusy) {
         return;
     }
-    const BusyGuard guard(busy);
+    const BusyGuard guard(ctx.pollBusy);
 
-    if (serialTakePortLost()) {
-        onPortLost(view);
+    if (serialTakePortLost(ctx.serialLink)) {
+        onPortLost(ctx, view);
         return;
     }
     // A tick still queued when the connection ended has nothing to poll.
-    if (!serialLink.isOpen) {
+    if (!ctx.serialLink.isOpen) {
         return;
     }
-    if (appState.pollHoldoff > 0) {
-        countDownHoldoff(view);
+    if (ctx.appState.pollHoldoff > 0) {
+        countDownHoldoff(ctx, view);
         return;
     }
-    const int answered = runExchanges(view);
-    if (serialTakePortLost()) {
-        onPortLost(view);
+    const int answered = runExchanges(ctx, view);
+    if (serialTakePortLost(ctx.serialLink)) {
+        onPortLost(ctx, view);
         return;
     }
     // A device that has stopped answering (switched off behind an adapter that
     // stays plugged in) would otherwise block every cycle for the whole wait
     // and leave its last values on screen as if they were current.
-    appState.silentCycles = answered > 0 ? 0 : appState.silentCycles + 1;
-    if (appState.silentCycles >= kSilentCyclesUntilLost) {
-        onDeviceSilent(view);
+    ctx.appState.silentCycles = answered > 0 ? 0 : ctx.appState.silentCycles + 1;
+    if (ctx.appState.silentCycles >= kSilentCyclesUntilLost) {
+        onDeviceSilent(ctx, view);
         return;
     }
-    updateChangeIndicator(view);
+    updateChangeIndicator(ctx, view);
 }

@@ -1,6 +1,0 @@
-#pragma once
-
-class MainView;
-
-void onDispenseModeSelected(MainView& view);
-void onKeyModeSelected(MainView& view);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "serial/SerialLink.h"
+#include "settings/SettingsModel.h"
+#include "window/AppState.h"
+#include "window/TextTable.h"
+
+// Everything the window's handlers work on: what the window holds, what the
+// device holds as far as the tool knows, the window's state and the serial
+// channel. The window owns one; each handler is given it with the view, so two
+// windows (or a window and a test) never share a record.
+struct AppContext {
+    DeviceSettings editSettings;
+    DeviceSettings deviceSettings;
+    AppState appState;
+    SerialLink serialLink;
+    // A poll cycle is running; a tick from a nested event loop meanwhile is
+    // dropped, so that cycles never overlap.
+    bool pollBusy = false;
+
+    // A text of the window's language.
+    const char* text(TextId id) const { return textIn(appState.languageIndex, id); }
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+// The window's values beside the two settings records.
+struct AppState {
+    int32_t languageIndex = 0; // 0 English, 1 German, 2 French
+    int32_t portNumber = 0;    // n of COMn
+    uint8_t pollHoldoff = 0;   // ticks the poll still skips
+    bool firstHoldoff = true;  // next hold-off expiry only clears this flag
+    bool settingsSaved = true; // the last transfer ended saved
+    // A transfer changed a compared field since the last connect or answered
+    // save, so the device's working configuration differs from its saved one.
+    bool changedSinceSave = false;
+    bool serviceToggle = true; // next service key shows (true) or hides the panel
+    int32_t shownError = 100;  // device error code shown
+    // Whether the poll has written an error status since the last connect. The
+    // markers 100 and 99 in shownError are codes a device may really report, so
+    // the first status after a connect is written whatever the code.
+    bool errorStatusShown = false;
+    int32_t lastError = 0;      // last reply to the error query
+    int32_t dropCounter = 0;    // last counter read from the device
+    int32_t counterAtStart = 0; // counter at the start of the current run
+    int32_t idleTime = 0;       // idling time per interval, units
+    // Poll cycles in a row in which the device answered no query.
+    int32_t silentCycles = 0;
+    double firmwareVersion = 0.0; // from the version reply
+};

@@ -1,0 +1,188 @@
+#include "window/FieldEditing.h"
+
+#include "device/Protocol.h"
+#include "settings/BoundedFormat.h"
+#include "window/AppContext.h"
+#include "window/MainView.h"
+
+namespace {
+
+// A field's text is read into a buffer of this size, at most 63 characters;
+// the drops-per-press field is read into a smaller one, at most 15.
+constexpr int kFieldTextSize = 64;
+constexpr int kDropCountTextSize = 16;
+constexpr int kDisplaySize = 64;
+
+bool fieldEmpty(const char* text) {
+    return text[0] == '\0';
+}
+
+// Writes a value back into a field in the "%d" form; an unsigned value beyond
+// the signed range shows as its negative counterpart and parses back to the
+// same unsigned value.
+void setFieldValue(MainView& view, ControlId field, int32_t value) {
+    char text[kFieldTextSize];
+    boundedFormat(text, sizeof text, "%d", value);
+    view.setText(field, text);
+}
+
+void showUnsignedDuration(AppContext& ctx, MainView& view, ControlId display, uint32_t units) {
+    char text[kDisplaySize];
+    formatUnsignedDuration(text, sizeof text, units, ctx.editSettings.timeBase);
+    view.setText(display, text);
+}
+
+void showSignedDuration(AppContext& ctx, MainView& view, ControlId display, int32_t units) {
+    char text[kDisplaySize];
+    formatSignedDuration(text, sizeof text, units, ctx.editSettings.timeBase);
+    view.setText(display, text);
+}
+
+void showIntervalTotal(AppContext& ctx, MainView& view) {
+    ctx.editSettings.interval = intervalWithIdleTime(ctx.appState.idleTime, ctx.editSettings);
+    char text[kDisplaySize];
+    formatTotal(text, sizeof text, ctx.editSettings.interval, ctx.editSettings.timeBase);
+    view.setText(IDC_INTERVAL_DURATION, text);
+}
+
+// The last step of the three interval-mode change handlers. The lamp belongs
+// to interval mode; in the other drop modes it keeps its grey.
+void updateIntervalTotal(AppContext& ctx, MainView& view) {
+    showIntervalTotal(ctx, view);
+    if (ctx.editSettings.dropMode == 2) {
+        view.setPicture(IDC_INTERVAL_LED, intervalValid(ctx.editSettings.interval)
+                                              ? BitmapId::IDB_LED_GREEN
+                                              : BitmapId::IDB_LED_RED);
+    }
+}
+
+// Parses an interval-mode field, where an empty text stands for 0.
+void parseIntervalField(MainView& view, ControlId field, uint32_t& target) {
+    char text[kFieldTextSize] = {};
+    view.getText(field, text, sizeof text);
+    if (fieldEmpty(text)) {
+        target = 0;
+    } else {
+        protocol::parseUnsigned(text, target);
+    }
+}
+
+// The refill of an emptied field from the device copy: the text first, whose
+// change handler updates the displays, then the edit value.
+void refillIfEmpty(MainView& view, ControlId field, uint32_t& editValue, uint32_t deviceValue) {
+    char text[kFieldTextSize] = {};
+    view.getText(field, text, sizeof text);
+    if (!fieldEmpty(text)) {
+        return;
+    }
+    setFieldValue(view, field, static_cast<int32_t>(deviceValue));
+    editValue = deviceValue;
+}
+
+// The lead time lives in two fields; the one losing the focus hands its text,
+// as it stands now, to the other.
+void copyLeadTimeText(MainView& view, ControlId from, ControlId to) {
+    char text[kFieldTextSize] = {};
+    view.getText(from, text, sizeof text);
+    view.setText(to, text);
+}
+
+} // namespace
+
+void onChangeDropCount(AppContext& ctx, MainView& view) {
+    char text[kDropCountTextSize] = {};
+    view.getText(IDC_DROP_COUNT, text, sizeof text);
+    protocol::parseUnsigned(text, ctx.editSettings.dropNr);
+}
+
+void onChangePressDuration(AppContext& ctx, MainView& view) {
+    char text[kFieldTextSize] = {};
+    view.getText(IDC_PRESS_DURATION, text, sizeof text);
+    protocol::parseUnsigned(text, ctx.editSettings.dropNr);
+    showUnsignedDuration(ctx, view, IDC_PRESS_DURATION_CALC, ctx.editSettings.dropNr);
+}
+
+void onChangeManualLeadTime(AppContext& ctx, MainView& view) {
+    char text[kFieldTextSize] = {};
+    view.getText(IDC_MANUAL_LEAD_TIME, text, sizeof text);
+    protocol::parseUnsigned(text, ctx.editSettings.leadTime);
+    showUnsignedDuration(ctx, view, IDC_MANUAL_LEAD_CALC, ctx.editSettings.leadTime);
+}
+
+void onChangeIntervalLeadTime(AppContext& ctx, MainView& view) {
+    parseIntervalField(view, IDC_INTERVAL_LEAD_TIME, ctx.editSettings.leadTime);
+    showUnsignedDuration(ctx, view, IDC_INTERVAL_LEAD_CALC, ctx.editSettings.leadTime);
+    updateIntervalTotal(ctx, view);
+}
+
+void onChangeIntervalDispense(AppContext& ctx, MainView& view) {
+    parseIntervalField(view, IDC_INTERVAL_DISPENSE, ctx.editSettings.intervalDispense);
+    showUnsignedDuration(ctx, view, IDC_INTERVAL_DISPENSE_CALC, ctx.editSettings.intervalDispense);
+    updateIntervalTotal(ctx, view);
+}
+
+void onChangeIdleTime(AppContext& ctx, MainView& view) {
+    char text[kFieldTextSize] = {};
+    view.getText(IDC_IDLE_TIME, text, sizeof text);
+    if (fieldEmpty(text)) {
+        ctx.appState.idleTime = 0;
+    } else {
+        protocol::parseInt(text, ctx.appState.idleTime);
+    }
+    showSignedDuration(ctx, view, IDC_IDLE_CALC, ctx.appState.idleTime);
+    updateIntervalTotal(ctx, view);
+}
+
+void onKillFocusPressDuration(AppContext& ctx, MainView& view) {
+    refillIfEmpty(view, IDC_PRESS_DURATION, ctx.editSettings.dropNr, ctx.deviceSettings.dropNr);
+}
+
+void onKillFocusManualLeadTime(AppContext& ctx, MainView& view) {
+    refillIfEmpty(view, IDC_MANUAL_LEAD_TIME, ctx.editSettings.leadTime,
+                  ctx.deviceSettings.leadTime);
+    copyLeadTimeText(view, IDC_MANUAL_LEAD_TIME, IDC_INTERVAL_LEAD_TIME);
+}
+
+void onKillFocusIntervalLeadTime(AppContext& ctx, MainView& view) {
+    refillIfEmpty(view, IDC_INTERVAL_LEAD_TIME, ctx.editSettings.leadTime,
+                  ctx.deviceSettings.leadTime);
+    copyLeadTimeText(view, IDC_INTERVAL_LEAD_TIME, IDC_MANUAL_LEAD_TIME);
+}
+
+void onKillFocusIntervalDispense(AppContext& ctx, MainView& view) {
+    refillIfEmpty(view, IDC_INTERVAL_DISPENSE, ctx.editSettings.intervalDispense,
+                  ctx.deviceSettings.intervalDispense);
+}
+
+void onKillFocusIdleTime(AppContext& ctx, MainView& view) {
+    char text[kFieldTextSize] = {};
+    view.getText(IDC_IDLE_TIME, text, sizeof text);
+    if (!fieldEmpty(text)) {
+        return;
+    }
+    ctx.appState.idleTime = idleTimeOf(ctx.deviceSettings);
+    setFieldValue(view, IDC_IDLE_TIME, ctx.appState.idleTime);
+}
+
+void onTimeBase1s(AppContext& ctx, MainView& view) {
+    ctx.editSettings.timeBase = 1.0;
+    refreshCalculatedDisplays(ctx, view);
+}
+
+void onTimeBase100ms(AppContext& ctx, MainView& view) {
+    ctx.editSettings.timeBase = 0.1;
+    refreshCalculatedDisplays(ctx, view);
+}
+
+void onInitSystemClicked(AppContext& ctx, MainView& view) {
+    ctx.editSettings.initSystem = view.check(IDC_INIT_SYSTEM) == 1 ? 1 : 0;
+}
+
+void refreshCalculatedDisplays(AppContext& ctx, MainView& view) {
+    showUnsignedDuration(ctx, view, IDC_MANUAL_LEAD_CALC, ctx.editSettings.leadTime);
+    showUnsignedDuration(ctx, view, IDC_PRESS_DURATION_CALC, ctx.editSettings.dropNr);
+    showUnsignedDuration(ctx, view, IDC_INTERVAL_LEAD_CALC, ctx.editSettings.leadTime);
+    showUnsignedDuration(ctx, view, IDC_INTERVAL_DISPENSE_CALC, ctx.editSettings.intervalDispense);
+    showSignedDuration(ctx, view, IDC_IDLE_CALC, ctx.appState.idleTime);
+    showIntervalTotal(ctx, view);
+}

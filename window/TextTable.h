@@ -1,0 +1,7 @@
+#pragma once
+
+#include "window/TextId.h"
+
+// The text table: kLanguageCount columns of TXT_COUNT texts, UTF-8 encoded.
+// The text of one column; an unknown column reads the English one.
+const char* textIn(int languageIndex, TextId id);
