@@ -1,5 +1,6 @@
 #include "app/CVarnexConfigurationApp.h"
 
+#include "app/TerminationSignals.h"
 #include "ui/CVarnexConfigurationDlg.h"
 #include "ui/WindowImages.h"
 
@@ -20,7 +21,16 @@ void CVarnexConfigurationApp::configure() {
 }
 
 int CVarnexConfigurationApp::runMainWindow() {
+    TerminationSignals termination;
     CVarnexConfigurationDlg window;
+    // A shutdown, Ctrl+C or a closed terminal ends the program as Exit does:
+    // the timer stops and the port is closed, which removes its lock file.
+    // Exit ends only the window's own loop; a message box, the About box or a
+    // menu open at that moment runs a loop of its own, so every loop is ended.
+    QObject::connect(&termination, &TerminationSignals::received, &window, [&window] {
+        window.OnExit();
+        QCoreApplication::exit(0);
+    });
     // The result is not looked at: Exit, Esc and the close box all end here.
     window.exec();
     return 0;

@@ -15,7 +15,8 @@ public:
     // separator for every number (QApplication switched the C locale to the
     // user's), the application's name, version and icon.
     static void configure();
-    // Constructs the main window, runs it modally until it closes, destroys it.
+    // Constructs the main window, runs it modally until it closes or SIGTERM,
+    // SIGINT or SIGHUP ends it as Exit does, destroys it.
     static int runMainWindow();
 
 private:

@@ -1,6 +1,8 @@
 #include "serial/PortScan.h"
 
+#include "serial/EmptyUartSlot.h"
 #include "serial/SerialLink.h"
+#include "serial/TtyDriver.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <linux/serial.h>
+#include <optional>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,14 +21,17 @@ namespace {
 
 enum class ProbeResult { Absent, Unusable, Present };
 
-// An opened path is a serial port only if it is a terminal, and a legacy UART
-// slot answers like one even with no chip behind it; the driver then reports
-// the port's type as unknown.
-ProbeResult classifyOpened(int fd) {
+// An opened path is a serial port only if it is a terminal, and an on-board
+// UART slot answers like one even with no chip behind it.
+ProbeResult classifyOpened(int fd, const QString& path) {
     if (::isatty(fd) == 0)
         return ProbeResult::Unusable;
     serial_struct info{};
-    if (::ioctl(fd, TIOCGSERIAL, &info) == 0 && info.type == PORT_UNKNOWN)
+    std::optional<int> reportedType;
+    if (::ioctl(fd, TIOCGSERIAL, &info) == 0)
+        reportedType = info.type;
+    const QString device = ttyDeviceName(path);
+    if (isEmptyUartSlot(device, ttyDriverName(device), reportedType))
         return ProbeResult::Unusable;
     return ProbeResult::Present;
 }
@@ -68,7 +74,8 @@ std::vector<PortInfo> probePorts() {
         const QString path = serialDevicePath(number);
         const QByteArray nativePath = QFile::encodeName(path);
         const int fd = ::open(nativePath.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        const ProbeResult result = fd >= 0 ? classifyOpened(fd) : classifyFailed(errno, nativePath);
+        const ProbeResult result =
+            fd >= 0 ? classifyOpened(fd, path) : classifyFailed(errno, nativePath);
         opened[number] = fd;
         if (result == ProbeResult::Present)
             present.push_back(PortInfo{number, path, QString()});

@@ -10,6 +10,7 @@
 #include "window/TextTable.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <climits>
@@ -45,8 +46,39 @@ bool germanTexts(const AppContext& ctx) {
     return ctx.appState.languageIndex == 1;
 }
 
-// Why the open failed, and for a refused permission how the operator gets it:
-// membership in the group that owns the device file.
+// How the operator gets a refused permission: membership in the group that
+// owns the device file, unless the file's mode denies that group too; then
+// joining it would not help, and the mode itself has to change.
+QString permissionAdvice(const AppContext& ctx, const QString& path) {
+    const QFileInfo device(path);
+    QString group = device.group();
+    if (group.isEmpty()) {
+        group = QStringLiteral("dialout");
+    }
+    const QFile::Permissions groupAccess = QFile::ReadGroup | QFile::WriteGroup;
+    if (device.exists() && (device.permissions() & groupAccess) != groupAccess) {
+        return germanTexts(ctx)
+                   ? QStringLiteral("\nDie Zugriffsrechte von %2 erlauben der Gruppe \"%1\" nicht "
+                                    "das Lesen und Schreiben; eine udev-Regel oder der "
+                                    "Administrator muss dieser Gruppe Lese- und Schreibzugriff "
+                                    "geben.")
+                         .arg(group, path)
+                   : QStringLiteral("\nThe permissions of %2 do not let its group \"%1\" read "
+                                    "and write it; a udev rule or the administrator must grant "
+                                    "that group read and write access.")
+                         .arg(group, path);
+    }
+    return germanTexts(ctx)
+               ? QStringLiteral("\nIhr Benutzer muss Mitglied der Gruppe \"%1\" sein, der %2 "
+                                "gehört (sudo usermod -aG %1 $USER); danach ab- und wieder "
+                                "anmelden.")
+                     .arg(group, path)
+               : QStringLiteral("\nYour user must be a member of the group \"%1\" that owns "
+                                "%2 (sudo usermod -aG %1 $USER); then log out and in again.")
+                     .arg(group, path);
+}
+
+// Why the open failed, and for a refused permission how the operator gets it.
 void explainOpenFailure(AppContext& ctx, MainView& view) {
     QString reason = ctx.serialLink.lastOpenError;
     if (reason.isEmpty()) {
@@ -57,19 +89,7 @@ void explainOpenFailure(AppContext& ctx, MainView& view) {
                       ? QStringLiteral("Die Schnittstelle ließ sich nicht öffnen: %1").arg(reason)
                       : QStringLiteral("The port could not be opened: %1").arg(reason);
     if (ctx.serialLink.lastOpenPermissionDenied) {
-        const QString path = serialDevicePath(ctx.appState.portNumber);
-        QString group = QFileInfo(path).group();
-        if (group.isEmpty()) {
-            group = QStringLiteral("dialout");
-        }
-        tip += germanTexts(ctx)
-                   ? QStringLiteral("\nIhr Benutzer muss Mitglied der Gruppe \"%1\" sein, der %2 "
-                                    "gehört (sudo usermod -aG %1 $USER); danach ab- und wieder "
-                                    "anmelden.")
-                         .arg(group, path)
-                   : QStringLiteral("\nYour user must be a member of the group \"%1\" that owns "
-                                    "%2 (sudo usermod -aG %1 $USER); then log out and in again.")
-                         .arg(group, path);
+        tip += permissionAdvice(ctx, serialDevicePath(ctx.appState.portNumber));
     }
     view.setToolTip(IDC_STATUS_TEXT, tip.toUtf8().constData());
 }

@@ -1,16 +1,21 @@
 #include "app/CVarnexConfigurationApp.h"
+#include "serial/SerialLink.h"
+#include "support/SimulatedDevice.h"
 #include "ui/CVarnexConfigurationDlg.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +62,107 @@ TEST(CVarnexConfigurationAppTest, EscAndTheCloseBoxEndTheRunButEnterDoesNot) {
         EXPECT_EQ(result, 0);
         EXPECT_TRUE(openAfterEnter);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+// The lock files that the port writes for a device path: LCK.. and the path
+// with every slash made an underscore, in the first usable lock directory.
+bool portLockExists(const QString& portPath) {
+    const QString name = QStringLiteral("LCK..") + QString(portPath).replace(u'/', u'_');
+    for (const char* directory : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
+                                  "/tmp", "/var/tmp", "/var/lock/lockdev", "/run/lock"}) {
+        if (QFile::exists(QLatin1String(directory) + u'/' + name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+enum class OpenWindow { MainWindow, MessageBox, AboutBox };
+
+// Connects the window to a simulated device, opens what `where` names, has
+// the signal arrive there, and reports the window that was active then,
+// whether the port's lock file existed while connected and whether the
+// channel and the lock file were gone when the run had ended. Ends the
+// process with the run's result.
+[[noreturn]] void connectThenSignal(int signalNumber, OpenWindow where) {
+    // As when started from a terminal, whatever the test runner ignores.
+    for (const int ending : {SIGTERM, SIGINT, SIGHUP}) {
+        std::signal(ending, SIG_DFL);
+    }
+    // A run that the signal fails to end is ended here, not by the test's timeout.
+    ::alarm(60);
+    int result = 0;
+    {
+        SimulatedDevice devices;
+        bool lockedWhileConnected = false;
+        bool openAtTheEnd = true;
+        std::string activeWindow;
+        const auto raiseSignal = [&] {
+            activeWindow = QApplication::activeModalWidget()->metaObject()->className();
+            std::raise(signalNumber);
+        };
+        bool operated = false;
+        QTimer hand;
+        hand.setInterval(10);
+        QObject::connect(&hand, &QTimer::timeout, [&] {
+            auto* window =
+                qobject_cast<CVarnexConfigurationDlg*>(QApplication::activeModalWidget());
+            if (window == nullptr || operated) {
+                return;
+            }
+            operated = true;
+            QObject::connect(window, &QDialog::finished, [&openAtTheEnd, window] {
+                openAtTheEnd = window->context().serialLink.isOpen;
+            });
+            window->comboSelect(IDC_PORT_LIST, 0);
+            window->OnPortSelected();
+            lockedWhileConnected =
+                window->context().serialLink.isOpen && portLockExists(devices.portPath());
+            if (where == OpenWindow::MainWindow) {
+                raiseSignal();
+                return;
+            }
+            QTimer::singleShot(50, raiseSignal);
+            if (where == OpenWindow::MessageBox) {
+                window->messageBox("Waiting for the signal", "Test");
+            } else {
+                window->OnSysCommand(CVarnexConfigurationDlg::IDM_ABOUTBOX);
+            }
+        });
+        hand.start();
+        result = CVarnexConfigurationApp::runMainWindow();
+        std::fprintf(stderr,
+                     "signal in %s, locked while connected %d, open after the end %d, locked "
+                     "after the end %d\n",
+                     activeWindow.c_str(), lockedWhileConnected, openAtTheEnd,
+                     portLockExists(devices.portPath()));
+        std::fflush(stderr);
+    }
+    _exit(result);
+}
+
+// SIGTERM, SIGINT and SIGHUP end the program as Exit does: the port is closed
+// and its lock file removed, also while a message box or the About box waits
+// for the operator. Each case runs in a child process of its own, since an
+// ending signal ends every event loop of the process.
+TEST(CVarnexConfigurationAppTest, EndingSignalsCloseThePortAndEndTheRunNormally) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* what;
+        int signalNumber;
+        OpenWindow where;
+        const char* activeWindow;
+    } cases[] = {
+        {"SIGTERM", SIGTERM, OpenWindow::MainWindow, "CVarnexConfigurationDlg"},
+        {"SIGINT", SIGINT, OpenWindow::MessageBox, "QMessageBox"},
+        {"SIGHUP", SIGHUP, OpenWindow::AboutBox, "CAboutDlg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " in " + c.activeWindow);
+        EXPECT_EXIT(connectThenSignal(c.signalNumber, c.where), ::testing::ExitedWithCode(0),
+                    std::string("signal in ") + c.activeWindow +
+                        ", locked while connected 1, open after the end 0, locked after the end 0");
     }
 }
 

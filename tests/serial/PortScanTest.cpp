@@ -1,15 +1,19 @@
 #include "serial/PortScan.h"
+#include "serial/EmptyUartSlot.h"
 #include "serial/SerialLink.h"
+#include "serial/TtyDriver.h"
 #include "support/PseudoTerminal.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/serial.h>
+#include <optional>
 #include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -112,6 +116,61 @@ TEST_F(PortScanTest, UartSlotWithoutHardwareIsNotListed) {
         GTEST_SKIP() << "this machine has no UART slot without hardware";
     ASSERT_TRUE(QFile::link(emptySlot, devicePath("ttyS0")));
     EXPECT_TRUE(probePorts().empty());
+}
+
+// USB serial adapters and CDC ACM modems report the port type as unknown for
+// every working port; only the serial core's empty UART slots are hidden.
+TEST(EmptyUartSlotTest, OnlyASerialCoreSlotWithoutAUartIsEmpty) {
+    const struct {
+        const char* what;
+        const char* name;
+        const char* driver;
+        std::optional<int> reportedType;
+        bool empty;
+    } cases[] = {
+        {"FTDI adapter", "ttyUSB0", "ftdi_sio", PORT_UNKNOWN, false},
+        {"CH340 adapter", "ttyUSB3", "ch341-uart", PORT_UNKNOWN, false},
+        {"CP210x adapter", "ttyUSB1", "cp210x", PORT_UNKNOWN, false},
+        {"CDC ACM modem", "ttyACM0", "cdc_acm", PORT_UNKNOWN, false},
+        {"8250 slot with a UART", "ttyS0", "serial8250", PORT_16550A, false},
+        {"8250 slot without a UART", "ttyS1", "serial8250", PORT_UNKNOWN, true},
+        {"serial-core slot with a UART (Linux 6.5 on)", "ttyS0", "port", PORT_16550A, false},
+        {"serial-core slot without a UART (Linux 6.5 on)", "ttyS3", "port", PORT_UNKNOWN, true},
+        {"ttyS without /sys, no UART", "ttyS2", "", PORT_UNKNOWN, true},
+        {"ttyS without /sys, with a UART", "ttyS2", "", PORT_16550A, false},
+        {"USB adapter without /sys", "ttyUSB0", "", PORT_UNKNOWN, false},
+        {"pseudo-terminal", "4", "", std::nullopt, false},
+        // A link ttyS0 in the device directory to /dev/pts/7 is judged by its
+        // target's name, which is no ttyS name.
+        {"link to a pseudo-terminal", "7", "", std::nullopt, false},
+        {"8250 slot that does not answer the query", "ttyS1", "serial8250", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(isEmptyUartSlot(QString::fromLatin1(c.name), QString::fromLatin1(c.driver),
+                                  c.reportedType),
+                  c.empty);
+    }
+}
+
+// The driver is looked up for the device a path finally leads to: a link in
+// the device directory names its target, and a pseudo-terminal has no driver.
+TEST_F(PortScanTest, DriverIsThatOfTheDeviceBehindTheLink) {
+    PseudoTerminal pty;
+    offer(pty, "ttyS0");
+    const QString ptyName = QFileInfo(pty.devicePath()).fileName();
+    EXPECT_EQ(ttyDeviceName(devicePath("ttyS0")), ptyName);
+    EXPECT_EQ(ttyDriverName(ptyName), QString());
+    EXPECT_EQ(ttyDeviceName(devicePath("ttyS1")), QString());
+
+    const QFileInfo uartDriver(QStringLiteral("/sys/class/tty/ttyS0/device/driver"));
+    if (!QFile::exists(QStringLiteral("/dev/ttyS0")) || !uartDriver.isSymLink())
+        GTEST_SKIP() << "this machine has no ttyS0 with a driver in /sys";
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/ttyS0"), devicePath("ttyUSB0")));
+    EXPECT_EQ(ttyDeviceName(devicePath("ttyUSB0")), QStringLiteral("ttyS0"));
+    EXPECT_EQ(ttyDriverName(QStringLiteral("ttyS0")),
+              QFileInfo(uartDriver.symLinkTarget()).fileName());
+    EXPECT_FALSE(ttyDriverName(QStringLiteral("ttyS0")).isEmpty());
 }
 
 TEST_F(PortScanTest, PortOfTheOpenChannelIsListedAndKeepsWorking) {

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <ostream>
+#include <pwd.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -434,25 +435,110 @@ TEST_F(ConnectionTest, PortNumberTooLargeForThirtyTwoBitsFailsToOpen) {
     EXPECT_TRUE(device().received().empty());
 }
 
-TEST_F(ConnectionTest, RefusedPermissionNamesTheOwningGroupAndTheRemedy) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root opens every device, so no permission can be refused";
+// Root opens every device whatever its mode. So that a test run by root sees
+// a refusal, it takes the user and group ids of nobody for the open, keeping
+// root as the saved ids to return to; the device directory is opened up so
+// that nobody reaches the link in it.
+class AsNobodyWhenRoot {
+public:
+    explicit AsNobodyWhenRoot(const QString& deviceDirectory) {
+        if (::geteuid() != 0) {
+            return;
+        }
+        const passwd* nobody = ::getpwnam("nobody");
+        if (nobody == nullptr) {
+            return;
+        }
+        QFile::setPermissions(deviceDirectory, QFile::permissions(deviceDirectory) |
+                                                   QFile::ExeOther | QFile::ReadOther);
+        switched_ = ::setresgid(nobody->pw_gid, nobody->pw_gid, 0) == 0 &&
+                    ::setresuid(nobody->pw_uid, nobody->pw_uid, 0) == 0;
     }
-    startDevice();
-    const QString slave = QString::fromStdString(device().slavePath());
-    QFile device(slave);
-    const QFile::Permissions before = device.permissions();
-    ASSERT_TRUE(device.setPermissions(QFile::Permissions{}));
+    ~AsNobodyWhenRoot() {
+        if (switched_) {
+            EXPECT_EQ(::setresuid(0, 0, 0), 0);
+            EXPECT_EQ(::setresgid(0, 0, 0), 0);
+        }
+    }
+    AsNobodyWhenRoot(const AsNobodyWhenRoot&) = delete;
+    AsNobodyWhenRoot& operator=(const AsNobodyWhenRoot&) = delete;
 
-    selectPort("COM9");
-    device.setPermissions(before);
+    // Whether the open runs without root's rights.
+    bool unprivileged() const { return switched_ || ::geteuid() != 0; }
 
-    EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Connection error!");
-    const std::string tip = toolTipOf(IDC_STATUS_TEXT);
-    const std::string group = QFileInfo(slave).group().toStdString();
-    EXPECT_NE(tip.find("The port could not be opened: "), std::string::npos) << tip;
-    EXPECT_NE(tip.find("member of the group \"" + group + "\""), std::string::npos) << tip;
-    EXPECT_NE(tip.find("log out and in again"), std::string::npos) << tip;
+private:
+    bool switched_ = false;
+};
+
+// Joining the group that owns the device helps only when the device's mode
+// lets that group read and write it.
+TEST_F(ConnectionTest, RefusedPermissionNamesTheRemedyThatFitsTheDevicesMode) {
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
+    const QFile::Permissions group = QFile::ReadGroup | QFile::WriteGroup;
+    const struct {
+        const char* what;
+        int language;
+        QFile::Permissions mode;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"group may read and write (0660)",
+         kEnglish,
+         owner | group,
+         {"The port could not be opened: ", "member of the group \"%g\"",
+          "sudo usermod -aG %g $USER", "log out and in again"},
+         {"udev"}},
+        {"only the owner may (0600)",
+         kEnglish,
+         owner,
+         {"The port could not be opened: ",
+          "The permissions of %p do not let its group \"%g\" read and write it",
+          "a udev rule or the administrator must grant that group read and write access"},
+         {"usermod", "member of the group"}},
+        {"only the owner may (0600), German",
+         kGerman,
+         owner,
+         {"Die Schnittstelle ließ sich nicht öffnen: ",
+          "Die Zugriffsrechte von %p erlauben der Gruppe \"%g\" nicht",
+          "eine udev-Regel oder der Administrator"},
+         {"usermod", "Mitglied der Gruppe"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        startDevice({}, c.language);
+        const QString slave = QString::fromStdString(device().slavePath());
+        QFile file(slave);
+        const QFile::Permissions before = file.permissions();
+        // A test run by another user owns the pseudo-terminal itself; without
+        // the owner's bits only the group's are left as the case gives them.
+        ASSERT_TRUE(file.setPermissions(::geteuid() == 0 ? c.mode : c.mode & ~owner));
+        {
+            AsNobodyWhenRoot operatorIds(devices().directory());
+            if (!operatorIds.unprivileged()) {
+                file.setPermissions(before);
+                GTEST_SKIP() << "no user nobody to run the refused open as";
+            }
+            selectPort("COM9");
+        }
+        file.setPermissions(before);
+
+        EXPECT_EQ(textOf(IDC_STATUS_TEXT),
+                  c.language == kGerman ? "Verbindungsfehler!" : "Connection error!");
+        EXPECT_TRUE(context().serialLink.lastOpenPermissionDenied);
+        const std::string tip = toolTipOf(IDC_STATUS_TEXT);
+        const QString path = devices().portPath();
+        const QString groupName = QFileInfo(slave).group();
+        for (const std::string& part : c.present) {
+            const std::string expected = QString::fromStdString(part)
+                                             .replace(QStringLiteral("%g"), groupName)
+                                             .replace(QStringLiteral("%p"), path)
+                                             .toStdString();
+            EXPECT_NE(tip.find(expected), std::string::npos) << expected << "\n" << tip;
+        }
+        for (const std::string& part : c.absent) {
+            EXPECT_EQ(tip.find(part), std::string::npos) << part << "\n" << tip;
+        }
+    }
 }
 
 // Replies carry no tag, so a query left unanswered, or answered after its
