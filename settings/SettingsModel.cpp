@@ -12,15 +12,21 @@ void resetSettingsModel() {
     appState = AppState{};
 }
 
-int32_t idleTimeFromDevice() {
-    const uint32_t idle =
-        deviceSettings.interval - deviceSettings.intervalDispense - deviceSettings.leadTime;
+int32_t idleTimeOf(const DeviceSettings& settings) {
+    const uint32_t idle = settings.interval - settings.intervalDispense - settings.leadTime;
     return static_cast<int32_t>(idle);
 }
 
+uint32_t intervalOf(int32_t idleTime, uint32_t intervalDispense, uint32_t leadTime) {
+    return static_cast<uint32_t>(idleTime) + intervalDispense + leadTime;
+}
+
+int32_t idleTimeFromDevice() {
+    return idleTimeOf(deviceSettings);
+}
+
 uint32_t intervalFromEdit() {
-    return static_cast<uint32_t>(appState.idleTime) + editSettings.intervalDispense +
-           editSettings.leadTime;
+    return intervalOf(appState.idleTime, editSettings.intervalDispense, editSettings.leadTime);
 }
 
 bool intervalValid(uint32_t interval) {

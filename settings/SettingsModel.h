@@ -16,6 +16,8 @@ struct DeviceSettings {
     int32_t initTime = 0;          // seconds
     int32_t keyMode = 0;           // start/stop key mode 0..3
     double timeBase = 0.0;         // seconds per unit: 1.0 or 0.1
+
+    bool operator==(const DeviceSettings&) const = default;
 };
 
 // Process-wide values beside the two settings records.
@@ -31,10 +33,10 @@ struct AppState {
     // markers 100 and 99 in shownError are codes a device may really report, so
     // the first status after a connect is written whatever the code.
     bool errorStatusShown = false;
-    int32_t lastError = 0;        // last reply to the error query
-    int32_t dropCounter = 0;      // last counter read from the device
-    int32_t counterAtStart = 0;   // counter at the start of the current run
-    int32_t idleTime = 0;         // idling time per interval, units
+    int32_t lastError = 0;      // last reply to the error query
+    int32_t dropCounter = 0;    // last counter read from the device
+    int32_t counterAtStart = 0; // counter at the start of the current run
+    int32_t idleTime = 0;       // idling time per interval, units
     // Poll cycles in a row in which the device answered no query.
     int32_t silentCycles = 0;
     double firmwareVersion = 0.0; // from the version reply
@@ -52,11 +54,14 @@ constexpr uint32_t kMaxUnits = 6000;
 // Puts both records and the application state back to their start values.
 void resetSettingsModel();
 
-// deviceSettings.interval - intervalDispense - leadTime, wrapped to 32 bits,
-// read as signed.
+// settings.interval - intervalDispense - leadTime, wrapped to 32 bits, read as
+// signed.
+int32_t idleTimeOf(const DeviceSettings& settings);
+// idleTime + intervalDispense + leadTime, wrapped to 32 bits.
+uint32_t intervalOf(int32_t idleTime, uint32_t intervalDispense, uint32_t leadTime);
+// idleTimeOf(deviceSettings).
 int32_t idleTimeFromDevice();
-// appState.idleTime + editSettings.intervalDispense + editSettings.leadTime,
-// wrapped to 32 bits.
+// intervalOf(appState.idleTime, editSettings.intervalDispense, editSettings.leadTime).
 uint32_t intervalFromEdit();
 // 1 <= interval <= 6000, tested as (interval - 1) unsigned <= 5999.
 bool intervalValid(uint32_t interval);
