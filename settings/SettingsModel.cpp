@@ -7,8 +7,8 @@ int32_t idleTimeOf(const DeviceSettings& settings) {
     return static_cast<int32_t>(idle);
 }
 
-uint32_t intervalWithIdleTime(int32_t idleTime, const DeviceSettings& settings) {
-    return static_cast<uint32_t>(idleTime) + settings.intervalDispense + settings.leadTime;
+uint32_t intervalOf(int32_t idleTime, uint32_t intervalDispense, uint32_t leadTime) {
+    return static_cast<uint32_t>(idleTime) + intervalDispense + leadTime;
 }
 
 bool intervalValid(uint32_t interval) {

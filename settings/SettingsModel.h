@@ -16,6 +16,8 @@ struct DeviceSettings {
     int32_t initTime = 0;          // seconds
     int32_t keyMode = 0;           // start/stop key mode 0..3
     double timeBase = 0.0;         // seconds per unit: 1.0 or 0.1
+
+    bool operator==(const DeviceSettings&) const = default;
 };
 
 // Accepted ranges, in units (lead time 0..600, the others 1..6000).
@@ -25,9 +27,9 @@ constexpr uint32_t kMaxUnits = 6000;
 // settings.interval - intervalDispense - leadTime, wrapped to 32 bits, read as
 // signed: the idling time per interval.
 int32_t idleTimeOf(const DeviceSettings& settings);
-// idleTime + settings.intervalDispense + settings.leadTime, wrapped to 32 bits:
-// the interval that an idling time makes.
-uint32_t intervalWithIdleTime(int32_t idleTime, const DeviceSettings& settings);
+// idleTime + intervalDispense + leadTime, wrapped to 32 bits: the interval that
+// an idling time makes.
+uint32_t intervalOf(int32_t idleTime, uint32_t intervalDispense, uint32_t leadTime);
 // 1 <= interval <= 6000, tested as (interval - 1) unsigned <= 5999.
 bool intervalValid(uint32_t interval);
 // True for the doubles nearest to 1.0 and to 0.1 respectively.

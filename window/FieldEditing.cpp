@@ -39,7 +39,8 @@ void showSignedDuration(AppContext& ctx, MainView& view, ControlId display, int3
 }
 
 void showIntervalTotal(AppContext& ctx, MainView& view) {
-    ctx.editSettings.interval = intervalWithIdleTime(ctx.appState.idleTime, ctx.editSettings);
+    ctx.editSettings.interval = intervalOf(ctx.appState.idleTime, ctx.editSettings.intervalDispense,
+                                           ctx.editSettings.leadTime);
     char text[kDisplaySize];
     formatTotal(text, sizeof text, ctx.editSettings.interval, ctx.editSettings.timeBase);
     view.setText(IDC_INTERVAL_DURATION, text);

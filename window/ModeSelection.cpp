@@ -15,7 +15,8 @@ void applyManualLayout(MainView& view) {
 void applyIntervalLayout(AppContext& ctx, MainView& view) {
     controlgroups::enableAll(view, controlgroups::kManual, false);
     controlgroups::enableAll(view, controlgroups::kInterval, true);
-    ctx.editSettings.interval = intervalWithIdleTime(ctx.appState.idleTime, ctx.editSettings);
+    ctx.editSettings.interval = intervalOf(ctx.appState.idleTime, ctx.editSettings.intervalDispense,
+                                           ctx.editSettings.leadTime);
     if (ctx.editSettings.dropMode == 2) {
         view.setPicture(IDC_INTERVAL_LED, intervalValid(ctx.editSettings.interval)
                                               ? BitmapId::IDB_LED_GREEN

@@ -84,7 +84,8 @@ std::optional<TextId> readAndValidate(AppContext& ctx, const MainView& view) {
         if (!inUnitRange(static_cast<uint32_t>(ctx.appState.idleTime))) {
             return TXT_ERR_IDLING_TIME;
         }
-        ctx.editSettings.interval = intervalWithIdleTime(ctx.appState.idleTime, ctx.editSettings);
+        ctx.editSettings.interval = intervalOf(
+            ctx.appState.idleTime, ctx.editSettings.intervalDispense, ctx.editSettings.leadTime);
         if (!inUnitRange(ctx.editSettings.interval)) {
             if (isTimeBase1s(ctx.editSettings.timeBase)) {
                 return TXT_ERR_INTERVAL_1S;

@@ -43,7 +43,7 @@ TEST(SettingsModelTest, IdleTimeAndIntervalWrapAround) {
         DeviceSettings edit;
         edit.intervalDispense = c.dispense;
         edit.leadTime = c.lead;
-        EXPECT_EQ(intervalWithIdleTime(c.idle, edit), c.interval);
+        EXPECT_EQ(intervalOf(c.idle, edit.intervalDispense, edit.leadTime), c.interval);
     }
 }
 
