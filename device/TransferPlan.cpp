@@ -1,9 +1,31 @@
 #include "device/TransferPlan.h"
 
-// The device refuses a lead time or interval that would leave its interval
-// no longer than lead time plus dispensing duration, so the two commands go
-// out in the order in which each single step keeps that true, judged against
-// the values the device holds now. A time base of 0 or NaN admits neither.
+#include "device/Protocol.h"
+
+#include <cstdint>
+
+namespace {
+
+// Every command is formatted into a buffer of this size.
+constexpr size_t kCommandBufferSize = 64;
+
+// A command with its arguments; false when it would not fit its buffer.
+template <typename... Args> bool add(TransferPlan& plan, const char* format, Args... args) {
+    char buffer[kCommandBufferSize] = {};
+    if (!protocol::formatCommand(buffer, sizeof buffer, format, args...)) {
+        return false;
+    }
+    plan.commands.emplace_back(buffer);
+    return true;
+}
+
+} // namespace
+
+bool timeBaseFitsItsCommand(double timeBase) {
+    char buffer[kCommandBufferSize] = {};
+    return protocol::formatCommand(buffer, sizeof buffer, protocol::kSetTimeBase, timeBase);
+}
+
 IntervalOrder intervalOrder(const DeviceSettings& edit, const DeviceSettings& device) {
     const double tb = edit.timeBase;
     const uint32_t newLeadAgainstOld = device.intervalDispense + edit.leadTime;
@@ -15,4 +37,73 @@ IntervalOrder intervalOrder(const DeviceSettings& edit, const DeviceSettings& de
         return IntervalOrder::IntervalFirst;
     }
     return IntervalOrder::None;
+}
+
+std::variant<TransferPlan, TransferRefusal>
+planTransfer(const DeviceSettings& edit, const DeviceSettings& device, double firmwareVersion) {
+    TransferPlan plan;
+    add(plan, protocol::kSetOperatingMode, edit.operatingMode);
+    add(plan, protocol::kSetInitSystem, edit.initSystem);
+    if (protocol::exchangesKeyMode(firmwareVersion)) {
+        add(plan, protocol::kSetKeyMode, edit.keyMode);
+    }
+    if (edit.operatingMode == 0) {
+        add(plan, protocol::kSetDropNr, static_cast<int32_t>(edit.dropNr));
+    } else if (edit.operatingMode == 1) {
+        add(plan, protocol::kSetDropMode, edit.dropMode);
+        if (edit.dropMode == 1) {
+            add(plan, protocol::kSetDropNr, static_cast<int32_t>(edit.dropNr));
+        }
+    }
+    if (edit.dropMode != 1 && edit.dropMode != 2) {
+        return plan;
+    }
+    if (!add(plan, protocol::kSetTimeBase, edit.timeBase)) {
+        return TransferRefusal::TimeBaseTooLong;
+    }
+    const auto leadTime = static_cast<int32_t>(edit.leadTime);
+    if (edit.dropMode == 1) {
+        add(plan, protocol::kSetLeadTime, leadTime);
+        return plan;
+    }
+    const auto interval = static_cast<int32_t>(edit.interval);
+    const auto dispense = static_cast<int32_t>(edit.intervalDispense);
+    switch (intervalOrder(edit, device)) {
+    case IntervalOrder::LeadTimeFirst:
+        add(plan, protocol::kSetLeadTime, leadTime);
+        add(plan, protocol::kSetInterval, interval, dispense);
+        return plan;
+    case IntervalOrder::IntervalFirst:
+        add(plan, protocol::kSetInterval, interval, dispense);
+        add(plan, protocol::kSetLeadTime, leadTime);
+        return plan;
+    case IntervalOrder::None:
+        break;
+    }
+    return TransferRefusal::NoIntervalOrder;
+}
+
+DeviceSettings afterTransfer(const DeviceSettings& edit, const DeviceSettings& device) {
+    DeviceSettings after = device;
+    after.operatingMode = edit.operatingMode;
+    const int32_t mode = edit.dropMode;
+    if (mode != 0 && mode != 1 && mode != 2) {
+        return after;
+    }
+    if (mode == 0 || mode == 1) {
+        after.dropNr = edit.dropNr;
+    }
+    if (mode == 1 || mode == 2) {
+        after.dropMode = mode;
+        after.leadTime = edit.leadTime;
+        after.timeBase = edit.timeBase;
+    }
+    if (mode == 2) {
+        after.interval = edit.interval;
+        after.intervalDispense = edit.intervalDispense;
+    }
+    after.initSystem = edit.initSystem;
+    after.initTime = edit.initTime;
+    after.keyMode = edit.keyMode;
+    return after;
 }

@@ -1,5 +1,6 @@
 #include "window/Connection.h"
 
+#include "device/DeviceOperations.h"
 #include "device/Protocol.h"
 #include "serial/SerialLink.h"
 #include "settings/BoundedFormat.h"
@@ -21,10 +22,6 @@
 namespace {
 
 constexpr int kOpenAttempts = 5;
-constexpr int kReadBackBufferSize = 64;
-constexpr int kReadBackMaxChars = kReadBackBufferSize - 1;
-
-using ReadBackBuffer = char[kReadBackBufferSize];
 
 // The number at the entry's fourth character, read like atoi (white space,
 // sign, digits). The entry holds at most 15 characters, so the digits fit a
@@ -106,40 +103,15 @@ void enableAll(MainView& view, std::initializer_list<ControlId> ids, bool enable
     }
 }
 
-// Formats the query into the connect's buffer and reads the reply back into
-// it. Returns whether a reply came.
-bool ask(SerialLink& link, ReadBackBuffer& buffer, const char* query) {
-    boundedFormat(buffer, sizeof buffer, "%s", query);
-    return protocol::exchangeInPlace(link, buffer, kReadBackMaxChars);
-}
+// Read-back steps, in the device's order. Each takes its answer into the device
+// copy (and the edit copy where the step says so) and lays out its controls
+// from the device copy.
 
-// One pass of the read-back: its buffer, and how many queries went without an
-// answer. A reply that comes after its wait would be taken for the answer to
-// the next query, so a pass with a missing answer cannot be trusted.
-struct ReadBack {
-    SerialLink& link;
-    ReadBackBuffer buffer = {};
-    int unanswered = 0;
-
-    bool ask(const char* query) {
-        const bool answered = ::ask(link, buffer, query);
-        if (!answered) {
-            ++unanswered;
-        }
-        return answered;
+void readVersion(AppContext& ctx, MainView& view, const device::Configuration& c) {
+    if (c.answered.version) {
+        view.setText(IDC_FIRMWARE_TEXT, c.versionLine.c_str());
     }
-};
-
-// Read-back steps, in the device's order. Each sends its query, keeps the old
-// value without a reply, and lays out its controls from the device copy.
-
-void readVersion(AppContext& ctx, MainView& view, ReadBack& pass) {
-    if (pass.ask(protocol::kQueryVersion)) {
-        view.setText(IDC_FIRMWARE_TEXT, pass.buffer);
-        ctx.appState.firmwareVersion = protocol::parseFirmwareVersion(pass.buffer);
-    } else {
-        ctx.appState.firmwareVersion = 0.0;
-    }
+    ctx.appState.firmwareVersion = c.firmwareVersion;
     const bool keyModeShown = protocol::showsKeyModeSelector(ctx.appState.firmwareVersion);
     for (const ControlId id : {IDC_KEY_MODE_LABEL, IDC_KEY_MODE}) {
         view.show(id, keyModeShown);
@@ -147,10 +119,8 @@ void readVersion(AppContext& ctx, MainView& view, ReadBack& pass) {
     }
 }
 
-void readOperatingMode(AppContext& ctx, MainView& view, ReadBack& pass) {
-    if (pass.ask(protocol::kQueryOperatingMode)) {
-        protocol::parseInt(pass.buffer, ctx.deviceSettings.operatingMode);
-    }
+void readOperatingMode(AppContext& ctx, MainView& view, const device::Configuration& c) {
+    ctx.deviceSettings.operatingMode = c.settings.operatingMode;
     const int32_t mode = ctx.deviceSettings.operatingMode;
     if (mode != 0 && mode != 1) {
         return;
@@ -169,10 +139,8 @@ void showIntervalRun(MainView& view) {
     controlgroups::enableAll(view, controlgroups::kIntervalRunLock, false);
 }
 
-void readDropMode(AppContext& ctx, MainView& view, ReadBack& pass) {
-    if (pass.ask(protocol::kQueryDropMode)) {
-        protocol::parseInt(pass.buffer, ctx.deviceSettings.dropMode);
-    }
+void readDropMode(AppContext& ctx, MainView& view, const device::Configuration& c) {
+    ctx.deviceSettings.dropMode = c.settings.dropMode;
     const int32_t mode = ctx.deviceSettings.dropMode;
     if (mode < 0 || mode > 2) {
         return;
@@ -213,20 +181,14 @@ void readDropMode(AppContext& ctx, MainView& view, ReadBack& pass) {
     }
     view.setText(IDC_COUNTER_LABEL, ctx.text(mode == 0 ? TXT_COUNTER : TXT_DISPENSING_DURATION));
 
-    if (interval) {
-        int32_t intervalState = 0;
-        if (pass.ask(protocol::kQueryIntervalState)) {
-            protocol::parseInt(pass.buffer, intervalState);
-        }
-        if (intervalState == 1) {
-            showIntervalRun(view);
-        }
+    if (interval && c.intervalState == 1) {
+        showIntervalRun(view);
     }
 }
 
-void readDropNr(AppContext& ctx, MainView& view, ReadBack& pass) {
-    if (pass.ask(protocol::kQueryDropNr)) {
-        protocol::parseUnsigned(pass.buffer, ctx.deviceSettings.dropNr);
+void readDropNr(AppContext& ctx, MainView& view, const device::Configuration& c) {
+    ctx.deviceSettings.dropNr = c.settings.dropNr;
+    if (c.answered.dropNr) {
         ctx.editSettings.dropNr = ctx.deviceSettings.dropNr;
     }
     const int32_t shown = static_cast<int32_t>(ctx.deviceSettings.dropNr);
@@ -234,9 +196,9 @@ void readDropNr(AppContext& ctx, MainView& view, ReadBack& pass) {
     setNumber(view, IDC_DROP_COUNT, shown);
 }
 
-void readLeadTime(AppContext& ctx, MainView& view, ReadBack& pass) {
-    if (pass.ask(protocol::kQueryLeadTime)) {
-        protocol::parseUnsigned(pass.buffer, ctx.deviceSettings.leadTime);
+void readLeadTime(AppContext& ctx, MainView& view, const device::Configuration& c) {
+    ctx.deviceSettings.leadTime = c.settings.leadTime;
+    if (c.answered.leadTime) {
         ctx.editSettings.leadTime = ctx.deviceSettings.leadTime;
     }
     const int32_t shown = static_cast<int32_t>(ctx.deviceSettings.leadTime);
@@ -244,10 +206,10 @@ void readLeadTime(AppContext& ctx, MainView& view, ReadBack& pass) {
     setNumber(view, IDC_INTERVAL_LEAD_TIME, shown);
 }
 
-void readInterval(AppContext& ctx, MainView& view, ReadBack& pass) {
-    if (pass.ask(protocol::kQueryInterval)) {
-        protocol::parseTwoUnsigned(pass.buffer, ctx.deviceSettings.interval,
-                                   ctx.deviceSettings.intervalDispense);
+void readInterval(AppContext& ctx, MainView& view, const device::Configuration& c) {
+    ctx.deviceSettings.interval = c.settings.interval;
+    ctx.deviceSettings.intervalDispense = c.settings.intervalDispense;
+    if (c.answered.interval) {
         ctx.editSettings.interval = ctx.deviceSettings.interval;
         ctx.editSettings.intervalDispense = ctx.deviceSettings.intervalDispense;
     }
@@ -257,9 +219,9 @@ void readInterval(AppContext& ctx, MainView& view, ReadBack& pass) {
               static_cast<int32_t>(ctx.deviceSettings.intervalDispense));
 }
 
-void readTimeBase(AppContext& ctx, MainView& view, ReadBack& pass) {
-    if (pass.ask(protocol::kQueryTimeBase)) {
-        protocol::parseTimeBase(pass.buffer, ctx.deviceSettings.timeBase);
+void readTimeBase(AppContext& ctx, MainView& view, const device::Configuration& c) {
+    ctx.deviceSettings.timeBase = c.settings.timeBase;
+    if (c.answered.timeBase) {
         ctx.editSettings.timeBase = ctx.deviceSettings.timeBase;
     }
     if (isTimeBase1s(ctx.deviceSettings.timeBase)) {
@@ -277,9 +239,9 @@ void readTimeBase(AppContext& ctx, MainView& view, ReadBack& pass) {
     }
 }
 
-void readInitSystem(AppContext& ctx, MainView& view, ReadBack& pass) {
-    if (pass.ask(protocol::kQueryInitSystem)) {
-        protocol::parseInt(pass.buffer, ctx.deviceSettings.initSystem);
+void readInitSystem(AppContext& ctx, MainView& view, const device::Configuration& c) {
+    ctx.deviceSettings.initSystem = c.settings.initSystem;
+    if (c.answered.initSystem) {
         ctx.editSettings.initSystem = ctx.deviceSettings.initSystem;
     }
     if (ctx.deviceSettings.initSystem == 0 || ctx.deviceSettings.initSystem == 1) {
@@ -287,13 +249,13 @@ void readInitSystem(AppContext& ctx, MainView& view, ReadBack& pass) {
     }
 }
 
-void readKeyMode(AppContext& ctx, MainView& view, ReadBack& pass) {
+void readKeyMode(AppContext& ctx, MainView& view, const device::Configuration& c) {
     if (!protocol::exchangesKeyMode(ctx.appState.firmwareVersion)) {
         ctx.editSettings.keyMode = ctx.deviceSettings.keyMode;
         return;
     }
-    if (pass.ask(protocol::kQueryKeyMode)) {
-        protocol::parseInt(pass.buffer, ctx.deviceSettings.keyMode);
+    ctx.deviceSettings.keyMode = c.settings.keyMode;
+    if (c.answered.keyMode) {
         ctx.editSettings.keyMode = ctx.deviceSettings.keyMode;
     }
     if (ctx.deviceSettings.keyMode >= 0 && ctx.deviceSettings.keyMode <= 3) {
@@ -301,9 +263,9 @@ void readKeyMode(AppContext& ctx, MainView& view, ReadBack& pass) {
     }
 }
 
-void readInitTime(AppContext& ctx, MainView& view, ReadBack& pass) {
-    if (pass.ask(protocol::kQueryInitTime)) {
-        protocol::parseInt(pass.buffer, ctx.deviceSettings.initTime);
+void readInitTime(AppContext& ctx, MainView& view, const device::Configuration& c) {
+    ctx.deviceSettings.initTime = c.settings.initTime;
+    if (c.answered.initTime) {
         ctx.editSettings.initTime = ctx.deviceSettings.initTime;
     }
     char caption[64];
@@ -312,10 +274,8 @@ void readInitTime(AppContext& ctx, MainView& view, ReadBack& pass) {
     view.setText(IDC_INIT_SYSTEM, caption);
 }
 
-void readCounter(AppContext& ctx, MainView& view, ReadBack& pass) {
-    if (pass.ask(protocol::kQueryDropCounter)) {
-        protocol::parseInt(pass.buffer, ctx.appState.dropCounter);
-    }
+void readCounter(AppContext& ctx, MainView& view, const device::Configuration& c) {
+    ctx.appState.dropCounter = c.dropCounter;
     setNumber(view, IDC_COUNTER, ctx.appState.dropCounter);
     const int32_t mode = ctx.deviceSettings.dropMode;
     if (mode == 0) {
@@ -328,32 +288,36 @@ void readCounter(AppContext& ctx, MainView& view, ReadBack& pass) {
     }
 }
 
-using ReadBackStep = void (*)(AppContext&, MainView&, ReadBack&);
+using ReadBackStep = void (*)(AppContext&, MainView&, const device::Configuration&);
 constexpr ReadBackStep kReadBack[] = {readVersion,  readOperatingMode, readDropMode, readDropNr,
                                       readLeadTime, readInterval,      readTimeBase, readInitSystem,
                                       readKeyMode,  readInitTime,      readCounter};
 
-// Runs every read-back step once. Returns whether every query was answered.
-// A port that vanishes mid-way makes every later query fail; it stops there.
+// Reads the device's configuration once and lays the window out from it.
+// Returns whether every query was answered. A port that vanishes mid-way
+// leaves the window to the port-loss handling.
 bool readBack(AppContext& ctx, MainView& view) {
-    ReadBack pass{ctx.serialLink};
-    for (const ReadBackStep step : kReadBack) {
-        step(ctx, view, pass);
-        if (ctx.serialLink.portLost) {
-            return false;
-        }
+    device::Configuration previous;
+    previous.settings = ctx.deviceSettings;
+    previous.dropCounter = ctx.appState.dropCounter;
+    const device::Configuration config = device::readConfiguration(ctx.serialLink, previous);
+    if (ctx.serialLink.portLost) {
+        return false;
     }
-    return pass.unanswered == 0;
+    for (const ReadBackStep step : kReadBack) {
+        step(ctx, view, config);
+    }
+    return config.unanswered == 0;
 }
 
 } // namespace
 
 bool identifyDevice(AppContext& ctx, MainView& view) {
-    ReadBackBuffer buffer = {};
-    if (ask(ctx.serialLink, buffer, protocol::kQueryVersion)) {
-        view.setText(IDC_FIRMWARE_TEXT, buffer);
+    const device::Identification id = device::identify(ctx.serialLink);
+    if (id.answered) {
+        view.setText(IDC_FIRMWARE_TEXT, id.versionLine.c_str());
     }
-    return protocol::identifiesDevice(buffer);
+    return id.isNolvane;
 }
 
 void onPortSelected(AppContext& ctx, MainView& view) {

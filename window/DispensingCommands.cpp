@@ -1,17 +1,14 @@
 #include "window/DispensingCommands.h"
 
-#include "device/Protocol.h"
-#include "settings/BoundedFormat.h"
+#include "device/DeviceOperations.h"
 #include "window/AppContext.h"
 #include "window/ControlGroups.h"
 #include "window/MainView.h"
 
+#include <optional>
 #include <span>
 
 namespace {
-
-constexpr int kCommandBufferSize = 32;
-constexpr int kZeroBufferSize = 16;
 
 // The controls a run in the device's drop mode keeps the operator from
 // changing; empty for a drop mode the window does not know.
@@ -28,12 +25,6 @@ std::span<const ControlId> runLock(int32_t dropMode) {
     }
 }
 
-void sendCommand(SerialLink& link, const char* command) {
-    char buffer[kCommandBufferSize] = {};
-    boundedFormat(buffer, sizeof buffer, "%s", command);
-    protocol::send(link, buffer);
-}
-
 void showRunning(MainView& view, int32_t dropMode) {
     view.enable(IDC_STOP, true);
     controlgroups::enableAll(view, runLock(dropMode), false);
@@ -47,19 +38,15 @@ void showIdle(MainView& view, int32_t dropMode) {
 // A drop or manual run: the counter now is the baseline from which the poll
 // measures the run's end.
 void startCountedRun(AppContext& ctx, MainView& view) {
-    char buffer[kCommandBufferSize] = {};
-    boundedFormat(buffer, sizeof buffer, "%s", protocol::kQueryDropCounter);
-    if (protocol::exchangeInPlace(ctx.serialLink, buffer, kCommandBufferSize - 1)) {
-        protocol::parseInt(buffer, ctx.appState.counterAtStart);
+    if (const std::optional<int32_t> baseline =
+            device::startCountedRun(ctx.serialLink, ctx.deviceSettings.dropNr)) {
+        ctx.appState.counterAtStart = *baseline;
     }
-    boundedFormat(buffer, sizeof buffer, protocol::kDrop,
-                  static_cast<int32_t>(ctx.deviceSettings.dropNr));
-    protocol::send(ctx.serialLink, buffer);
     showRunning(view, ctx.deviceSettings.dropMode);
 }
 
 void stopCountedRun(AppContext& ctx, MainView& view) {
-    sendCommand(ctx.serialLink, protocol::kStop);
+    device::stopRun(ctx.serialLink);
     ctx.appState.counterAtStart = ctx.appState.dropCounter;
     showIdle(view, ctx.deviceSettings.dropMode);
 }
@@ -78,7 +65,7 @@ void onStartToggled(AppContext& ctx, MainView& view) {
         }
         break;
     case 2:
-        sendCommand(ctx.serialLink, checked ? protocol::kIntervalStart : protocol::kIntervalStop);
+        device::setIntervalRun(ctx.serialLink, checked);
         if (checked) {
             showRunning(view, 2);
         } else {
@@ -93,21 +80,19 @@ void onStartToggled(AppContext& ctx, MainView& view) {
 void onStop(AppContext& ctx, MainView& view) {
     const int32_t dropMode = ctx.deviceSettings.dropMode;
     if (dropMode == 2) {
-        sendCommand(ctx.serialLink, protocol::kIntervalStop);
+        device::setIntervalRun(ctx.serialLink, false);
         view.setCheck(IDC_START, 0);
         showIdle(view, 2);
         return;
     }
-    sendCommand(ctx.serialLink, protocol::kStop);
+    device::stopRun(ctx.serialLink);
     view.setCheck(IDC_START, 0);
     ctx.appState.counterAtStart = ctx.appState.dropCounter;
     showIdle(view, dropMode);
 }
 
 void onZero(AppContext& ctx, MainView& view) {
-    char buffer[kZeroBufferSize] = {};
-    boundedFormat(buffer, sizeof buffer, "%s", protocol::kClearDropCounter);
-    protocol::send(ctx.serialLink, buffer);
+    device::zeroCounter(ctx.serialLink);
 
     // A counted run goes on at the device from the zeroed counter. Its
     // baseline moves down by the count the window last knew, so the drops

@@ -1,7 +1,6 @@
 #include "window/ServicePanel.h"
 
-#include "device/Protocol.h"
-#include "settings/BoundedFormat.h"
+#include "device/DeviceOperations.h"
 #include "window/AppContext.h"
 #include "window/Connection.h"
 #include "window/ControlGroups.h"
@@ -16,18 +15,11 @@
 
 namespace {
 
-constexpr int kCommandBufferSize = 32;
 constexpr int kDisplayBufferSize = 64;
 // The device needs a moment to take the reset before the port closes, and
 // some time to restart with its factory values before it is read back.
 constexpr unsigned long kResetSettleMs = 5;
 constexpr unsigned long kResetRestartMs = 500;
-
-void sendCommand(SerialLink& link, const char* command) {
-    char buffer[kCommandBufferSize] = {};
-    boundedFormat(buffer, sizeof buffer, "%s", command);
-    protocol::send(link, buffer);
-}
 
 enum class Layout { Upright, InverseManual, InverseInterval };
 
@@ -117,11 +109,11 @@ void onDeviceTypeSelected(AppContext& ctx, MainView& view) {
     if (layout) {
         applyLayout(ctx, view, *layout);
     }
-    sendCommand(ctx.serialLink, protocol::kClearDropCounter);
+    device::zeroCounter(ctx.serialLink);
 }
 
 void onFactorySettings(AppContext& ctx, MainView& view) {
-    sendCommand(ctx.serialLink, protocol::kFactoryDefaults);
+    device::restoreFactorySettings(ctx.serialLink);
     QThread::msleep(kResetSettleMs);
     onDisconnect(ctx, view);
     for (const ControlId id :

@@ -1,5 +1,6 @@
 #include "window/SettingsTransfer.h"
 
+#include "device/DeviceOperations.h"
 #include "device/Protocol.h"
 #include "device/TransferPlan.h"
 #include "settings/BoundedFormat.h"
@@ -10,11 +11,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <variant>
 
 namespace {
 
 constexpr int kBufferSize = 64;
-constexpr int kMaxReplyChars = kBufferSize - 1;
 
 // Reads a field's text (at most 63 characters) into target with a "%d" scan; a
 // text without a number leaves target as it was. Returns whether a number came.
@@ -33,15 +34,6 @@ bool readField(const MainView& view, ControlId id, int32_t& target) {
 // 1 to 6000 units; a text that parsed as negative wraps far above the range.
 bool inUnitRange(uint32_t units) {
     return units - 1u <= kMaxUnits - 1u;
-}
-
-// Of a transfer's commands only the time base can outgrow its buffer: every
-// other argument is a 32-bit integer, at most 11 characters long. A time base
-// read from the device, such as 1e308, is sent back as over 300 digits.
-bool timeBaseCommandFits(AppContext& ctx) {
-    char buffer[kBufferSize] = {};
-    return protocol::formatCommand(buffer, sizeof buffer, protocol::kSetTimeBase,
-                                   ctx.editSettings.timeBase);
 }
 
 // Every check of a transfer, in the order the operator is told about them;
@@ -63,7 +55,7 @@ std::optional<TextId> readAndValidate(AppContext& ctx, const MainView& view) {
     }
 
     if ((ctx.editSettings.dropMode == 1 || ctx.editSettings.dropMode == 2) &&
-        !timeBaseCommandFits(ctx)) {
+        !timeBaseFitsItsCommand(ctx.editSettings.timeBase)) {
         return TXT_ERR_TIME_BASE;
     }
     if (ctx.editSettings.dropMode == 1) {
@@ -102,35 +94,6 @@ std::optional<TextId> readAndValidate(AppContext& ctx, const MainView& view) {
     return std::nullopt;
 }
 
-void sendFormatted(AppContext& ctx, const char* format, int32_t value) {
-    char buffer[kBufferSize] = {};
-    boundedFormat(buffer, sizeof buffer, format, value);
-    protocol::send(ctx.serialLink, buffer);
-}
-
-void sendLeadTime(AppContext& ctx) {
-    sendFormatted(ctx, protocol::kSetLeadTime, static_cast<int32_t>(ctx.editSettings.leadTime));
-}
-
-void sendInterval(AppContext& ctx) {
-    char buffer[kBufferSize] = {};
-    boundedFormat(buffer, sizeof buffer, protocol::kSetInterval,
-                  static_cast<int32_t>(ctx.editSettings.interval),
-                  static_cast<int32_t>(ctx.editSettings.intervalDispense));
-    protocol::send(ctx.serialLink, buffer);
-}
-
-// Validation has made sure that one of the two orders fits.
-void sendLeadTimeAndInterval(AppContext& ctx) {
-    if (intervalOrder(ctx.editSettings, ctx.deviceSettings) == IntervalOrder::LeadTimeFirst) {
-        sendLeadTime(ctx);
-        sendInterval(ctx);
-    } else {
-        sendInterval(ctx);
-        sendLeadTime(ctx);
-    }
-}
-
 void showCounterTime(AppContext& ctx, MainView& view) {
     if (ctx.editSettings.dropMode == 0) {
         view.setText(IDC_COUNTER_TIME, ctx.text(TXT_DROPS));
@@ -140,69 +103,6 @@ void showCounterTime(AppContext& ctx, MainView& view) {
                              ctx.editSettings.timeBase);
         view.setText(IDC_COUNTER_TIME, display);
     }
-}
-
-void writeSettings(AppContext& ctx, MainView& view) {
-    sendFormatted(ctx, protocol::kSetOperatingMode, ctx.editSettings.operatingMode);
-    sendFormatted(ctx, protocol::kSetInitSystem, ctx.editSettings.initSystem);
-    if (protocol::exchangesKeyMode(ctx.appState.firmwareVersion)) {
-        sendFormatted(ctx, protocol::kSetKeyMode, ctx.editSettings.keyMode);
-    }
-
-    if (ctx.editSettings.operatingMode == 0) {
-        sendFormatted(ctx, protocol::kSetDropNr, static_cast<int32_t>(ctx.editSettings.dropNr));
-    } else if (ctx.editSettings.operatingMode == 1) {
-        sendFormatted(ctx, protocol::kSetDropMode, ctx.editSettings.dropMode);
-        if (ctx.editSettings.dropMode == 1) {
-            sendFormatted(ctx, protocol::kSetDropNr, static_cast<int32_t>(ctx.editSettings.dropNr));
-        }
-    }
-
-    if (ctx.editSettings.dropMode == 1 || ctx.editSettings.dropMode == 2) {
-        char buffer[kBufferSize] = {};
-        boundedFormat(buffer, sizeof buffer, protocol::kSetTimeBase, ctx.editSettings.timeBase);
-        protocol::send(ctx.serialLink, buffer);
-    }
-    showCounterTime(ctx, view);
-    if (ctx.editSettings.dropMode == 1) {
-        sendLeadTime(ctx);
-    } else if (ctx.editSettings.dropMode == 2) {
-        sendLeadTimeAndInterval(ctx);
-    }
-}
-
-void resetCounter(AppContext& ctx) {
-    protocol::send(ctx.serialLink, protocol::kClearDropCounter);
-    char buffer[kBufferSize] = {};
-    boundedFormat(buffer, sizeof buffer, "%s", protocol::kQueryDropCounter);
-    if (protocol::exchangeInPlace(ctx.serialLink, buffer, kMaxReplyChars)) {
-        protocol::parseInt(buffer, ctx.appState.dropCounter);
-    }
-    ctx.appState.counterAtStart = ctx.appState.dropCounter;
-}
-
-// The device now holds the window's values for the fields its drop mode uses.
-void recordDeviceCopy(AppContext& ctx) {
-    ctx.deviceSettings.operatingMode = ctx.editSettings.operatingMode;
-    const int32_t mode = ctx.editSettings.dropMode;
-    if (mode != 0 && mode != 1 && mode != 2) {
-        return;
-    }
-    if (mode == 0 || mode == 1) {
-        ctx.deviceSettings.dropNr = ctx.editSettings.dropNr;
-    }
-    if (mode == 1 || mode == 2) {
-        ctx.deviceSettings.dropMode = mode;
-        ctx.deviceSettings.leadTime = ctx.editSettings.leadTime;
-        ctx.deviceSettings.timeBase = ctx.editSettings.timeBase;
-    }
-    if (mode == 2) {
-        ctx.deviceSettings.interval = ctx.editSettings.interval;
-        ctx.deviceSettings.intervalDispense = ctx.editSettings.intervalDispense;
-    }
-    ctx.deviceSettings.initSystem = ctx.editSettings.initSystem;
-    ctx.deviceSettings.initTime = ctx.editSettings.initTime;
-    ctx.deviceSettings.keyMode = ctx.editSettings.keyMode;
 }
 
 void disableTransferButtons(MainView& view) {
@@ -241,11 +141,19 @@ void transferSettings(AppContext& ctx, MainView& view, bool save) {
     if (countDifferences(ctx.editSettings, ctx.deviceSettings) > 0) {
         ctx.appState.changedSinceSave = true;
     }
-    writeSettings(ctx, view);
-    resetCounter(ctx);
-    recordDeviceCopy(ctx);
+    // Validation has refused every configuration the plan would refuse.
+    const auto plan =
+        planTransfer(ctx.editSettings, ctx.deviceSettings, ctx.appState.firmwareVersion);
+    showCounterTime(ctx, view);
+    const device::TransferOutcome outcome =
+        device::runTransfer(ctx.serialLink, std::get<TransferPlan>(plan), save);
+    if (outcome.counter) {
+        ctx.appState.dropCounter = *outcome.counter;
+    }
+    ctx.appState.counterAtStart = ctx.appState.dropCounter;
+    ctx.deviceSettings = afterTransfer(ctx.editSettings, ctx.deviceSettings);
 
-    if (save && protocol::save(ctx.serialLink)) {
+    if (outcome.saved) {
         ctx.appState.pollHoldoff = 2;
         ctx.appState.settingsSaved = true;
         ctx.appState.changedSinceSave = false;

@@ -1,6 +1,6 @@
 #include "window/StatusPoll.h"
 
-#include "device/Protocol.h"
+#include "device/DeviceOperations.h"
 #include "serial/SerialLink.h"
 #include "settings/BoundedFormat.h"
 #include "window/AppContext.h"
@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr int kCommandBufferSize = 64;
-constexpr int kReplyBufferSize = 16;
-constexpr int kReplyMaxChars = kReplyBufferSize - 1;
 // Poll cycles in a row without a single answer after which the device counts
 // as gone.
 constexpr int32_t kSilentCyclesUntilLost = 3;
@@ -24,59 +21,33 @@ constexpr int32_t kErrorNone = 0;
 constexpr int32_t kErrorSensorOverdriven = 20;
 constexpr int32_t kErrorNoSensor = 21;
 
-// One poll cycle: its two buffers and the replies that only this cycle uses,
-// each 0 until a reply sets it.
+// One poll cycle: the device's replies and what the window does with them.
 struct Cycle {
     AppContext& ctx;
     MainView& view;
-    char command[kCommandBufferSize] = {};
-    char reply[kReplyBufferSize] = {};
-    int32_t status = 0;
-    int32_t operatingMode = 0;
-    int32_t dropMode = 0;
-    int32_t intervalState = 0;
-    uint32_t dropNr = 0;
-    int answered = 0;
-
-    // Returns whether a reply came; without one the step does nothing more.
-    bool ask(const char* query) {
-        boundedFormat(command, sizeof command, "%s", query);
-        const bool replied = protocol::exchange(ctx.serialLink, command, reply, kReplyMaxChars);
-        answered += replied ? 1 : 0;
-        return replied;
-    }
+    const device::StatusReplies& replies;
 };
 
 // A value reported by the device replaces the device copy when it differs from
 // it, and the edit copy as well when that differs too. An edit not yet sent
 // thus survives as long as the device reports its old value. Returns whether
 // the edit copy changed, which is when the window follows.
+template <typename T> T mirroredEdit(T reported, T device, T edit) {
+    return reported == device ? edit : reported;
+}
+
 template <typename T> bool mirror(T reported, T& device, T& edit) {
-    if (reported == device) {
-        return false;
-    }
+    const T mirrored = mirroredEdit(reported, device, edit);
     device = reported;
-    if (edit == reported) {
-        return false;
-    }
-    edit = reported;
-    return true;
+    const bool changed = mirrored != edit;
+    edit = mirrored;
+    return changed;
 }
 
 void setNumber(MainView& view, ControlId id, int32_t value) {
     char text[16];
     boundedFormat(text, sizeof text, "%d", value);
     view.setText(id, text);
-}
-
-void drainWaitingLine(Cycle& cycle) {
-    protocol::drainTerminator(cycle.ctx.serialLink);
-}
-
-void pollStatus(Cycle& cycle) {
-    if (cycle.ask(protocol::kQueryStatus)) {
-        protocol::parseInt(cycle.reply, cycle.status);
-    }
 }
 
 // The device has finished a drop or manual run: show it idle again. Nothing
@@ -94,11 +65,14 @@ void endCountedRun(AppContext& ctx, MainView& view) {
 
 void pollCounter(Cycle& cycle) {
     AppContext& ctx = cycle.ctx;
-    if (!cycle.ask(protocol::kQueryDropCounter)) {
+    const device::Reply<int32_t>& counter = cycle.replies.dropCounter;
+    if (!counter.answered) {
         return;
     }
     MainView& view = cycle.view;
-    protocol::parseInt(cycle.reply, ctx.appState.dropCounter);
+    if (counter.value) {
+        ctx.appState.dropCounter = *counter.value;
+    }
     setNumber(view, IDC_COUNTER, ctx.appState.dropCounter);
     if (ctx.editSettings.dropMode != 0) {
         char display[64];
@@ -114,18 +88,18 @@ void pollCounter(Cycle& cycle) {
     // counts as far beyond the target and ends the run.
     const uint32_t counted = static_cast<uint32_t>(ctx.appState.dropCounter) -
                              static_cast<uint32_t>(ctx.appState.counterAtStart);
-    if (counted >= ctx.deviceSettings.dropNr || cycle.status != 1) {
+    if (counted >= ctx.deviceSettings.dropNr || cycle.replies.status.value.value_or(0) != 1) {
         endCountedRun(ctx, view);
     }
 }
 
 void pollOperatingMode(Cycle& cycle) {
     AppContext& ctx = cycle.ctx;
-    if (!cycle.ask(protocol::kQueryOperatingMode)) {
-        return;
+    const device::Reply<int32_t>& reported = cycle.replies.operatingMode;
+    if (reported.answered) {
+        mirror(reported.value.value_or(0), ctx.deviceSettings.operatingMode,
+               ctx.editSettings.operatingMode);
     }
-    protocol::parseInt(cycle.reply, cycle.operatingMode);
-    mirror(cycle.operatingMode, ctx.deviceSettings.operatingMode, ctx.editSettings.operatingMode);
 }
 
 // The device switched its drop mode itself: lay the window out for it and
@@ -155,12 +129,13 @@ void switchLayout(AppContext& ctx, MainView& view, int32_t mode) {
 
 void pollDropMode(Cycle& cycle) {
     AppContext& ctx = cycle.ctx;
-    if (!cycle.ask(protocol::kQueryDropMode)) {
+    const device::Reply<int32_t>& reported = cycle.replies.dropMode;
+    if (!reported.answered) {
         return;
     }
-    protocol::parseInt(cycle.reply, cycle.dropMode);
-    if (mirror(cycle.dropMode, ctx.deviceSettings.dropMode, ctx.editSettings.dropMode)) {
-        switchLayout(ctx, cycle.view, cycle.dropMode);
+    const int32_t mode = reported.value.value_or(0);
+    if (mirror(mode, ctx.deviceSettings.dropMode, ctx.editSettings.dropMode)) {
+        switchLayout(ctx, cycle.view, mode);
     }
 }
 
@@ -173,15 +148,15 @@ void pollIntervalState(Cycle& cycle) {
     }
     MainView& view = cycle.view;
     const bool shownRunning = view.check(IDC_START) != 0;
-    if (!cycle.ask(protocol::kQueryIntervalState)) {
+    if (!cycle.replies.intervalState.answered) {
         return;
     }
-    protocol::parseInt(cycle.reply, cycle.intervalState);
-    if (shownRunning && cycle.intervalState == 0) {
+    const int32_t intervalState = cycle.replies.intervalState.value.value_or(0);
+    if (shownRunning && intervalState == 0) {
         view.enable(IDC_STOP, false);
         view.setCheck(IDC_START, 0);
         controlgroups::enableAll(view, controlgroups::kIntervalRunLock, true);
-    } else if (!shownRunning && cycle.intervalState == 1) {
+    } else if (!shownRunning && intervalState == 1) {
         view.setCheck(IDC_START, 1);
         view.enable(IDC_STOP, true);
         controlgroups::enableAll(view, controlgroups::kIntervalRunLock, false);
@@ -190,10 +165,13 @@ void pollIntervalState(Cycle& cycle) {
 
 void pollError(Cycle& cycle) {
     AppContext& ctx = cycle.ctx;
-    if (!cycle.ask(protocol::kQueryError)) {
+    const device::Reply<int32_t>& error = cycle.replies.error;
+    if (!error.answered) {
         return;
     }
-    protocol::parseInt(cycle.reply, ctx.appState.lastError);
+    if (error.value) {
+        ctx.appState.lastError = *error.value;
+    }
     const int32_t code = ctx.appState.lastError;
     if (ctx.appState.errorStatusShown && code == ctx.appState.shownError) {
         return;
@@ -216,34 +194,41 @@ void pollError(Cycle& cycle) {
 
 void pollDropNr(Cycle& cycle) {
     AppContext& ctx = cycle.ctx;
-    if (!cycle.ask(protocol::kQueryDropNr)) {
+    const device::Reply<uint32_t>& reported = cycle.replies.dropNr;
+    if (!reported.answered) {
         return;
     }
-    protocol::parseUnsigned(cycle.reply, cycle.dropNr);
-    if (mirror(cycle.dropNr, ctx.deviceSettings.dropNr, ctx.editSettings.dropNr)) {
-        const int32_t shown = static_cast<int32_t>(cycle.dropNr);
+    const uint32_t dropNr = reported.value.value_or(0);
+    if (mirror(dropNr, ctx.deviceSettings.dropNr, ctx.editSettings.dropNr)) {
+        const int32_t shown = static_cast<int32_t>(dropNr);
         setNumber(cycle.view, IDC_PRESS_DURATION, shown);
         setNumber(cycle.view, IDC_DROP_COUNT, shown);
     }
 }
 
 using PollStep = void (*)(Cycle&);
-constexpr PollStep kPollSteps[] = {drainWaitingLine,  pollStatus,   pollCounter,
-                                   pollOperatingMode, pollDropMode, pollIntervalState,
-                                   pollError,         pollDropNr};
+constexpr PollStep kPollSteps[] = {pollCounter,       pollOperatingMode, pollDropMode,
+                                   pollIntervalState, pollError,         pollDropNr};
 
-// Steps A to H. Once the port has gone the remaining steps would only talk to
-// a closed channel, so they are left out. Returns how many queries the device
-// answered.
+// Steps A to H: the device's replies, then what the window makes of each, in
+// the same order. The interval state is asked only when, with the drop mode
+// just reported, the window is in interval mode. Returns how many queries the
+// device answered.
 int runExchanges(AppContext& ctx, MainView& view) {
-    Cycle cycle{ctx, view};
+    const device::StatusReplies replies =
+        device::pollStatus(ctx.serialLink, [&ctx](const device::StatusReplies& soFar) {
+            int32_t editMode = ctx.editSettings.dropMode;
+            if (soFar.dropMode.answered) {
+                editMode = mirroredEdit(soFar.dropMode.value.value_or(0),
+                                        ctx.deviceSettings.dropMode, editMode);
+            }
+            return editMode == 2;
+        });
+    Cycle cycle{ctx, view, replies};
     for (const PollStep step : kPollSteps) {
         step(cycle);
-        if (ctx.serialLink.portLost) {
-            break;
-        }
     }
-    return cycle.answered;
+    return replies.answered;
 }
 
 // Counts down the hold-off. The expiry of the hold-off that follows a connect
