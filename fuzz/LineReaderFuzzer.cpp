@@ -40,7 +40,7 @@ constexpr long kDeliveryPollNs = 20'000L;
 
 QCoreApplication* application = nullptr;
 // The channel under test, for the whole run.
-SerialLink* link = nullptr;
+SerialLink* channel = nullptr;
 int masterFd = -1;
 int deviceFd = -1;
 std::string directory;
@@ -54,8 +54,8 @@ std::string linkPath;
 // Closes the channel and ends the application object while Qt is whole, then
 // removes the device directory.
 void tearDown() {
-    delete link;
-    link = nullptr;
+    delete channel;
+    channel = nullptr;
     delete application;
     application = nullptr;
     ::unlink(linkPath.c_str());
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static char* qtArgv[] = {(*argv)[0], nullptr};
     (void)argc;
     application = new QCoreApplication(qtArgc, qtArgv);
-    link = new SerialLink;
+    channel = new SerialLink;
 
     if (::openpty(&masterFd, &deviceFd, nullptr, nullptr, nullptr) != 0) {
         setUpFailed("openpty");
@@ -132,9 +132,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     }
     ::setenv("NOLVANE_DEVICE_DIR", directory.c_str(), 1);
     std::atexit(&tearDown);
-    if (!serialOpen(*link, kPortNumber)) {
+    if (!serialOpen(*channel, kPortNumber)) {
         std::fprintf(stderr, "cannot open %s: %s\n", linkPath.c_str(),
-                     qPrintable(link->lastOpenError));
+                     qPrintable(channel->lastOpenError));
         std::exit(1);
     }
     return 0;
@@ -154,12 +154,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string rebuilt;
     size_t consumed = 0;
     while (consumed < stream.size()) {
-        requireInvariant(serialWaitForData(*link), "every byte of the stream reaches the reader",
+        requireInvariant(serialWaitForData(*channel), "every byte of the stream reaches the reader",
                          "");
         // Exactly the maximum and the terminator, so that a write beyond is caught.
         const std::unique_ptr<char[]> line(new char[static_cast<size_t>(maxCount) + 1]);
         std::memset(line.get(), 'X', static_cast<size_t>(maxCount) + 1);
-        const int32_t count = serialReadLine(*link, line.get(), maxCount);
+        const int32_t count = serialReadLine(*channel, line.get(), maxCount);
         requireInvariant(count >= 0 && count <= maxCount, "a line never exceeds its maximum", "");
         requireInvariant(line[static_cast<size_t>(count)] == '\0', "a line is terminated", "");
         requireInvariant(std::memchr(line.get(), '\r', static_cast<size_t>(count)) == nullptr,
@@ -176,8 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     requireInvariant(rebuilt == stream, "the lines and their carriage returns are the stream",
                      rebuilt.c_str());
-    requireInvariant(link->isOpen && !link->portLost, "the port stays open", "");
-    requireInvariant(link->portHandle->bytesAvailable() == 0 && queuedBytes() == 0,
+    requireInvariant(channel->isOpen && !channel->portLost, "the port stays open", "");
+    requireInvariant(channel->portHandle->bytesAvailable() == 0 && queuedBytes() == 0,
                      "nothing is left after the stream", "");
     return 0;
 }

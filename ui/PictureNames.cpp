@@ -1,28 +1,17 @@
 #include "ui/PictureNames.h"
 
-namespace {
-
-struct Words {
-    const char* english;
-    const char* german;
-};
-
-const char* in(int languageIndex, const Words& words) {
-    return languageIndex == 1 ? words.german : words.english;
-}
-
-} // namespace
+#include "window/TextTable.h"
 
 const char* lampName(ControlId id, int languageIndex) {
     switch (id) {
     case IDC_INTERVAL_LED:
-        return in(languageIndex, {"Interval duration in range", "Intervalldauer im Bereich"});
+        return textIn(languageIndex, TXT_LAMP_INTERVAL);
     case IDC_LED_UNSENT:
-        return in(languageIndex, {"Unsent changes", "Nicht übertragene Änderungen"});
+        return textIn(languageIndex, TXT_LAMP_UNSENT);
     case IDC_LED_UNSAVED:
-        return in(languageIndex, {"Sent, not saved", "Übertragen, nicht gespeichert"});
+        return textIn(languageIndex, TXT_LAMP_UNSAVED);
     case IDC_LED_SAVED:
-        return in(languageIndex, {"Sent and saved", "Übertragen und gespeichert"});
+        return textIn(languageIndex, TXT_LAMP_SAVED);
     default:
         return "";
     }
@@ -32,16 +21,16 @@ const char* lampColourName(BitmapId bitmap, int languageIndex) {
     switch (bitmap) {
     case BitmapId::IDB_LED_GREEN:
     case BitmapId::IDB_LED_GREEN_SMALL:
-        return in(languageIndex, {"green", "grün"});
+        return textIn(languageIndex, TXT_COLOUR_GREEN);
     case BitmapId::IDB_LED_GREY:
     case BitmapId::IDB_LED_GREY_SMALL:
-        return in(languageIndex, {"off", "aus"});
+        return textIn(languageIndex, TXT_COLOUR_OFF);
     case BitmapId::IDB_LED_RED:
     case BitmapId::IDB_LED_RED_SMALL:
-        return in(languageIndex, {"red", "rot"});
+        return textIn(languageIndex, TXT_COLOUR_RED);
     case BitmapId::IDB_LED_YELLOW:
     case BitmapId::IDB_LED_YELLOW_SMALL:
-        return in(languageIndex, {"yellow", "gelb"});
+        return textIn(languageIndex, TXT_COLOUR_YELLOW);
     case BitmapId::None:
         break;
     }
@@ -49,5 +38,5 @@ const char* lampColourName(BitmapId bitmap, int languageIndex) {
 }
 
 const char* logoName(int languageIndex) {
-    return in(languageIndex, {"Nolvane logo", "Nolvane-Logo"});
+    return textIn(languageIndex, TXT_LOGO);
 }

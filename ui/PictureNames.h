@@ -5,9 +5,8 @@
 
 // What assistive technology announces for the window's pictures, which show
 // no text of their own: the name of each lamp and of the logo, and the colour
-// a lamp shows, so that a screen reader tells which lamp is lit. English and
-// German, UTF-8; any other language column reads English, as the text table
-// does.
+// a lamp shows, so that a screen reader tells which lamp is lit, from the
+// text table.
 //
 // The lamp's name; "" for a control that is no lamp.
 const char* lampName(ControlId id, int languageIndex);

@@ -37,12 +37,6 @@ int32_t portNumberOf(const char* entry) {
     return static_cast<int32_t>(number);
 }
 
-// The tooltip texts are our own, not table texts: English for every column
-// but German.
-bool germanTexts(const AppContext& ctx) {
-    return ctx.appState.languageIndex == 1;
-}
-
 // How the operator gets a refused permission: membership in the group that
 // owns the device file, unless the file's mode denies that group too; then
 // joining it would not help, and the mode itself has to change.
@@ -53,38 +47,20 @@ QString permissionAdvice(const AppContext& ctx, const QString& path) {
         group = QStringLiteral("dialout");
     }
     const QFile::Permissions groupAccess = QFile::ReadGroup | QFile::WriteGroup;
-    if (device.exists() && (device.permissions() & groupAccess) != groupAccess) {
-        return germanTexts(ctx)
-                   ? QStringLiteral("\nDie Zugriffsrechte von %2 erlauben der Gruppe \"%1\" nicht "
-                                    "das Lesen und Schreiben; eine udev-Regel oder der "
-                                    "Administrator muss dieser Gruppe Lese- und Schreibzugriff "
-                                    "geben.")
-                         .arg(group, path)
-                   : QStringLiteral("\nThe permissions of %2 do not let its group \"%1\" read "
-                                    "and write it; a udev rule or the administrator must grant "
-                                    "that group read and write access.")
-                         .arg(group, path);
-    }
-    return germanTexts(ctx)
-               ? QStringLiteral("\nIhr Benutzer muss Mitglied der Gruppe \"%1\" sein, der %2 "
-                                "gehört (sudo usermod -aG %1 $USER); danach ab- und wieder "
-                                "anmelden.")
-                     .arg(group, path)
-               : QStringLiteral("\nYour user must be a member of the group \"%1\" that owns "
-                                "%2 (sudo usermod -aG %1 $USER); then log out and in again.")
-                     .arg(group, path);
+    const bool groupDenied = device.exists() && (device.permissions() & groupAccess) != groupAccess;
+    return QString::fromUtf8(ctx.text(groupDenied ? TXT_TIP_GROUP_DENIED : TXT_TIP_JOIN_GROUP))
+        .replace(QStringLiteral("{group}"), group)
+        .replace(QStringLiteral("{path}"), path);
 }
 
 // Why the open failed, and for a refused permission how the operator gets it.
 void explainOpenFailure(AppContext& ctx, MainView& view) {
     QString reason = ctx.serialLink.lastOpenError;
     if (reason.isEmpty()) {
-        reason = germanTexts(ctx) ? QStringLiteral("unbekannter Grund")
-                                  : QStringLiteral("unknown reason");
+        reason = QString::fromUtf8(ctx.text(TXT_TIP_UNKNOWN_REASON));
     }
-    QString tip = germanTexts(ctx)
-                      ? QStringLiteral("Die Schnittstelle ließ sich nicht öffnen: %1").arg(reason)
-                      : QStringLiteral("The port could not be opened: %1").arg(reason);
+    QString tip = QString::fromUtf8(ctx.text(TXT_TIP_OPEN_FAILED))
+                      .replace(QStringLiteral("{reason}"), reason);
     if (ctx.serialLink.lastOpenPermissionDenied) {
         tip += permissionAdvice(ctx, serialDevicePath(ctx.appState.portNumber));
     }
@@ -379,11 +355,7 @@ void onPortSelected(AppContext& ctx, MainView& view) {
     }
     if (!complete) {
         onPortLost(ctx, view);
-        view.setToolTip(IDC_STATUS_TEXT, germanTexts(ctx)
-                                             ? "Das Gerät hat nicht jede Abfrage beantwortet; "
-                                               "seine Einstellungen wurden nicht übernommen."
-                                             : "The device did not answer every query; its "
-                                               "settings were not taken over.");
+        view.setToolTip(IDC_STATUS_TEXT, ctx.text(TXT_TIP_READ_BACK_INCOMPLETE));
         return;
     }
 
@@ -473,9 +445,5 @@ void onPortLost(AppContext& ctx, MainView& view) {
 
 void onDeviceSilent(AppContext& ctx, MainView& view) {
     onPortLost(ctx, view);
-    view.setToolTip(IDC_STATUS_TEXT,
-                    germanTexts(ctx) ? "Das Gerät antwortet nicht mehr. Prüfen Sie Stromversorgung "
-                                       "und Kabel und wählen Sie die Schnittstelle erneut."
-                                     : "The device stopped answering. Check its power and cable, "
-                                       "then select the port again.");
+    view.setToolTip(IDC_STATUS_TEXT, ctx.text(TXT_TIP_DEVICE_SILENT));
 }

@@ -130,6 +130,43 @@ constexpr TextRow kRows[TXT_COUNT] = {
      "basis  (1.0 s or 0.1 s)",
      "Fehlerhafte Parameterkonfiguration!\n\nBitte überprüfen Sie den folgenden eingegebenen "
      "Wert:\n\n- Zeitbasis  (1.0 s oder 0.1 s)"},
+    // Tool tips of the status line; the window fills in {reason}, {group} and
+    // {path}.
+    {TXT_TIP_OPEN_FAILED, "The port could not be opened: {reason}",
+     "Die Schnittstelle ließ sich nicht öffnen: {reason}"},
+    {TXT_TIP_UNKNOWN_REASON, "unknown reason", "unbekannter Grund"},
+    {TXT_TIP_JOIN_GROUP,
+     "\nYour user must be a member of the group \"{group}\" that owns {path} (sudo usermod -aG "
+     "{group} "
+     "$USER); then log out and in again.",
+     "\nIhr Benutzer muss Mitglied der Gruppe \"{group}\" sein, der {path} gehört (sudo usermod "
+     "-aG {group} "
+     "$USER); danach ab- und wieder anmelden."},
+    {TXT_TIP_GROUP_DENIED,
+     "\nThe permissions of {path} do not let its group \"{group}\" read and write it; a udev rule "
+     "or the "
+     "administrator must grant that group read and write access.",
+     "\nDie Zugriffsrechte von {path} erlauben der Gruppe \"{group}\" nicht das Lesen und "
+     "Schreiben; eine "
+     "udev-Regel oder der Administrator muss dieser Gruppe Lese- und Schreibzugriff geben."},
+    {TXT_TIP_DEVICE_SILENT,
+     "The device stopped answering. Check its power and cable, then select the port again.",
+     "Das Gerät antwortet nicht mehr. Prüfen Sie Stromversorgung und Kabel und wählen Sie die "
+     "Schnittstelle erneut."},
+    {TXT_TIP_READ_BACK_INCOMPLETE,
+     "The device did not answer every query; its settings were not taken over.",
+     "Das Gerät hat nicht jede Abfrage beantwortet; seine Einstellungen wurden nicht "
+     "übernommen."},
+    // What assistive technology announces for the pictures, which show no text.
+    {TXT_LAMP_INTERVAL, "Interval duration in range", "Intervalldauer im Bereich"},
+    {TXT_LAMP_UNSENT, "Unsent changes", "Nicht übertragene Änderungen"},
+    {TXT_LAMP_UNSAVED, "Sent, not saved", "Übertragen, nicht gespeichert"},
+    {TXT_LAMP_SAVED, "Sent and saved", "Übertragen und gespeichert"},
+    {TXT_COLOUR_GREEN, "green", "grün"},
+    {TXT_COLOUR_OFF, "off", "aus"},
+    {TXT_COLOUR_RED, "red", "rot"},
+    {TXT_COLOUR_YELLOW, "yellow", "gelb"},
+    {TXT_LOGO, "Nolvane logo", "Nolvane-Logo"},
 };
 
 // Every row sits at the position of its identifier, so a lookup by TextId
