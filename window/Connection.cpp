@@ -6,6 +6,7 @@
 #include "settings/BoundedFormat.h"
 #include "window/AppContext.h"
 #include "window/ControlGroups.h"
+#include "window/DisplayRules.h"
 #include "window/FieldEditing.h"
 #include "window/MainView.h"
 #include "window/TextTable.h"
@@ -65,12 +66,6 @@ void explainOpenFailure(AppContext& ctx, MainView& view) {
         tip += permissionAdvice(ctx, serialDevicePath(ctx.appState.portNumber));
     }
     view.setToolTip(IDC_STATUS_TEXT, tip.toUtf8().constData());
-}
-
-void setNumber(MainView& view, ControlId id, int32_t value) {
-    char text[16];
-    boundedFormat(text, sizeof text, "%d", value);
-    view.setText(id, text);
 }
 
 void enableAll(MainView& view, std::initializer_list<ControlId> ids, bool enabled) {
@@ -209,9 +204,7 @@ void readTimeBase(AppContext& ctx, MainView& view, const device::Configuration& 
     }
     refreshCalculatedDisplays(ctx, view);
     if (ctx.deviceSettings.dropMode == 2) {
-        view.setPicture(IDC_INTERVAL_LED, intervalValid(ctx.editSettings.interval)
-                                              ? BitmapId::IDB_LED_GREEN
-                                              : BitmapId::IDB_LED_RED);
+        showIntervalLamp(view, ctx.editSettings.interval);
     }
 }
 
@@ -253,15 +246,8 @@ void readInitTime(AppContext& ctx, MainView& view, const device::Configuration& 
 void readCounter(AppContext& ctx, MainView& view, const device::Configuration& c) {
     ctx.appState.dropCounter = c.dropCounter;
     setNumber(view, IDC_COUNTER, ctx.appState.dropCounter);
-    const int32_t mode = ctx.deviceSettings.dropMode;
-    if (mode == 0) {
-        view.setText(IDC_COUNTER_TIME, ctx.text(TXT_DROPS));
-    } else if (mode == 1 || mode == 2) {
-        char display[64];
-        formatSignedDuration(display, sizeof display, ctx.appState.dropCounter,
-                             ctx.editSettings.timeBase);
-        view.setText(IDC_COUNTER_TIME, display);
-    }
+    showCounterTime(view, ctx.deviceSettings.dropMode, ctx.text(TXT_DROPS),
+                    ctx.appState.dropCounter, ctx.editSettings.timeBase);
 }
 
 using ReadBackStep = void (*)(AppContext&, MainView&, const device::Configuration&);

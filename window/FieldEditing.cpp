@@ -3,6 +3,7 @@
 #include "device/Protocol.h"
 #include "settings/BoundedFormat.h"
 #include "window/AppContext.h"
+#include "window/DisplayRules.h"
 #include "window/MainView.h"
 
 namespace {
@@ -15,15 +16,6 @@ constexpr int kDisplaySize = 64;
 
 bool fieldEmpty(const char* text) {
     return text[0] == '\0';
-}
-
-// Writes a value back into a field in the "%d" form; an unsigned value beyond
-// the signed range shows as its negative counterpart and parses back to the
-// same unsigned value.
-void setFieldValue(MainView& view, ControlId field, int32_t value) {
-    char text[kFieldTextSize];
-    boundedFormat(text, sizeof text, "%d", value);
-    view.setText(field, text);
 }
 
 void showUnsignedDuration(AppContext& ctx, MainView& view, ControlId display, uint32_t units) {
@@ -51,9 +43,7 @@ void showIntervalTotal(AppContext& ctx, MainView& view) {
 void updateIntervalTotal(AppContext& ctx, MainView& view) {
     showIntervalTotal(ctx, view);
     if (ctx.editSettings.dropMode == 2) {
-        view.setPicture(IDC_INTERVAL_LED, intervalValid(ctx.editSettings.interval)
-                                              ? BitmapId::IDB_LED_GREEN
-                                              : BitmapId::IDB_LED_RED);
+        showIntervalLamp(view, ctx.editSettings.interval);
     }
 }
 
@@ -76,7 +66,7 @@ void refillIfEmpty(MainView& view, ControlId field, uint32_t& editValue, uint32_
     if (!fieldEmpty(text)) {
         return;
     }
-    setFieldValue(view, field, static_cast<int32_t>(deviceValue));
+    setNumber(view, field, static_cast<int32_t>(deviceValue));
     editValue = deviceValue;
 }
 
@@ -162,7 +152,7 @@ void onKillFocusIdleTime(AppContext& ctx, MainView& view) {
         return;
     }
     ctx.appState.idleTime = idleTimeOf(ctx.deviceSettings);
-    setFieldValue(view, IDC_IDLE_TIME, ctx.appState.idleTime);
+    setNumber(view, IDC_IDLE_TIME, ctx.appState.idleTime);
 }
 
 void onTimeBase1s(AppContext& ctx, MainView& view) {

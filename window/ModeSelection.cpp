@@ -2,6 +2,7 @@
 
 #include "window/AppContext.h"
 #include "window/ControlGroups.h"
+#include "window/DisplayRules.h"
 #include "window/MainView.h"
 
 namespace {
@@ -18,9 +19,7 @@ void applyIntervalLayout(AppContext& ctx, MainView& view) {
     ctx.editSettings.interval = intervalOf(ctx.appState.idleTime, ctx.editSettings.intervalDispense,
                                            ctx.editSettings.leadTime);
     if (ctx.editSettings.dropMode == 2) {
-        view.setPicture(IDC_INTERVAL_LED, intervalValid(ctx.editSettings.interval)
-                                              ? BitmapId::IDB_LED_GREEN
-                                              : BitmapId::IDB_LED_RED);
+        showIntervalLamp(view, ctx.editSettings.interval);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "window/AppContext.h"
 #include "window/Connection.h"
 #include "window/ControlGroups.h"
+#include "window/DisplayRules.h"
 #include "window/MainView.h"
 #include "window/TextTable.h"
 
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int kDisplayBufferSize = 64;
 // The device needs a moment to take the reset before the port closes, and
 // some time to restart with its factory values before it is read back.
 constexpr unsigned long kResetSettleMs = 5;
@@ -32,19 +32,14 @@ void applyLayout(AppContext& ctx, MainView& view, Layout layout) {
     } else {
         view.comboSelect(IDC_DISPENSE_MODE, layout == Layout::InverseManual ? 0 : 1);
         view.setText(IDC_COUNTER_LABEL, ctx.text(TXT_DISPENSING_DURATION));
-        char display[kDisplayBufferSize] = {};
-        formatSignedDuration(display, sizeof display, ctx.appState.dropCounter,
-                             ctx.deviceSettings.timeBase);
-        view.setText(IDC_COUNTER_TIME, display);
+        showCounterDuration(view, ctx.appState.dropCounter, ctx.deviceSettings.timeBase);
     }
     controlgroups::enableAll(view, controlgroups::kUpright, upright);
     controlgroups::enableAll(view, controlgroups::kInverseSelectors, !upright);
     controlgroups::enableAll(view, controlgroups::kManual, layout == Layout::InverseManual);
     controlgroups::enableAll(view, controlgroups::kInterval, layout == Layout::InverseInterval);
     if (layout == Layout::InverseInterval) {
-        view.setPicture(IDC_INTERVAL_LED, intervalValid(ctx.deviceSettings.interval)
-                                              ? BitmapId::IDB_LED_GREEN
-                                              : BitmapId::IDB_LED_RED);
+        showIntervalLamp(view, ctx.deviceSettings.interval);
     } else {
         view.setPicture(IDC_INTERVAL_LED, BitmapId::IDB_LED_GREY);
     }

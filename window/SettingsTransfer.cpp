@@ -6,6 +6,7 @@
 #include "settings/BoundedFormat.h"
 #include "settings/ChangeComparison.h"
 #include "window/AppContext.h"
+#include "window/DisplayRules.h"
 #include "window/MainView.h"
 #include "window/TextTable.h"
 
@@ -94,17 +95,6 @@ std::optional<TextId> readAndValidate(AppContext& ctx, const MainView& view) {
     return std::nullopt;
 }
 
-void showCounterTime(AppContext& ctx, MainView& view) {
-    if (ctx.editSettings.dropMode == 0) {
-        view.setText(IDC_COUNTER_TIME, ctx.text(TXT_DROPS));
-    } else if (ctx.editSettings.dropMode == 1 || ctx.editSettings.dropMode == 2) {
-        char display[kBufferSize] = {};
-        formatSignedDuration(display, sizeof display, ctx.appState.dropCounter,
-                             ctx.editSettings.timeBase);
-        view.setText(IDC_COUNTER_TIME, display);
-    }
-}
-
 void disableTransferButtons(MainView& view) {
     view.enable(IDC_SEND_SETTINGS, false);
     view.enable(IDC_SAVE_SETTINGS, false);
@@ -144,7 +134,8 @@ void transferSettings(AppContext& ctx, MainView& view, bool save) {
     // Validation has refused every configuration the plan would refuse.
     const auto plan =
         planTransfer(ctx.editSettings, ctx.deviceSettings, ctx.appState.firmwareVersion);
-    showCounterTime(ctx, view);
+    showCounterTime(view, ctx.editSettings.dropMode, ctx.text(TXT_DROPS), ctx.appState.dropCounter,
+                    ctx.editSettings.timeBase);
     const device::TransferOutcome outcome =
         device::runTransfer(ctx.serialLink, std::get<TransferPlan>(plan), save);
     if (outcome.counter) {

@@ -7,6 +7,7 @@
 #include "window/ChangeIndicator.h"
 #include "window/Connection.h"
 #include "window/ControlGroups.h"
+#include "window/DisplayRules.h"
 #include "window/MainView.h"
 #include "window/TextTable.h"
 
@@ -44,12 +45,6 @@ template <typename T> bool mirror(T reported, T& device, T& edit) {
     return changed;
 }
 
-void setNumber(MainView& view, ControlId id, int32_t value) {
-    char text[16];
-    boundedFormat(text, sizeof text, "%d", value);
-    view.setText(id, text);
-}
-
 // The device has finished a drop or manual run: show it idle again. Nothing
 // is sent; the device stopped by itself.
 void endCountedRun(AppContext& ctx, MainView& view) {
@@ -75,10 +70,7 @@ void pollCounter(Cycle& cycle) {
     }
     setNumber(view, IDC_COUNTER, ctx.appState.dropCounter);
     if (ctx.editSettings.dropMode != 0) {
-        char display[64];
-        formatSignedDuration(display, sizeof display, ctx.appState.dropCounter,
-                             ctx.deviceSettings.timeBase);
-        view.setText(IDC_COUNTER_TIME, display);
+        showCounterDuration(view, ctx.appState.dropCounter, ctx.deviceSettings.timeBase);
     }
 
     if (ctx.deviceSettings.dropMode == 2 || view.check(IDC_START) == 0) {
@@ -119,12 +111,11 @@ void switchLayout(AppContext& ctx, MainView& view, int32_t mode) {
     view.comboSelect(IDC_DISPENSE_MODE, mode == 2 ? 1 : 0);
     controlgroups::enableAll(view, controlgroups::kManual, mode == 1);
     controlgroups::enableAll(view, controlgroups::kInterval, mode == 2);
-    BitmapId lamp = BitmapId::IDB_LED_GREY;
     if (mode == 2) {
-        lamp = intervalValid(ctx.deviceSettings.interval) ? BitmapId::IDB_LED_GREEN
-                                                          : BitmapId::IDB_LED_RED;
+        showIntervalLamp(view, ctx.deviceSettings.interval);
+    } else {
+        view.setPicture(IDC_INTERVAL_LED, BitmapId::IDB_LED_GREY);
     }
-    view.setPicture(IDC_INTERVAL_LED, lamp);
 }
 
 void pollDropMode(Cycle& cycle) {

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "window/ControlId.h"
+
+#include <cstdint>
+
+class MainView;
+
+// How the window shows a value, each rule written once.
+
+// A number in a field or display, in the "%d" form: an unsigned value beyond
+// the signed range shows as its negative counterpart and parses back to the
+// same unsigned value.
+void setNumber(MainView& view, ControlId id, int32_t value);
+
+// The interval lamp for an interval of so many units: green within 1 to 6000,
+// red outside.
+void showIntervalLamp(MainView& view, uint32_t interval);
+
+// The counter's time display as a duration: counter units of timeBase. The
+// caller says whose time base counts: the edit copy's or the device's.
+void showCounterDuration(MainView& view, int32_t counter, double timeBase);
+// The counter's time display by drop mode: dropsText in drop mode 0, the
+// duration in drop modes 1 and 2, nothing otherwise.
+void showCounterTime(MainView& view, int32_t dropMode, const char* dropsText, int32_t counter,
+                     double timeBase);
