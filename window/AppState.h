@@ -25,4 +25,10 @@ struct AppState {
     // Poll cycles in a row in which the device answered no query.
     int32_t silentCycles = 0;
     double firmwareVersion = 0.0; // from the version reply
+    // What the window shows, kept here so that no handler reads it back out of
+    // a control: a run (Start pressed), a connection (Disconnect enabled), and
+    // a green bottom transfer lamp.
+    bool runShown = false;
+    bool connected = false;
+    bool savedLampGreen = false;
 };

@@ -18,7 +18,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 namespace {
 
@@ -68,12 +67,6 @@ void explainOpenFailure(AppContext& ctx, MainView& view) {
     view.setToolTip(IDC_STATUS_TEXT, tip.toUtf8().constData());
 }
 
-void enableAll(MainView& view, std::initializer_list<ControlId> ids, bool enabled) {
-    for (const ControlId id : ids) {
-        view.enable(id, enabled);
-    }
-}
-
 // Read-back steps, in the device's order. Each takes its answer into the device
 // copy (and the edit copy where the step says so) and lays out its controls
 // from the device copy.
@@ -99,13 +92,13 @@ void readOperatingMode(AppContext& ctx, MainView& view, const device::Configurat
     ctx.editSettings.operatingMode = mode;
     view.comboSelect(IDC_DEVICE_TYPE, mode);
     if (mode == 1) {
-        enableAll(view, {IDC_TIMEBASE_LABEL, IDC_DISPENSE_MODE}, true);
+        controlgroups::enableAll(view, controlgroups::kInverseType, true);
     }
 }
 
 // A device found dispensing intervals: show the run and lock its settings.
-void showIntervalRun(MainView& view) {
-    view.setCheck(IDC_START, 1);
+void showIntervalRun(AppContext& ctx, MainView& view) {
+    showRun(ctx.appState, view, true);
     view.enable(IDC_STOP, true);
     controlgroups::enableAll(view, controlgroups::kIntervalRunLock, false);
 }
@@ -119,41 +112,30 @@ void readDropMode(AppContext& ctx, MainView& view, const device::Configuration& 
     view.comboSelect(IDC_DISPENSE_MODE, mode == 2 ? 1 : 0);
     ctx.editSettings.dropMode = mode;
 
-    enableAll(view, {IDC_START, IDC_ZERO, IDC_COUNTER_TIME, IDC_COUNTER_LABEL, IDC_COMMANDS_GROUP},
-              true);
+    controlgroups::enableAll(view, controlgroups::kCommands, true);
     if (mode == 0) {
-        enableAll(view, {IDC_UPRIGHT_GROUP, IDC_DROP_COUNT_LABEL, IDC_DROP_COUNT}, true);
+        controlgroups::enableAll(view, controlgroups::kUpright, true);
         view.enable(IDC_DISPENSE_MODE_LABEL, false);
     }
     const bool manual = mode == 1;
     const bool interval = mode == 2;
-    enableAll(
-        view,
-        {IDC_PRESS_DURATION, IDC_PRESS_DURATION_LABEL, IDC_MANUAL_LEAD_TIME, IDC_MANUAL_LEAD_LABEL},
-        manual);
+    controlgroups::enableAll(view, controlgroups::kManualFields, manual);
     if (manual) {
-        enableAll(view, {IDC_PRESS_DURATION_CALC, IDC_MANUAL_LEAD_CALC}, true);
+        controlgroups::enableAll(view, controlgroups::kManualDisplays, true);
     } else {
         view.enable(IDC_MANUAL_GROUP, false);
     }
     if (mode != 0) {
-        enableAll(view, {IDC_INVERSE_GROUP, IDC_TIMEBASE_1S, IDC_TIMEBASE_100MS}, true);
+        controlgroups::enableAll(view, controlgroups::kTimeBase, true);
     }
-    enableAll(view,
-              {IDC_IDLE_TIME, IDC_INTERVAL_DISPENSE, IDC_INTERVAL_GROUP,
-               IDC_INTERVAL_DURATION_LABEL, IDC_INTERVAL_DISPENSE_LABEL},
-              interval);
+    controlgroups::enableAll(view, controlgroups::kIntervalFields, interval);
     if (interval) {
-        enableAll(view,
-                  {IDC_INTERVAL_LEAD_TIME, IDC_INTERVAL_LEAD_LABEL, IDC_INTERVAL_LEAD_CALC,
-                   IDC_INTERVAL_DISPENSE_CALC, IDC_IDLE_LABEL, IDC_IDLE_CALC,
-                   IDC_INTERVAL_DURATION},
-                  true);
+        controlgroups::enableAll(view, controlgroups::kIntervalRest, true);
     }
     view.setText(IDC_COUNTER_LABEL, ctx.text(mode == 0 ? TXT_COUNTER : TXT_DISPENSING_DURATION));
 
     if (interval && c.intervalState == 1) {
-        showIntervalRun(view);
+        showIntervalRun(ctx, view);
     }
 }
 
@@ -321,11 +303,8 @@ void onPortSelected(AppContext& ctx, MainView& view) {
 
     view.startStatusTimer();
     ctx.appState.pollHoldoff = 3;
-    enableAll(view,
-              {IDC_DISCONNECT, IDC_SEND_SETTINGS, IDC_SAVE_SETTINGS, IDC_FIRMWARE_TEXT,
-               IDC_FIRMWARE_LABEL, IDC_MANUAL_GROUP, IDC_SETTINGS_GROUP, IDC_DISPENSE_MODE_LABEL,
-               IDC_INIT_SYSTEM},
-              true);
+    controlgroups::enableAll(view, controlgroups::kConnectedBase, true);
+    ctx.appState.connected = true;
 
     // A pass with a missing answer may have taken a late reply for the next
     // query's; it is read again once the line is quiet. A device that still
@@ -347,9 +326,8 @@ void onPortSelected(AppContext& ctx, MainView& view) {
 
     // Both records now hold what the device has; green stands for that.
     ctx.appState.changedSinceSave = false;
-    view.setPicture(IDC_LED_UNSENT, BitmapId::IDB_LED_GREY_SMALL);
-    view.setPicture(IDC_LED_UNSAVED, BitmapId::IDB_LED_GREY_SMALL);
-    view.setPicture(IDC_LED_SAVED, BitmapId::IDB_LED_GREEN_SMALL);
+    showTransferLamps(ctx.appState, view, BitmapId::IDB_LED_GREY_SMALL,
+                      BitmapId::IDB_LED_GREY_SMALL, BitmapId::IDB_LED_GREEN_SMALL);
 }
 
 void onDisconnect(AppContext& ctx, MainView& view) {
@@ -359,58 +337,11 @@ void onDisconnect(AppContext& ctx, MainView& view) {
     view.setText(IDC_PORT_LIST, ctx.text(TXT_SELECT_PORT));
     view.enable(IDC_DISCONNECT, false);
     view.enable(IDC_PORT_LIST, true);
-    enableAll(view,
-              {IDC_SEND_SETTINGS,
-               IDC_SAVE_SETTINGS,
-               IDC_PRESS_DURATION,
-               IDC_IDLE_TIME,
-               IDC_INTERVAL_DISPENSE,
-               IDC_MANUAL_LEAD_TIME,
-               IDC_FIRMWARE_TEXT,
-               IDC_MANUAL_GROUP,
-               IDC_MANUAL_LEAD_LABEL,
-               IDC_PRESS_DURATION_LABEL,
-               IDC_SETTINGS_GROUP,
-               IDC_START,
-               IDC_COUNTER_TIME,
-               IDC_ZERO,
-               IDC_INTERVAL_GROUP,
-               IDC_INTERVAL_DURATION_LABEL,
-               IDC_INTERVAL_DISPENSE_LABEL,
-               IDC_COMMANDS_GROUP,
-               IDC_COUNTER_LABEL,
-               IDC_DISPENSE_MODE_LABEL,
-               IDC_STOP,
-               IDC_TIMEBASE_1S,
-               IDC_TIMEBASE_100MS,
-               IDC_INIT_SYSTEM,
-               IDC_INVERSE_GROUP,
-               IDC_DROP_COUNT_LABEL,
-               IDC_DROP_COUNT,
-               IDC_KEY_MODE_LABEL,
-               IDC_KEY_MODE,
-               IDC_FIRMWARE_LABEL,
-               IDC_MANUAL_LEAD_CALC,
-               IDC_PRESS_DURATION_CALC,
-               IDC_INTERVAL_LEAD_LABEL,
-               IDC_INTERVAL_LEAD_TIME,
-               IDC_INTERVAL_LEAD_CALC,
-               IDC_INTERVAL_DURATION,
-               IDC_INTERVAL_DISPENSE_CALC,
-               IDC_IDLE_LABEL,
-               IDC_IDLE_CALC,
-               IDC_DISPENSE_MODE,
-               IDC_UPRIGHT_GROUP,
-               IDC_TIMEBASE_LABEL,
-               IDC_DEVICE_TYPE_LABEL,
-               IDC_DEVICE_TYPE,
-               IDC_SERVICE_GROUP,
-               IDC_FACTORY_SETTINGS},
-              false);
+    controlgroups::enableAll(view, controlgroups::kDisconnected, false);
+    ctx.appState.connected = false;
     controlgroups::showAll(view, controlgroups::kServicePanel, false);
-    view.setPicture(IDC_LED_UNSENT, BitmapId::IDB_LED_GREY_SMALL);
-    view.setPicture(IDC_LED_UNSAVED, BitmapId::IDB_LED_GREY_SMALL);
-    view.setPicture(IDC_LED_SAVED, BitmapId::IDB_LED_GREY_SMALL);
+    showTransferLamps(ctx.appState, view, BitmapId::IDB_LED_GREY_SMALL,
+                      BitmapId::IDB_LED_GREY_SMALL, BitmapId::IDB_LED_GREY_SMALL);
     view.setPicture(IDC_INTERVAL_LED, BitmapId::IDB_LED_GREY);
     ctx.appState.firstHoldoff = true;
     ctx.appState.silentCycles = 0;

@@ -3,6 +3,7 @@
 #include "device/DeviceOperations.h"
 #include "window/AppContext.h"
 #include "window/ControlGroups.h"
+#include "window/DisplayRules.h"
 #include "window/MainView.h"
 
 #include <optional>
@@ -54,7 +55,10 @@ void stopCountedRun(AppContext& ctx, MainView& view) {
 } // namespace
 
 void onStartToggled(AppContext& ctx, MainView& view) {
+    // Start changed its own state as it was clicked: that is the operator's
+    // wish, which the window now shows.
     const bool checked = view.check(IDC_START) == 1;
+    ctx.appState.runShown = checked;
     switch (ctx.deviceSettings.dropMode) {
     case 0:
     case 1:
@@ -81,17 +85,17 @@ void onStop(AppContext& ctx, MainView& view) {
     const int32_t dropMode = ctx.deviceSettings.dropMode;
     if (dropMode == 2) {
         device::setIntervalRun(ctx.serialLink, false);
-        view.setCheck(IDC_START, 0);
+        showRun(ctx.appState, view, false);
         showIdle(view, 2);
         return;
     }
     device::stopRun(ctx.serialLink);
-    view.setCheck(IDC_START, 0);
+    showRun(ctx.appState, view, false);
     ctx.appState.counterAtStart = ctx.appState.dropCounter;
     showIdle(view, dropMode);
 }
 
-void onZero(AppContext& ctx, MainView& view) {
+void onZero(AppContext& ctx, MainView&) {
     device::zeroCounter(ctx.serialLink);
 
     // A counted run goes on at the device from the zeroed counter. Its
@@ -100,7 +104,7 @@ void onZero(AppContext& ctx, MainView& view) {
     // fall for the run's end. The window's counter is now the device's 0, so
     // a second Zero before the next poll moves the baseline no further.
     const int32_t dropMode = ctx.deviceSettings.dropMode;
-    if ((dropMode == 0 || dropMode == 1) && view.check(IDC_START) == 1) {
+    if ((dropMode == 0 || dropMode == 1) && ctx.appState.runShown) {
         ctx.appState.counterAtStart =
             static_cast<int32_t>(static_cast<uint32_t>(ctx.appState.counterAtStart) -
                                  static_cast<uint32_t>(ctx.appState.dropCounter));

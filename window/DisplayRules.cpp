@@ -18,6 +18,19 @@ void setNumber(MainView& view, ControlId id, int32_t value) {
     view.setText(id, text);
 }
 
+void showRun(AppState& state, MainView& view, bool running) {
+    state.runShown = running;
+    view.setCheck(IDC_START, running ? 1 : 0);
+}
+
+void showTransferLamps(AppState& state, MainView& view, BitmapId unsent, BitmapId unsaved,
+                       BitmapId saved) {
+    view.setPicture(IDC_LED_UNSENT, unsent);
+    view.setPicture(IDC_LED_UNSAVED, unsaved);
+    view.setPicture(IDC_LED_SAVED, saved);
+    state.savedLampGreen = saved == BitmapId::IDB_LED_GREEN_SMALL;
+}
+
 void showIntervalLamp(MainView& view, uint32_t interval) {
     view.setPicture(IDC_INTERVAL_LED,
                     intervalValid(interval) ? BitmapId::IDB_LED_GREEN : BitmapId::IDB_LED_RED);

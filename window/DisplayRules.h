@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window/AppState.h"
+#include "window/BitmapId.h"
 #include "window/ControlId.h"
 
 #include <cstdint>
@@ -16,6 +18,13 @@ void setNumber(MainView& view, ControlId id, int32_t value);
 // The interval lamp for an interval of so many units: green within 1 to 6000,
 // red outside.
 void showIntervalLamp(MainView& view, uint32_t interval);
+
+// Start pressed while a run is shown, released otherwise.
+void showRun(AppState& state, MainView& view, bool running);
+
+// The three transfer lamps, always set top, middle, bottom.
+void showTransferLamps(AppState& state, MainView& view, BitmapId unsent, BitmapId unsaved,
+                       BitmapId saved);
 
 // The counter's time display as a duration: counter units of timeBase. The
 // caller says whose time base counts: the edit copy's or the device's.

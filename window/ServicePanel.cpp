@@ -72,7 +72,7 @@ void selectConnectedPort(AppContext& ctx, MainView& view) {
 } // namespace
 
 bool onServiceKey(AppContext& ctx, MainView& view) {
-    if (!view.isEnabled(IDC_DISCONNECT)) {
+    if (!ctx.appState.connected) {
         return true;
     }
     const bool show = ctx.appState.serviceToggle;

@@ -49,7 +49,7 @@ template <typename T> bool mirror(T reported, T& device, T& edit) {
 // is sent; the device stopped by itself.
 void endCountedRun(AppContext& ctx, MainView& view) {
     view.enable(IDC_STOP, false);
-    view.setCheck(IDC_START, 0);
+    showRun(ctx.appState, view, false);
     ctx.appState.counterAtStart = ctx.appState.dropCounter;
     if (ctx.deviceSettings.dropMode == 0) {
         controlgroups::enableAll(view, controlgroups::kDropRunLock, true);
@@ -73,7 +73,7 @@ void pollCounter(Cycle& cycle) {
         showCounterDuration(view, ctx.appState.dropCounter, ctx.deviceSettings.timeBase);
     }
 
-    if (ctx.deviceSettings.dropMode == 2 || view.check(IDC_START) == 0) {
+    if (ctx.deviceSettings.dropMode == 2 || !ctx.appState.runShown) {
         return;
     }
     // Unsigned, so that a counter zeroed during the run (below the baseline)
@@ -101,7 +101,7 @@ void switchLayout(AppContext& ctx, MainView& view, int32_t mode) {
         return;
     }
     view.enable(IDC_START, mode != 2);
-    view.setCheck(IDC_START, 0);
+    showRun(ctx.appState, view, false);
     ctx.appState.counterAtStart = ctx.appState.dropCounter;
     view.setText(IDC_COUNTER_LABEL, ctx.text(mode == 0 ? TXT_COUNTER : TXT_DISPENSING_DURATION));
     if (mode == 0) {
@@ -138,17 +138,17 @@ void pollIntervalState(Cycle& cycle) {
         return;
     }
     MainView& view = cycle.view;
-    const bool shownRunning = view.check(IDC_START) != 0;
+    const bool shownRunning = ctx.appState.runShown;
     if (!cycle.replies.intervalState.answered) {
         return;
     }
     const int32_t intervalState = cycle.replies.intervalState.value.value_or(0);
     if (shownRunning && intervalState == 0) {
         view.enable(IDC_STOP, false);
-        view.setCheck(IDC_START, 0);
+        showRun(ctx.appState, view, false);
         controlgroups::enableAll(view, controlgroups::kIntervalRunLock, true);
     } else if (!shownRunning && intervalState == 1) {
-        view.setCheck(IDC_START, 1);
+        showRun(ctx.appState, view, true);
         view.enable(IDC_STOP, true);
         controlgroups::enableAll(view, controlgroups::kIntervalRunLock, false);
     }

@@ -1,4 +1,5 @@
 #include "window/ChangeIndicator.h"
+#include "window/DisplayRules.h"
 #include "settings/SettingsModel.h"
 #include "uisupport/WindowFixture.h"
 
@@ -40,10 +41,9 @@ protected:
         context().deviceSettings = agreed;
     }
 
+    // The lamps as the window shows them, with what it keeps of them.
     void setLamps(const Lamps& lamps) {
-        view().setPicture(IDC_LED_UNSENT, lamps.unsent);
-        view().setPicture(IDC_LED_UNSAVED, lamps.unsaved);
-        view().setPicture(IDC_LED_SAVED, lamps.saved);
+        showTransferLamps(context().appState, view(), lamps.unsent, lamps.unsaved, lamps.saved);
     }
 
     void expectLamps(const Lamps& lamps) {
