@@ -135,7 +135,8 @@ private:
     // a text the room cannot hold is cut and shown whole in the tool tip.
     void fitText(ControlId id);
 
-    // The controls' events and their handlers (MainWindowEvents.cpp).
+    // The one table of controls' signals and their handlers
+    // (MainWindowEvents.cpp).
     void connectEvents();
     // Runs the change handler of a setting field, as a change of its text does.
     void runChangeHandler(ControlId id);

@@ -25,6 +25,13 @@ void CVarnexConfigurationDlg::createControls(const DialogUnits& units) {
     buttonTextPadding_ = units.baseX();
     timeBaseGroup_ = new QButtonGroup(this);
     timeBaseGroup_->setExclusive(true);
+    // QButtonGroup makes its checked button a tab stop, so that Tab enters the
+    // group there; the time-base radios are no tab stops at all.
+    connect(timeBaseGroup_, &QButtonGroup::buttonToggled, this, [this] {
+        for (QAbstractButton* radio : timeBaseGroup_->buttons()) {
+            radio->setFocusPolicy(Qt::ClickFocus);
+        }
+    });
     QList<QWidget*> tabStops;
     QList<QWidget*> frames;
     for (const ControlTemplate& entry : mainTemplate()) {

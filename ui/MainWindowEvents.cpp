@@ -3,107 +3,110 @@
 #include "ui/DropDownComboBox.h"
 
 #include <QAbstractButton>
-#include <QButtonGroup>
 #include <QFocusEvent>
 #include <QLineEdit>
 
-// The window's events: which signal of which control runs which handler.
+// The window's events: which signal of which control runs which handler, in
+// one table that the connections, the fields' change handlers and the
+// duration fields' focus loss all look up.
+
+namespace {
+
+using Dlg = CVarnexConfigurationDlg;
+
+enum class Signal {
+    Clicked,     // a button's click
+    Activated,   // a selection the operator confirmed in a combo box's list
+    DropDown,    // the port list about to open its list
+    TextChanged, // a setting field's text, typed or set by the program
+    FocusLost,   // a duration field losing the focus to another control
+};
+
+struct EventBinding {
+    ControlId id;
+    Signal signal;
+    void (Dlg::*handler)();
+};
+
+constexpr EventBinding kEvents[] = {
+    {IDC_PORT_LIST, Signal::Activated, &Dlg::OnPortSelected},
+    {IDC_PORT_LIST, Signal::DropDown, &Dlg::OnPortListDropDown},
+    {IDC_DISPENSE_MODE, Signal::Activated, &Dlg::OnDispenseModeSelected},
+    {IDC_KEY_MODE, Signal::Activated, &Dlg::OnKeyModeSelected},
+    {IDC_DEVICE_TYPE, Signal::Activated, &Dlg::OnDeviceTypeSelected},
+    {IDC_DISCONNECT, Signal::Clicked, &Dlg::OnDisconnect},
+    {IDC_SAVE_SETTINGS, Signal::Clicked, &Dlg::OnSaveSettings},
+    {IDC_SEND_SETTINGS, Signal::Clicked, &Dlg::OnSendSettings},
+    {IDC_START, Signal::Clicked, &Dlg::OnStartToggled},
+    {IDC_ZERO, Signal::Clicked, &Dlg::OnZero},
+    {IDC_STOP, Signal::Clicked, &Dlg::OnStop},
+    {IDC_TIMEBASE_1S, Signal::Clicked, &Dlg::OnTimeBase1s},
+    {IDC_TIMEBASE_100MS, Signal::Clicked, &Dlg::OnTimeBase100ms},
+    {IDC_INIT_SYSTEM, Signal::Clicked, &Dlg::OnInitSystemClicked},
+    {IDC_FACTORY_SETTINGS, Signal::Clicked, &Dlg::OnFactorySettings},
+    {IDC_EXIT, Signal::Clicked, &Dlg::OnExit},
+    {IDC_DROP_COUNT, Signal::TextChanged, &Dlg::OnChangeDropCount},
+    {IDC_MANUAL_LEAD_TIME, Signal::TextChanged, &Dlg::OnChangeManualLeadTime},
+    {IDC_PRESS_DURATION, Signal::TextChanged, &Dlg::OnChangePressDuration},
+    {IDC_INTERVAL_LEAD_TIME, Signal::TextChanged, &Dlg::OnChangeIntervalLeadTime},
+    {IDC_INTERVAL_DISPENSE, Signal::TextChanged, &Dlg::OnChangeIntervalDispense},
+    {IDC_IDLE_TIME, Signal::TextChanged, &Dlg::OnChangeIdleTime},
+    {IDC_INTERVAL_LEAD_TIME, Signal::FocusLost, &Dlg::OnKillFocusIntervalLeadTime},
+    {IDC_IDLE_TIME, Signal::FocusLost, &Dlg::OnKillFocusIdleTime},
+    {IDC_INTERVAL_DISPENSE, Signal::FocusLost, &Dlg::OnKillFocusIntervalDispense},
+    {IDC_MANUAL_LEAD_TIME, Signal::FocusLost, &Dlg::OnKillFocusManualLeadTime},
+    {IDC_PRESS_DURATION, Signal::FocusLost, &Dlg::OnKillFocusPressDuration},
+};
+
+// Runs the handler the table binds to signal of the control source; does
+// nothing for a control without one.
+void runHandler(Dlg& dialog, Signal signal, const QObject* source) {
+    for (const EventBinding& event : kEvents) {
+        if (event.signal == signal && dialog.control(event.id) == source) {
+            (dialog.*event.handler)();
+            return;
+        }
+    }
+}
+
+} // namespace
 
 void CVarnexConfigurationDlg::connectEvents() {
-    using Dlg = CVarnexConfigurationDlg;
-    auto* portList = static_cast<DropDownComboBox*>(control(IDC_PORT_LIST));
-    connect(portList, &QComboBox::activated, this, &Dlg::OnPortSelected);
-    connect(portList, &DropDownComboBox::aboutToDropDown, this, &Dlg::OnPortListDropDown);
-    const struct {
-        ControlId id;
-        void (Dlg::*handler)();
-    } selections[] = {
-        {IDC_DISPENSE_MODE, &Dlg::OnDispenseModeSelected},
-        {IDC_KEY_MODE, &Dlg::OnKeyModeSelected},
-        {IDC_DEVICE_TYPE, &Dlg::OnDeviceTypeSelected},
-    };
-    for (const auto& selection : selections) {
-        connect(static_cast<QComboBox*>(control(selection.id)), &QComboBox::activated, this,
-                selection.handler);
-    }
-    const struct {
-        ControlId id;
-        void (Dlg::*handler)();
-    } clicks[] = {
-        {IDC_DISCONNECT, &Dlg::OnDisconnect},
-        {IDC_SAVE_SETTINGS, &Dlg::OnSaveSettings},
-        {IDC_SEND_SETTINGS, &Dlg::OnSendSettings},
-        {IDC_START, &Dlg::OnStartToggled},
-        {IDC_ZERO, &Dlg::OnZero},
-        {IDC_STOP, &Dlg::OnStop},
-        {IDC_TIMEBASE_1S, &Dlg::OnTimeBase1s},
-        {IDC_TIMEBASE_100MS, &Dlg::OnTimeBase100ms},
-        {IDC_INIT_SYSTEM, &Dlg::OnInitSystemClicked},
-        {IDC_FACTORY_SETTINGS, &Dlg::OnFactorySettings},
-        {IDC_EXIT, &Dlg::OnExit},
-    };
-    for (const auto& click : clicks) {
-        connect(static_cast<QAbstractButton*>(control(click.id)), &QAbstractButton::clicked, this,
-                click.handler);
-    }
-    // QButtonGroup makes its checked button a tab stop, so that Tab enters the
-    // group there; the time-base radios are no tab stops at all.
-    connect(timeBaseGroup_, &QButtonGroup::buttonToggled, this, [this] {
-        for (QAbstractButton* radio : timeBaseGroup_->buttons()) {
-            radio->setFocusPolicy(Qt::ClickFocus);
+    for (const EventBinding& event : kEvents) {
+        QWidget* widget = control(event.id);
+        switch (event.signal) {
+        case Signal::Clicked:
+            connect(static_cast<QAbstractButton*>(widget), &QAbstractButton::clicked, this,
+                    event.handler);
+            break;
+        case Signal::Activated:
+            connect(static_cast<QComboBox*>(widget), &QComboBox::activated, this, event.handler);
+            break;
+        case Signal::DropDown:
+            connect(static_cast<DropDownComboBox*>(widget), &DropDownComboBox::aboutToDropDown,
+                    this, event.handler);
+            break;
+        case Signal::TextChanged:
+            connect(static_cast<QLineEdit*>(widget), &QLineEdit::textChanged, this, event.handler);
+            break;
+        case Signal::FocusLost:
+            // A widget announces its focus loss only as an event, which
+            // eventFilter turns into the handler.
+            widget->installEventFilter(this);
+            break;
         }
-    });
-    for (ControlId id : {IDC_DROP_COUNT, IDC_MANUAL_LEAD_TIME, IDC_PRESS_DURATION,
-                         IDC_INTERVAL_LEAD_TIME, IDC_INTERVAL_DISPENSE, IDC_IDLE_TIME}) {
-        connect(static_cast<QLineEdit*>(control(id)), &QLineEdit::textChanged, this,
-                [this, id] { runChangeHandler(id); });
-    }
-    for (ControlId id : {IDC_INTERVAL_LEAD_TIME, IDC_IDLE_TIME, IDC_INTERVAL_DISPENSE,
-                         IDC_MANUAL_LEAD_TIME, IDC_PRESS_DURATION}) {
-        control(id)->installEventFilter(this);
     }
 }
 
 void CVarnexConfigurationDlg::runChangeHandler(ControlId id) {
-    switch (id) {
-    case IDC_DROP_COUNT:
-        OnChangeDropCount();
-        break;
-    case IDC_MANUAL_LEAD_TIME:
-        OnChangeManualLeadTime();
-        break;
-    case IDC_PRESS_DURATION:
-        OnChangePressDuration();
-        break;
-    case IDC_INTERVAL_LEAD_TIME:
-        OnChangeIntervalLeadTime();
-        break;
-    case IDC_INTERVAL_DISPENSE:
-        OnChangeIntervalDispense();
-        break;
-    case IDC_IDLE_TIME:
-        OnChangeIdleTime();
-        break;
-    default:
-        break;
-    }
+    runHandler(*this, Signal::TextChanged, control(id));
 }
 
 bool CVarnexConfigurationDlg::eventFilter(QObject* watched, QEvent* event) {
     // A drop-down list or menu opening takes no focus from the field.
     if (event->type() == QEvent::FocusOut &&
         static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-        if (watched == control(IDC_INTERVAL_LEAD_TIME)) {
-            OnKillFocusIntervalLeadTime();
-        } else if (watched == control(IDC_IDLE_TIME)) {
-            OnKillFocusIdleTime();
-        } else if (watched == control(IDC_INTERVAL_DISPENSE)) {
-            OnKillFocusIntervalDispense();
-        } else if (watched == control(IDC_MANUAL_LEAD_TIME)) {
-            OnKillFocusManualLeadTime();
-        } else if (watched == control(IDC_PRESS_DURATION)) {
-            OnKillFocusPressDuration();
-        }
+        runHandler(*this, Signal::FocusLost, watched);
     }
     return QDialog::eventFilter(watched, event);
 }
