@@ -49,7 +49,7 @@ public:
     const AppContext& context() const { return ctx_; }
     bool isStatusTimerRunning() const { return statusTimer_ != 0; }
 
-    // MainView
+    // MainView (MainWindowView.cpp)
     void enable(ControlId id, bool enabled) override;
     bool isEnabled(ControlId id) const override;
     void show(ControlId id, bool shown) override;
@@ -128,22 +128,31 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // Widgets from the template (MainWindowBuilder.cpp).
     void createControls(const DialogUnits& units);
     QWidget* createControl(const ControlTemplate& entry, const DialogUnits& units);
-    void connectEvents();
-    void initDialog(const LanguageStep& languageStep);
-    void setTexts();
-    void nameFieldsForAccessibility();
-    void runChangeHandler(ControlId id);
     // Widens a text-bearing control into its free room when its text needs it;
     // a text the room cannot hold is cut and shown whole in the tool tip.
     void fitText(ControlId id);
+
+    // The one table of controls' signals and their handlers
+    // (MainWindowEvents.cpp).
+    void connectEvents();
+    // Runs the change handler of a setting field, as a change of its text does.
+    void runChangeHandler(ControlId id);
+
+    // The state the window opens in (MainWindowInit.cpp).
+    void initDialog(const LanguageStep& languageStep);
+    void setTexts();
+    void nameFieldsForAccessibility();
+
+    // The tool tip: the whole text of a cut control, then the one set by
+    // setToolTip (MainWindowView.cpp, with the view operations).
+    void updateToolTip(ControlId id);
+
     // Moves the focus to the window itself when widget, about to be disabled
     // or hidden, holds it.
     void keepKeyboardInert(QWidget* widget);
-    // The tool tip: the whole text of a cut control, then the one set by
-    // setToolTip.
-    void updateToolTip(ControlId id);
 
     AppContext ctx_;
     QHash<int, QWidget*> controls_;

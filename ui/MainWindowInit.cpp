@@ -1,0 +1,202 @@
+#include "ui/CVarnexConfigurationDlg.h"
+
+#include "ui/DigitField.h"
+#include "ui/MainTemplate.h"
+#include "ui/PictureNames.h"
+#include "ui/WindowImages.h"
+#include "window/Language.h"
+#include "window/PortList.h"
+
+#include <QLabel>
+
+// The window's state as it opens: lamps off, texts in the chosen language,
+// selector items, field limits, every control but Exit disabled, the service
+// panel hidden, the ports scanned, and names for assistive technology.
+
+namespace {
+
+// The six setting fields with their typing limits.
+struct FieldLimit {
+    ControlId id;
+    int characters;
+};
+constexpr FieldLimit kFieldLimits[] = {
+    {IDC_DROP_COUNT, 4},         {IDC_MANUAL_LEAD_TIME, 3},  {IDC_PRESS_DURATION, 4},
+    {IDC_INTERVAL_LEAD_TIME, 3}, {IDC_INTERVAL_DISPENSE, 4}, {IDC_IDLE_TIME, 4},
+};
+
+} // namespace
+
+void CVarnexConfigurationDlg::initDialog(const LanguageStep& languageStep) {
+    setPicture(IDC_INTERVAL_LED, BitmapId::IDB_LED_GREY);
+    setPicture(IDC_LED_UNSENT, BitmapId::IDB_LED_GREY_SMALL);
+    setPicture(IDC_LED_UNSAVED, BitmapId::IDB_LED_GREY_SMALL);
+    setPicture(IDC_LED_SAVED, BitmapId::IDB_LED_GREY_SMALL);
+    setWindowIcon(windowImages::applicationIcon());
+
+    ctx_.appState.languageIndex = languageStep ? languageStep() : chooseLanguage();
+    setTexts();
+
+    comboReset(IDC_DISPENSE_MODE);
+    comboAdd(IDC_DISPENSE_MODE, ctx_.text(TXT_MANUAL));
+    comboAdd(IDC_DISPENSE_MODE, ctx_.text(TXT_INTERVAL));
+    comboReset(IDC_DEVICE_TYPE);
+    comboAdd(IDC_DEVICE_TYPE, ctx_.text(TXT_UPRIGHT2));
+    comboAdd(IDC_DEVICE_TYPE, ctx_.text(TXT_INVERSE));
+    comboReset(IDC_KEY_MODE);
+    for (TextId mode : {TXT_KEYMODE_0, TXT_KEYMODE_1, TXT_KEYMODE_2, TXT_KEYMODE_3}) {
+        comboAdd(IDC_KEY_MODE, ctx_.text(mode));
+    }
+
+    for (const FieldLimit& field : kFieldLimits) {
+        static_cast<DigitField*>(control(field.id))->setTypingLimit(field.characters);
+    }
+
+    enable(IDC_PORT_LIST, true);
+    for (ControlId id : {IDC_DISCONNECT,
+                         IDC_SEND_SETTINGS,
+                         IDC_SAVE_SETTINGS,
+                         IDC_PRESS_DURATION,
+                         IDC_IDLE_TIME,
+                         IDC_INTERVAL_DISPENSE,
+                         IDC_MANUAL_LEAD_TIME,
+                         IDC_FIRMWARE_TEXT,
+                         IDC_MANUAL_GROUP,
+                         IDC_MANUAL_LEAD_LABEL,
+                         IDC_PRESS_DURATION_LABEL,
+                         IDC_SETTINGS_GROUP,
+                         IDC_START,
+                         IDC_COUNTER_TIME,
+                         IDC_ZERO,
+                         IDC_INTERVAL_GROUP,
+                         IDC_INTERVAL_DURATION_LABEL,
+                         IDC_INTERVAL_DISPENSE_LABEL,
+                         IDC_COMMANDS_GROUP,
+                         IDC_COUNTER_LABEL,
+                         IDC_DISPENSE_MODE_LABEL,
+                         IDC_STOP,
+                         IDC_TIMEBASE_1S,
+                         IDC_TIMEBASE_100MS,
+                         IDC_INIT_SYSTEM,
+                         IDC_INVERSE_GROUP,
+                         IDC_DROP_COUNT_LABEL,
+                         IDC_DROP_COUNT,
+                         IDC_PORT_LIST,
+                         IDC_KEY_MODE_LABEL,
+                         IDC_KEY_MODE}) {
+        enable(id, false);
+    }
+    show(IDC_KEY_MODE_LABEL, false);
+    show(IDC_KEY_MODE, false);
+    for (ControlId id :
+         {IDC_FIRMWARE_LABEL, IDC_UPRIGHT_GROUP, IDC_DISPENSE_MODE, IDC_TIMEBASE_LABEL,
+          IDC_MANUAL_LEAD_CALC, IDC_PRESS_DURATION_CALC, IDC_INTERVAL_LEAD_CALC,
+          IDC_INTERVAL_DURATION, IDC_INTERVAL_DISPENSE_CALC, IDC_IDLE_LABEL, IDC_IDLE_CALC,
+          IDC_INTERVAL_LEAD_TIME, IDC_INTERVAL_LEAD_LABEL}) {
+        enable(id, false);
+    }
+    const ControlId servicePanel[] = {IDC_DEVICE_TYPE_LABEL, IDC_DEVICE_TYPE, IDC_SERVICE_GROUP,
+                                      IDC_FACTORY_SETTINGS};
+    for (ControlId id : servicePanel) {
+        enable(id, false);
+    }
+    for (ControlId id : servicePanel) {
+        show(id, false);
+    }
+
+    scanPorts(*this);
+    setText(IDC_PORT_LIST, ctx_.text(TXT_SELECT_PORT));
+
+    nameFieldsForAccessibility();
+    control(IDC_EXIT)->setFocus();
+}
+
+void CVarnexConfigurationDlg::setTexts() {
+    setWindowTitle(QString::fromUtf8(ctx_.text(TXT_APP_TITLE)));
+    const struct {
+        ControlId id;
+        TextId text;
+    } texts[] = {
+        {IDC_DISCONNECT, TXT_DISCONNECT},
+        {IDC_SEND_SETTINGS, TXT_SEND_SETTINGS},
+        {IDC_SAVE_SETTINGS, TXT_SAVE_SETTINGS},
+        {IDC_PRESS_DURATION_LABEL, TXT_DURATION_PER_PRESS},
+        {IDC_MANUAL_LEAD_LABEL, TXT_LEAD_TIME},
+        {IDC_INTERVAL_GROUP, TXT_INTERVAL_MODE},
+        {IDC_MANUAL_GROUP, TXT_MANUAL_MODE},
+        {IDC_COMMANDS_GROUP, TXT_COMMANDS},
+        {IDC_COUNTER_LABEL, TXT_COUNTER},
+        {IDC_DISPENSE_MODE_LABEL, TXT_OPERATING_MODE},
+        {IDC_ZERO, TXT_ZERO},
+        {IDC_PORT_GROUP, TXT_COM_PORT},
+        {IDC_EXIT, TXT_EXIT},
+        {IDC_SETTINGS_GROUP, TXT_SETTINGS},
+        {IDC_STATUS_LABEL, TXT_STATUS},
+        {IDC_STATUS_TEXT, TXT_SELECT_COM_PORT},
+        {IDC_STOP, TXT_STOP},
+        {IDC_INIT_SYSTEM, TXT_SYSTEM_INIT},
+        {IDC_INVERSE_GROUP, TXT_INVERSE},
+        {IDC_DROP_COUNT_LABEL, TXT_DROPS_PER_PRESS},
+        {IDC_INTERVAL_LEAD_LABEL, TXT_LEAD_TIME},
+        {IDC_INTERVAL_DURATION_LABEL, TXT_INTERVAL_DURATION},
+        {IDC_INTERVAL_DISPENSE_LABEL, TXT_DURATION_PER_INTERVAL},
+        {IDC_IDLE_LABEL, TXT_IDLING_TIME},
+        {IDC_TIMEBASE_LABEL, TXT_TIME_BASIS},
+        {IDC_UPRIGHT_GROUP, TXT_UPRIGHT2},
+        {IDC_DEVICE_TYPE_LABEL, TXT_DEVICE_TYPE},
+        {IDC_FACTORY_SETTINGS, TXT_FACTORY_SETTINGS},
+        {IDC_KEY_MODE_LABEL, TXT_START_STOP_KEY},
+    };
+    for (const auto& entry : texts) {
+        setText(entry.id, ctx_.text(entry.text));
+    }
+}
+
+void CVarnexConfigurationDlg::nameFieldsForAccessibility() {
+    // A field is named by the label beside it; the two lead-time fields share
+    // a label text, so each gets a name that says its mode. The status,
+    // firmware and interval-duration texts keep what they show as their name;
+    // their captions are tied to them as labels all the same.
+    const struct {
+        ControlId label;
+        ControlId field;
+    } buddies[] = {
+        {IDC_DROP_COUNT_LABEL, IDC_DROP_COUNT},
+        {IDC_MANUAL_LEAD_LABEL, IDC_MANUAL_LEAD_TIME},
+        {IDC_PRESS_DURATION_LABEL, IDC_PRESS_DURATION},
+        {IDC_INTERVAL_LEAD_LABEL, IDC_INTERVAL_LEAD_TIME},
+        {IDC_INTERVAL_DISPENSE_LABEL, IDC_INTERVAL_DISPENSE},
+        {IDC_IDLE_LABEL, IDC_IDLE_TIME},
+        {IDC_COUNTER_LABEL, IDC_COUNTER},
+        {IDC_DISPENSE_MODE_LABEL, IDC_DISPENSE_MODE},
+        {IDC_DEVICE_TYPE_LABEL, IDC_DEVICE_TYPE},
+        {IDC_KEY_MODE_LABEL, IDC_KEY_MODE},
+        {IDC_STATUS_LABEL, IDC_STATUS_TEXT},
+        {IDC_FIRMWARE_LABEL, IDC_FIRMWARE_TEXT},
+        {IDC_INTERVAL_DURATION_LABEL, IDC_INTERVAL_DURATION},
+    };
+    for (const auto& pair : buddies) {
+        static_cast<QLabel*>(control(pair.label))->setBuddy(control(pair.field));
+    }
+    const auto modeName = [this](TextId field, TextId mode) {
+        return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(ctx_.text(field)),
+                                             QString::fromUtf8(ctx_.text(mode)));
+    };
+    control(IDC_MANUAL_LEAD_TIME)->setAccessibleName(modeName(TXT_LEAD_TIME, TXT_MANUAL_MODE));
+    control(IDC_INTERVAL_LEAD_TIME)->setAccessibleName(modeName(TXT_LEAD_TIME, TXT_INTERVAL_MODE));
+    control(IDC_PORT_LIST)->setAccessibleName(QString::fromUtf8(ctx_.text(TXT_COM_PORT)));
+    for (ControlId radio : {IDC_TIMEBASE_1S, IDC_TIMEBASE_100MS}) {
+        control(radio)->setAccessibleDescription(QString::fromUtf8(ctx_.text(TXT_TIME_BASIS)));
+    }
+    // Pictures have no text to be read; the lamps were drawn before the
+    // language was chosen, so their colours are described again.
+    const int language = ctx_.appState.languageIndex;
+    if (auto* logo = findChild<QLabel*>(QString::fromLatin1(kLogoName))) {
+        logo->setAccessibleName(QString::fromUtf8(logoName(language)));
+    }
+    for (ControlId lamp : {IDC_INTERVAL_LED, IDC_LED_UNSENT, IDC_LED_UNSAVED, IDC_LED_SAVED}) {
+        control(lamp)->setAccessibleName(QString::fromUtf8(lampName(lamp, language)));
+        control(lamp)->setAccessibleDescription(
+            QString::fromUtf8(lampColourName(picture(lamp), language)));
+    }
+}
