@@ -1,4 +1,5 @@
 #include "ui/CVarnexConfigurationDlg.h"
+#include "window/ControlGroups.h"
 
 #include "ui/DigitField.h"
 #include "ui/MainTemplate.h"
@@ -53,56 +54,13 @@ void CVarnexConfigurationDlg::initDialog(const LanguageStep& languageStep) {
     }
 
     enable(IDC_PORT_LIST, true);
-    for (ControlId id : {IDC_DISCONNECT,
-                         IDC_SEND_SETTINGS,
-                         IDC_SAVE_SETTINGS,
-                         IDC_PRESS_DURATION,
-                         IDC_IDLE_TIME,
-                         IDC_INTERVAL_DISPENSE,
-                         IDC_MANUAL_LEAD_TIME,
-                         IDC_FIRMWARE_TEXT,
-                         IDC_MANUAL_GROUP,
-                         IDC_MANUAL_LEAD_LABEL,
-                         IDC_PRESS_DURATION_LABEL,
-                         IDC_SETTINGS_GROUP,
-                         IDC_START,
-                         IDC_COUNTER_TIME,
-                         IDC_ZERO,
-                         IDC_INTERVAL_GROUP,
-                         IDC_INTERVAL_DURATION_LABEL,
-                         IDC_INTERVAL_DISPENSE_LABEL,
-                         IDC_COMMANDS_GROUP,
-                         IDC_COUNTER_LABEL,
-                         IDC_DISPENSE_MODE_LABEL,
-                         IDC_STOP,
-                         IDC_TIMEBASE_1S,
-                         IDC_TIMEBASE_100MS,
-                         IDC_INIT_SYSTEM,
-                         IDC_INVERSE_GROUP,
-                         IDC_DROP_COUNT_LABEL,
-                         IDC_DROP_COUNT,
-                         IDC_PORT_LIST,
-                         IDC_KEY_MODE_LABEL,
-                         IDC_KEY_MODE}) {
-        enable(id, false);
-    }
+    // The port list is enabled again by the scan when it finds a port.
+    enable(IDC_DISCONNECT, false);
+    enable(IDC_PORT_LIST, false);
+    controlgroups::enableAll(*this, controlgroups::kDisconnected, false);
     show(IDC_KEY_MODE_LABEL, false);
     show(IDC_KEY_MODE, false);
-    for (ControlId id :
-         {IDC_FIRMWARE_LABEL, IDC_UPRIGHT_GROUP, IDC_DISPENSE_MODE, IDC_TIMEBASE_LABEL,
-          IDC_MANUAL_LEAD_CALC, IDC_PRESS_DURATION_CALC, IDC_INTERVAL_LEAD_CALC,
-          IDC_INTERVAL_DURATION, IDC_INTERVAL_DISPENSE_CALC, IDC_IDLE_LABEL, IDC_IDLE_CALC,
-          IDC_INTERVAL_LEAD_TIME, IDC_INTERVAL_LEAD_LABEL}) {
-        enable(id, false);
-    }
-    const ControlId servicePanel[] = {IDC_DEVICE_TYPE_LABEL, IDC_DEVICE_TYPE, IDC_SERVICE_GROUP,
-                                      IDC_FACTORY_SETTINGS};
-    for (ControlId id : servicePanel) {
-        enable(id, false);
-    }
-    for (ControlId id : servicePanel) {
-        show(id, false);
-    }
+    controlgroups::showAll(*this, controlgroups::kServicePanel, false);
 
     scanPorts(*this);
     setText(IDC_PORT_LIST, ctx_.text(TXT_SELECT_PORT));

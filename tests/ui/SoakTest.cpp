@@ -2,6 +2,7 @@
 #include "settings/SettingsModel.h"
 #include "uisupport/DeviceWindowFixture.h"
 #include "uisupport/OperatorInput.h"
+#include "window/ControlGroups.h"
 #include "window/TextTable.h"
 
 #include <QCoreApplication>
@@ -182,57 +183,6 @@ std::string errorStatusText(int32_t code) {
     }
     return number;
 }
-
-// The controls a disconnect disables.
-constexpr ControlId kDisabledWhileDisconnected[] = {
-    IDC_DISCONNECT,
-    IDC_SEND_SETTINGS,
-    IDC_SAVE_SETTINGS,
-    IDC_PRESS_DURATION,
-    IDC_IDLE_TIME,
-    IDC_INTERVAL_DISPENSE,
-    IDC_MANUAL_LEAD_TIME,
-    IDC_FIRMWARE_TEXT,
-    IDC_MANUAL_GROUP,
-    IDC_MANUAL_LEAD_LABEL,
-    IDC_PRESS_DURATION_LABEL,
-    IDC_SETTINGS_GROUP,
-    IDC_START,
-    IDC_COUNTER_TIME,
-    IDC_ZERO,
-    IDC_INTERVAL_GROUP,
-    IDC_INTERVAL_DURATION_LABEL,
-    IDC_INTERVAL_DISPENSE_LABEL,
-    IDC_COMMANDS_GROUP,
-    IDC_COUNTER_LABEL,
-    IDC_DISPENSE_MODE_LABEL,
-    IDC_STOP,
-    IDC_TIMEBASE_1S,
-    IDC_TIMEBASE_100MS,
-    IDC_INIT_SYSTEM,
-    IDC_INVERSE_GROUP,
-    IDC_DROP_COUNT_LABEL,
-    IDC_DROP_COUNT,
-    IDC_KEY_MODE_LABEL,
-    IDC_KEY_MODE,
-    IDC_FIRMWARE_LABEL,
-    IDC_MANUAL_LEAD_CALC,
-    IDC_PRESS_DURATION_CALC,
-    IDC_INTERVAL_LEAD_LABEL,
-    IDC_INTERVAL_LEAD_TIME,
-    IDC_INTERVAL_LEAD_CALC,
-    IDC_INTERVAL_DURATION,
-    IDC_INTERVAL_DISPENSE_CALC,
-    IDC_IDLE_LABEL,
-    IDC_IDLE_CALC,
-    IDC_DISPENSE_MODE,
-    IDC_UPRIGHT_GROUP,
-    IDC_TIMEBASE_LABEL,
-    IDC_DEVICE_TYPE_LABEL,
-    IDC_DEVICE_TYPE,
-    IDC_SERVICE_GROUP,
-    IDC_FACTORY_SETTINGS,
-};
 
 using Lamps = std::array<BitmapId, 3>;
 constexpr BitmapId kGrey = BitmapId::IDB_LED_GREY_SMALL;
@@ -425,7 +375,7 @@ protected:
             if (!enabled(IDC_PORT_LIST)) {
                 violation(when, "disconnected with the port list disabled");
             }
-            for (const ControlId id : kDisabledWhileDisconnected) {
+            for (const ControlId id : controlgroups::kDisconnected) {
                 if (enabled(id)) {
                     violation(when, "disconnected with control " + std::to_string(id) + " enabled");
                 }
