@@ -6,6 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ctest_options=()
+if [ $# -gt 1 ]; then
+    set -- --usage
+fi
 case "${1:-}" in
 "") ;;
 --no-soak) ctest_options=(-LE soak) ;;

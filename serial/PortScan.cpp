@@ -24,15 +24,18 @@ enum class ProbeResult { Absent, Unusable, Present };
 // An opened path is a serial port only if it is a terminal, and an on-board
 // UART slot answers like one even with no chip behind it.
 ProbeResult classifyOpened(int fd, const QString& path) {
-    if (::isatty(fd) == 0)
+    if (::isatty(fd) == 0) {
         return ProbeResult::Unusable;
+    }
     serial_struct info{};
     std::optional<int> reportedType;
-    if (::ioctl(fd, TIOCGSERIAL, &info) == 0)
+    if (::ioctl(fd, TIOCGSERIAL, &info) == 0) {
         reportedType = info.type;
+    }
     const QString device = ttyDeviceName(path);
-    if (isEmptyUartSlot(device, ttyDriverName(device), reportedType))
+    if (isEmptyUartSlot(device, ttyDriverName(device), reportedType)) {
         return ProbeResult::Unusable;
+    }
     return ProbeResult::Present;
 }
 
@@ -41,13 +44,16 @@ ProbeResult classifyOpened(int fd, const QString& path) {
 // the connection attempt can say why it failed. Only a character device can
 // be such a port.
 ProbeResult classifyFailed(int error, const QByteArray& path) {
-    if (error == ENOENT || error == ENXIO || error == ENODEV)
+    if (error == ENOENT || error == ENXIO || error == ENODEV) {
         return ProbeResult::Absent;
-    if (error == EIO)
+    }
+    if (error == EIO) {
         return ProbeResult::Unusable;
+    }
     struct stat status {};
-    if (::stat(path.constData(), &status) != 0 || !S_ISCHR(status.st_mode))
+    if (::stat(path.constData(), &status) != 0 || !S_ISCHR(status.st_mode)) {
         return ProbeResult::Unusable;
+    }
     return ProbeResult::Present;
 }
 
@@ -56,8 +62,9 @@ ProbeResult classifyFailed(int error, const QByteArray& path) {
 QString adapterDescription(const QString& path, const QList<QSerialPortInfo>& known) {
     const QString device = QFileInfo(path).canonicalFilePath();
     for (const QSerialPortInfo& info : known) {
-        if (info.systemLocation() == device)
+        if (info.systemLocation() == device) {
             return info.description();
+        }
     }
     return {};
 }
@@ -77,17 +84,20 @@ std::vector<PortInfo> probePorts() {
         const ProbeResult result =
             fd >= 0 ? classifyOpened(fd, path) : classifyFailed(errno, nativePath);
         opened[number] = fd;
-        if (result == ProbeResult::Present)
+        if (result == ProbeResult::Present) {
             present.push_back(PortInfo{number, path, QString()});
+        }
     }
     for (int fd : opened) {
-        if (fd >= 0)
+        if (fd >= 0) {
             ::close(fd);
+        }
     }
     if (!present.empty()) {
         const QList<QSerialPortInfo> known = QSerialPortInfo::availablePorts();
-        for (PortInfo& port : present)
+        for (PortInfo& port : present) {
             port.description = adapterDescription(port.path, known);
+        }
     }
     return present;
 }

@@ -37,16 +37,18 @@ void closeChannel(SerialLink& link) {
     // its own, which must not be taken for a second loss.
     link.isOpen = false;
     link.portHandle = nullptr;
-    if (port != nullptr && port->isOpen())
+    if (port != nullptr && port->isOpen()) {
         port->close();
+    }
 }
 
 // Reports from the port may arrive during an exchange or, between exchanges,
 // from the event loop. A port that is gone keeps reporting its error as long
 // as it stays open, so it is closed at once.
 void onPortError(SerialLink& link, QSerialPort::SerialPortError error) {
-    if (!link.isOpen || !isPortGone(error))
+    if (!link.isOpen || !isPortGone(error)) {
         return;
+    }
     closeChannel(link);
     link.portLost = true;
 }
@@ -70,17 +72,20 @@ bool channelOpen(const SerialLink& link) {
 // Bytes the operating system has received are not counted by the port until
 // it is asked to take them in; a zero wait does that without blocking.
 bool byteWaiting(const SerialLink& link, QSerialPort* port) {
-    if (port->bytesAvailable() > 0)
+    if (port->bytesAvailable() > 0) {
         return true;
+    }
     port->waitForReadyRead(0);
     return channelOpen(link) && port->bytesAvailable() > 0;
 }
 
 bool waitForByte(const SerialLink& link, QSerialPort* port, int timeoutMs) {
-    if (byteWaiting(link, port))
+    if (byteWaiting(link, port)) {
         return true;
-    if (!channelOpen(link))
+    }
+    if (!channelOpen(link)) {
         return false;
+    }
     port->waitForReadyRead(timeoutMs);
     return channelOpen(link) && port->bytesAvailable() > 0;
 }
@@ -111,17 +116,19 @@ QString serialDeviceDirectory() {
 
 QString serialDevicePath(int32_t portNumber) {
     for (const PortRange& range : kPortTable) {
-        if (portNumber >= range.first && portNumber <= range.last)
+        if (portNumber >= range.first && portNumber <= range.last) {
             return QDir(serialDeviceDirectory())
                 .filePath(QLatin1String(range.deviceName) +
                           QString::number(portNumber - range.first));
+        }
     }
     return {};
 }
 
 bool serialOpen(SerialLink& link, int32_t portNumber) {
-    if (link.isOpen)
+    if (link.isOpen) {
         return true;
+    }
     const QString path = serialDevicePath(portNumber);
     if (path.isEmpty()) {
         recordOpenFailure(link, path, QStringLiteral("No such port"), false);
@@ -159,14 +166,16 @@ bool serialOpen(SerialLink& link, int32_t portNumber) {
 }
 
 void serialClose(SerialLink& link) {
-    if (!channelOpen(link))
+    if (!channelOpen(link)) {
         return;
+    }
     closeChannel(link);
 }
 
 int32_t serialWrite(SerialLink& link, const char* data, int32_t length) {
-    if (!channelOpen(link) || length <= 0)
+    if (!channelOpen(link) || length <= 0) {
         return 0;
+    }
     QSerialPort* port = link.portHandle;
     port->write(data, length);
     const QDeadlineTimer deadline(kWriteGiveUpMs);
@@ -174,36 +183,43 @@ int32_t serialWrite(SerialLink& link, const char* data, int32_t length) {
         // Any failure but the time running out would only repeat itself.
         port->clearError();
         if (!port->waitForBytesWritten(static_cast<int>(deadline.remainingTime())) &&
-            port->error() != QSerialPort::TimeoutError)
+            port->error() != QSerialPort::TimeoutError) {
             break;
+        }
     }
     // What the port has not taken by now is dropped, so that it cannot arrive
     // later in the middle of the next command.
-    if (channelOpen(link) && port->bytesToWrite() > 0)
+    if (channelOpen(link) && port->bytesToWrite() > 0) {
         port->clear(QSerialPort::Output);
+    }
     return length;
 }
 
 bool serialWaitForData(SerialLink& link) {
-    if (!channelOpen(link))
+    if (!channelOpen(link)) {
         return false;
+    }
     return waitForByte(link, link.portHandle, kWaitForDataMs);
 }
 
 int32_t serialReadLine(SerialLink& link, char* buffer, int32_t maxCount) {
-    if (!channelOpen(link))
+    if (!channelOpen(link)) {
         return 0;
+    }
     QSerialPort* port = link.portHandle;
     buffer[0] = '\0';
-    if (!byteWaiting(link, port))
+    if (!byteWaiting(link, port)) {
         return 0;
+    }
     int32_t count = 0;
     while (count < maxCount) {
-        if (!waitForByte(link, port, kLineByteGapMs))
+        if (!waitForByte(link, port, kLineByteGapMs)) {
             break;
+        }
         char byte = 0;
-        if (!port->getChar(&byte) || byte == '\r')
+        if (!port->getChar(&byte) || byte == '\r') {
             break;
+        }
         buffer[count] = byte;
         ++count;
     }

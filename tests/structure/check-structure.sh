@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Checks the layering of the sources and lists every offending line:
+#  - each folder includes only from the folders below it
+#    (app -> ui -> window -> device -> settings -> serial); nothing includes the
+#    tools, and the simulator includes nothing of the tool;
+#  - the core folders (serial, settings, device) and window/ use Qt Core and
+#    Qt SerialPort headers only, no Qt Gui and no Qt Widgets;
+#  - the core library links Qt Core and Qt SerialPort only, the window library
+#    the core library only;
+#  - every if/else/for/while body is in braces (the rule of .clang-format).
+# usage: check-structure.sh SOURCE_DIR LINKS_DIR QT_HEADER_DIR
+# LINKS_DIR holds nolvane_core.links and nolvane_window.links, one library a
+# line, written by CMake; QT_HEADER_DIR holds the QtCore, QtWidgets, ... folders.
+set -euo pipefail
+
+if [ $# -ne 3 ]; then
+    echo "usage: $0 SOURCE_DIR LINKS_DIR QT_HEADER_DIR" >&2
+    exit 2
+fi
+src=$1
+links=$2
+qt=$3
+problems=()
+
+# The folders an include may name, with the folders each source folder may
+# include from. "sim" is tools/sim as the simulator's own sources name it.
+project_folders="serial settings device window ui app tools sim screenshot"
+declare -A allowed=(
+    [serial]="serial"
+    [settings]="settings serial"
+    [device]="device settings serial"
+    [window]="window device settings serial"
+    [ui]="ui app window device settings serial"
+    [app]="app ui window device settings serial"
+    [tools/sim]="sim"
+)
+# Folders whose Qt headers must come from Qt Core or Qt SerialPort.
+core_qt_folders="serial settings device window"
+
+contains() {
+    local word=$1 list=$2
+    [[ " $list " == *" $word "* ]]
+}
+
+# The Qt module whose header folder holds HEADER ("QtCore", "QtWidgets", ...),
+# empty when the header is not Qt's.
+qt_module() {
+    local header=$1
+    case $header in
+    Qt*/*)
+        echo "${header%%/*}"
+        return
+        ;;
+    esac
+    local dir
+    for dir in "$qt"/Qt*/; do
+        if [ -e "$dir$header" ]; then
+            basename "$dir"
+            return
+        fi
+    done
+}
+
+for folder in serial settings device window ui app tools/sim; do
+    [ -d "$src/$folder" ] || continue
+    while IFS= read -r -d '' file; do
+        relative=${file#"$src"/}
+        while IFS=: read -r line text; do
+            header=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^>"]*)[>"].*/\1/' <<<"$text")
+            target=$header
+            if [[ $header == ../* ]]; then
+                target=$(realpath -m --relative-to="$src" "$(dirname "$file")/$header")
+            fi
+            if [[ $target == */* ]]; then
+                top=${target%%/*}
+                if contains "$top" "$project_folders" && ! contains "$top" "${allowed[$folder]}"; then
+                    problems+=("$relative:$line: $text  ($folder/ may not include $top/)")
+                    continue
+                fi
+            fi
+            if [[ $text == *'<'* ]] && contains "$folder" "$core_qt_folders"; then
+                module=$(qt_module "$header")
+                if [ -n "$module" ] && [ "$module" != QtCore ] && [ "$module" != QtSerialPort ]; then
+                    problems+=("$relative:$line: $text  ($folder/ may use Qt Core and Qt SerialPort only, not $module)")
+                fi
+            fi
+        done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$file" || true)
+    done < <(find "$src/$folder" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
+done
+
+# What a library links, compared as a set with what it may link.
+check_links() {
+    local target=$1 expected=$2
+    local file="$links/$target.links"
+    if [ ! -f "$file" ]; then
+        problems+=("$file: missing (CMake writes it when it generates the build)")
+        return
+    fi
+    local actual
+    actual=$(grep -v '^[[:space:]]*$' "$file" | sort -u | tr '\n' ' ' | sed 's/ $//')
+    if [ "$actual" != "$expected" ]; then
+        problems+=("$target links: $actual  (expected exactly: $expected)")
+    fi
+}
+check_links nolvane_core "Qt6::Core Qt6::SerialPort"
+check_links nolvane_window "nolvane_core"
+
+# Control statements whose body is not in braces (see braces.awk).
+brace_folders=(serial settings device window ui app tools)
+while IFS= read -r finding; do
+    problems+=("$finding  (body without braces)")
+done < <(
+    for folder in "${brace_folders[@]}"; do
+        [ -d "$src/$folder" ] || continue
+        find "$src/$folder" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z |
+            xargs -0 -r -n 1 awk -v root="$src/" -f "$(dirname "$0")/braces.awk"
+    done
+)
+
+if [ ${#problems[@]} -gt 0 ]; then
+    echo "The sources break the layering or the brace rule:"
+    printf '  %s\n' "${problems[@]}"
+    exit 1
+fi
+echo "Layering, link libraries and braces are as they should be."
