@@ -1,6 +1,6 @@
 #include "ui/CVarnexConfigurationDlg.h"
 
-#include "app/CAboutDlg.h"
+#include "ui/CAboutDlg.h"
 #include "ui/DialogUnits.h"
 #include "ui/MainTemplate.h"
 #include "ui/ServiceKeyFilter.h"

@@ -30,7 +30,7 @@ declare -A allowed=(
     [settings]="settings serial"
     [device]="device settings serial"
     [window]="window device settings serial"
-    [ui]="ui app window device settings serial"
+    [ui]="ui window device settings serial"
     [app]="app ui window device settings serial"
     [tools/sim]="sim"
 )
