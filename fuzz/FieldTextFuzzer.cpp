@@ -34,17 +34,16 @@ struct Field {
 };
 
 const Field kFields[] = {
-    {IDC_DROP_COUNT, onChangeDropCount, nullptr, 15, false, Target::DropNr, false, IDC_DROP_COUNT},
-    {IDC_PRESS_DURATION, onChangePressDuration, onKillFocusPressDuration, 63, false, Target::DropNr,
-     false, IDC_PRESS_DURATION},
-    {IDC_MANUAL_LEAD_TIME, onChangeManualLeadTime, onKillFocusManualLeadTime, 63, false,
-     Target::LeadTime, false, IDC_INTERVAL_LEAD_TIME},
-    {IDC_INTERVAL_LEAD_TIME, onChangeIntervalLeadTime, onKillFocusIntervalLeadTime, 63, true,
+    {IDC_DROP_COUNT, editDropCount, nullptr, 15, false, Target::DropNr, false, IDC_DROP_COUNT},
+    {IDC_PRESS_DURATION, editPressDuration, leavePressDuration, 63, false, Target::DropNr, false,
+     IDC_PRESS_DURATION},
+    {IDC_MANUAL_LEAD_TIME, editManualLeadTime, leaveManualLeadTime, 63, false, Target::LeadTime,
+     false, IDC_INTERVAL_LEAD_TIME},
+    {IDC_INTERVAL_LEAD_TIME, editIntervalLeadTime, leaveIntervalLeadTime, 63, true,
      Target::LeadTime, true, IDC_MANUAL_LEAD_TIME},
-    {IDC_INTERVAL_DISPENSE, onChangeIntervalDispense, onKillFocusIntervalDispense, 63, true,
+    {IDC_INTERVAL_DISPENSE, editIntervalDispense, leaveIntervalDispense, 63, true,
      Target::IntervalDispense, true, IDC_INTERVAL_DISPENSE},
-    {IDC_IDLE_TIME, onChangeIdleTime, onKillFocusIdleTime, 63, true, Target::IdleTime, true,
-     IDC_IDLE_TIME},
+    {IDC_IDLE_TIME, editIdleTime, leaveIdleTime, 63, true, Target::IdleTime, true, IDC_IDLE_TIME},
 };
 
 const ControlId kDisplays[] = {IDC_PRESS_DURATION_CALC, IDC_MANUAL_LEAD_CALC,

@@ -123,85 +123,85 @@ void CVarnexConfigurationDlg::accept() {
 // Handlers
 
 void CVarnexConfigurationDlg::OnPortSelected() {
-    onPortSelected(ctx_, *this);
+    connectSelectedPort(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnPortListDropDown() {
-    onPortListDropDown(ctx_, *this);
+    refreshPortList(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnDisconnect() {
-    onDisconnect(ctx_, *this);
+    disconnectDevice(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnExit() {
-    onExit(ctx_, *this);
+    exitWindow(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnSendSettings() {
-    onSendSettings(ctx_, *this);
+    sendSettings(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnSaveSettings() {
-    onSaveSettings(ctx_, *this);
+    saveSettings(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnStartToggled() {
-    onStartToggled(ctx_, *this);
+    toggleRun(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnStop() {
-    onStop(ctx_, *this);
+    stopRunning(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnZero() {
-    onZero(ctx_, *this);
+    zeroDropCounter(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnTimeBase1s() {
-    onTimeBase1s(ctx_, *this);
+    selectTimeBase1s(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnTimeBase100ms() {
-    onTimeBase100ms(ctx_, *this);
+    selectTimeBase100ms(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnInitSystemClicked() {
-    onInitSystemClicked(ctx_, *this);
+    toggleInitSystem(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnKillFocusIntervalLeadTime() {
-    onKillFocusIntervalLeadTime(ctx_, *this);
+    leaveIntervalLeadTime(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnKillFocusIdleTime() {
-    onKillFocusIdleTime(ctx_, *this);
+    leaveIdleTime(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnKillFocusIntervalDispense() {
-    onKillFocusIntervalDispense(ctx_, *this);
+    leaveIntervalDispense(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnKillFocusManualLeadTime() {
-    onKillFocusManualLeadTime(ctx_, *this);
+    leaveManualLeadTime(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnKillFocusPressDuration() {
-    onKillFocusPressDuration(ctx_, *this);
+    leavePressDuration(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnChangeIntervalLeadTime() {
-    onChangeIntervalLeadTime(ctx_, *this);
+    editIntervalLeadTime(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnChangeIdleTime() {
-    onChangeIdleTime(ctx_, *this);
+    editIdleTime(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnChangeIntervalDispense() {
-    onChangeIntervalDispense(ctx_, *this);
+    editIntervalDispense(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnChangeManualLeadTime() {
-    onChangeManualLeadTime(ctx_, *this);
+    editManualLeadTime(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnChangePressDuration() {
-    onChangePressDuration(ctx_, *this);
+    editPressDuration(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnChangeDropCount() {
-    onChangeDropCount(ctx_, *this);
+    editDropCount(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnDispenseModeSelected() {
-    onDispenseModeSelected(ctx_, *this);
+    selectDispenseMode(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnKeyModeSelected() {
-    onKeyModeSelected(ctx_, *this);
+    selectKeyMode(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnDeviceTypeSelected() {
-    onDeviceTypeSelected(ctx_, *this);
+    selectDeviceType(ctx_, *this);
 }
 void CVarnexConfigurationDlg::OnFactorySettings() {
-    onFactorySettings(ctx_, *this);
+    resetToFactorySettings(ctx_, *this);
 }
 
 void CVarnexConfigurationDlg::OnTimer(int timerId) {
@@ -209,7 +209,7 @@ void CVarnexConfigurationDlg::OnTimer(int timerId) {
         return;
     }
     inTimerCycle_ = true;
-    onTimer(ctx_, *this, timerId);
+    pollTick(ctx_, *this, timerId);
     inTimerCycle_ = false;
 }
 

@@ -25,6 +25,6 @@ bool ServiceKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     if (target != window_ && !window_->isAncestorOf(target)) {
         return false;
     }
-    onServiceKey(ctx_, view_);
+    toggleServicePanel(ctx_, view_);
     return true;
 }

@@ -9,7 +9,7 @@ class QWidget;
 // Sees every key press of the application before it is dispatched, as the
 // window's message pre-translation does, and hands the service key (Alt with
 // kServiceKeyLetter, auto-repeats included; Shift and Ctrl not looked at)
-// addressed to the window or one of its controls to onServiceKey, consuming
+// addressed to the window or one of its controls to toggleServicePanel, consuming
 // it. Every other key goes on as usual.
 class ServiceKeyFilter : public QObject {
     Q_OBJECT

@@ -264,7 +264,7 @@ bool identifyDevice(AppContext& ctx, MainView& view) {
     return id.isNolvane;
 }
 
-void onPortSelected(AppContext& ctx, MainView& view) {
+void connectSelectedPort(AppContext& ctx, MainView& view) {
     char entry[16] = {};
     view.comboItemText(IDC_PORT_LIST, view.comboSelection(IDC_PORT_LIST), entry, sizeof entry);
     ctx.appState.portNumber = portNumberOf(entry);
@@ -292,7 +292,7 @@ void onPortSelected(AppContext& ctx, MainView& view) {
 
     if (!identifyDevice(ctx, view)) {
         if (serialTakePortLost(ctx.serialLink)) {
-            onPortLost(ctx, view);
+            showPortLost(ctx, view);
             return;
         }
         view.setText(IDC_STATUS_TEXT, ctx.text(TXT_DEVICE_NOT_FOUND));
@@ -315,11 +315,11 @@ void onPortSelected(AppContext& ctx, MainView& view) {
         complete = readBack(ctx, view);
     }
     if (serialTakePortLost(ctx.serialLink)) {
-        onPortLost(ctx, view);
+        showPortLost(ctx, view);
         return;
     }
     if (!complete) {
-        onPortLost(ctx, view);
+        showPortLost(ctx, view);
         view.setToolTip(IDC_STATUS_TEXT, ctx.text(TXT_TIP_READ_BACK_INCOMPLETE));
         return;
     }
@@ -330,7 +330,7 @@ void onPortSelected(AppContext& ctx, MainView& view) {
                       BitmapId::IDB_LED_GREY_SMALL, BitmapId::IDB_LED_GREEN_SMALL);
 }
 
-void onDisconnect(AppContext& ctx, MainView& view) {
+void disconnectDevice(AppContext& ctx, MainView& view) {
     view.stopStatusTimer();
     serialClose(ctx.serialLink);
     view.setText(IDC_STATUS_TEXT, ctx.text(TXT_DISCONNECTED));
@@ -349,18 +349,18 @@ void onDisconnect(AppContext& ctx, MainView& view) {
     ctx.appState.errorStatusShown = false;
 }
 
-void onExit(AppContext& ctx, MainView& view) {
+void exitWindow(AppContext& ctx, MainView& view) {
     view.stopStatusTimer();
     serialClose(ctx.serialLink);
     view.endDialog();
 }
 
-void onPortLost(AppContext& ctx, MainView& view) {
-    onDisconnect(ctx, view);
+void showPortLost(AppContext& ctx, MainView& view) {
+    disconnectDevice(ctx, view);
     view.setText(IDC_STATUS_TEXT, ctx.text(TXT_CONNECTION_ERROR));
 }
 
-void onDeviceSilent(AppContext& ctx, MainView& view) {
-    onPortLost(ctx, view);
+void showDeviceSilent(AppContext& ctx, MainView& view) {
+    showPortLost(ctx, view);
     view.setToolTip(IDC_STATUS_TEXT, ctx.text(TXT_TIP_DEVICE_SILENT));
 }

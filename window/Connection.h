@@ -4,12 +4,12 @@ struct AppContext;
 class MainView;
 
 // Connecting, identifying, reading back, disconnecting and exiting.
-void onPortSelected(AppContext& ctx, MainView& view);
+void connectSelectedPort(AppContext& ctx, MainView& view);
 bool identifyDevice(AppContext& ctx, MainView& view);
-void onDisconnect(AppContext& ctx, MainView& view);
-void onExit(AppContext& ctx, MainView& view);
+void disconnectDevice(AppContext& ctx, MainView& view);
+void exitWindow(AppContext& ctx, MainView& view);
 // The channel reported the port gone: disconnect and say so in the status text.
-void onPortLost(AppContext& ctx, MainView& view);
+void showPortLost(AppContext& ctx, MainView& view);
 // The device stopped answering while the port stayed: the same as a lost port,
 // with the reason in the status text's tooltip.
-void onDeviceSilent(AppContext& ctx, MainView& view);
+void showDeviceSilent(AppContext& ctx, MainView& view);

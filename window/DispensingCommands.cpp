@@ -54,7 +54,7 @@ void stopCountedRun(AppContext& ctx, MainView& view) {
 
 } // namespace
 
-void onStartToggled(AppContext& ctx, MainView& view) {
+void toggleRun(AppContext& ctx, MainView& view) {
     // Start changed its own state as it was clicked: that is the operator's
     // wish, which the window now shows.
     const bool checked = view.check(IDC_START) == 1;
@@ -81,7 +81,7 @@ void onStartToggled(AppContext& ctx, MainView& view) {
     }
 }
 
-void onStop(AppContext& ctx, MainView& view) {
+void stopRunning(AppContext& ctx, MainView& view) {
     const int32_t dropMode = ctx.deviceSettings.dropMode;
     if (dropMode == 2) {
         device::setIntervalRun(ctx.serialLink, false);
@@ -95,7 +95,7 @@ void onStop(AppContext& ctx, MainView& view) {
     showIdle(view, dropMode);
 }
 
-void onZero(AppContext& ctx, MainView&) {
+void zeroDropCounter(AppContext& ctx, MainView&) {
     device::zeroCounter(ctx.serialLink);
 
     // A counted run goes on at the device from the zeroed counter. Its

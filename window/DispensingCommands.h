@@ -3,6 +3,6 @@
 struct AppContext;
 class MainView;
 
-void onStartToggled(AppContext& ctx, MainView& view);
-void onStop(AppContext& ctx, MainView& view);
-void onZero(AppContext& ctx, MainView& view);
+void toggleRun(AppContext& ctx, MainView& view);
+void stopRunning(AppContext& ctx, MainView& view);
+void zeroDropCounter(AppContext& ctx, MainView& view);

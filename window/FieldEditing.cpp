@@ -80,39 +80,39 @@ void copyLeadTimeText(MainView& view, ControlId from, ControlId to) {
 
 } // namespace
 
-void onChangeDropCount(AppContext& ctx, MainView& view) {
+void editDropCount(AppContext& ctx, MainView& view) {
     char text[kDropCountTextSize] = {};
     view.getText(IDC_DROP_COUNT, text, sizeof text);
     protocol::parseUnsigned(text, ctx.editSettings.dropNr);
 }
 
-void onChangePressDuration(AppContext& ctx, MainView& view) {
+void editPressDuration(AppContext& ctx, MainView& view) {
     char text[kFieldTextSize] = {};
     view.getText(IDC_PRESS_DURATION, text, sizeof text);
     protocol::parseUnsigned(text, ctx.editSettings.dropNr);
     showUnsignedDuration(ctx, view, IDC_PRESS_DURATION_CALC, ctx.editSettings.dropNr);
 }
 
-void onChangeManualLeadTime(AppContext& ctx, MainView& view) {
+void editManualLeadTime(AppContext& ctx, MainView& view) {
     char text[kFieldTextSize] = {};
     view.getText(IDC_MANUAL_LEAD_TIME, text, sizeof text);
     protocol::parseUnsigned(text, ctx.editSettings.leadTime);
     showUnsignedDuration(ctx, view, IDC_MANUAL_LEAD_CALC, ctx.editSettings.leadTime);
 }
 
-void onChangeIntervalLeadTime(AppContext& ctx, MainView& view) {
+void editIntervalLeadTime(AppContext& ctx, MainView& view) {
     parseIntervalField(view, IDC_INTERVAL_LEAD_TIME, ctx.editSettings.leadTime);
     showUnsignedDuration(ctx, view, IDC_INTERVAL_LEAD_CALC, ctx.editSettings.leadTime);
     updateIntervalTotal(ctx, view);
 }
 
-void onChangeIntervalDispense(AppContext& ctx, MainView& view) {
+void editIntervalDispense(AppContext& ctx, MainView& view) {
     parseIntervalField(view, IDC_INTERVAL_DISPENSE, ctx.editSettings.intervalDispense);
     showUnsignedDuration(ctx, view, IDC_INTERVAL_DISPENSE_CALC, ctx.editSettings.intervalDispense);
     updateIntervalTotal(ctx, view);
 }
 
-void onChangeIdleTime(AppContext& ctx, MainView& view) {
+void editIdleTime(AppContext& ctx, MainView& view) {
     char text[kFieldTextSize] = {};
     view.getText(IDC_IDLE_TIME, text, sizeof text);
     if (fieldEmpty(text)) {
@@ -124,28 +124,28 @@ void onChangeIdleTime(AppContext& ctx, MainView& view) {
     updateIntervalTotal(ctx, view);
 }
 
-void onKillFocusPressDuration(AppContext& ctx, MainView& view) {
+void leavePressDuration(AppContext& ctx, MainView& view) {
     refillIfEmpty(view, IDC_PRESS_DURATION, ctx.editSettings.dropNr, ctx.deviceSettings.dropNr);
 }
 
-void onKillFocusManualLeadTime(AppContext& ctx, MainView& view) {
+void leaveManualLeadTime(AppContext& ctx, MainView& view) {
     refillIfEmpty(view, IDC_MANUAL_LEAD_TIME, ctx.editSettings.leadTime,
                   ctx.deviceSettings.leadTime);
     copyLeadTimeText(view, IDC_MANUAL_LEAD_TIME, IDC_INTERVAL_LEAD_TIME);
 }
 
-void onKillFocusIntervalLeadTime(AppContext& ctx, MainView& view) {
+void leaveIntervalLeadTime(AppContext& ctx, MainView& view) {
     refillIfEmpty(view, IDC_INTERVAL_LEAD_TIME, ctx.editSettings.leadTime,
                   ctx.deviceSettings.leadTime);
     copyLeadTimeText(view, IDC_INTERVAL_LEAD_TIME, IDC_MANUAL_LEAD_TIME);
 }
 
-void onKillFocusIntervalDispense(AppContext& ctx, MainView& view) {
+void leaveIntervalDispense(AppContext& ctx, MainView& view) {
     refillIfEmpty(view, IDC_INTERVAL_DISPENSE, ctx.editSettings.intervalDispense,
                   ctx.deviceSettings.intervalDispense);
 }
 
-void onKillFocusIdleTime(AppContext& ctx, MainView& view) {
+void leaveIdleTime(AppContext& ctx, MainView& view) {
     char text[kFieldTextSize] = {};
     view.getText(IDC_IDLE_TIME, text, sizeof text);
     if (!fieldEmpty(text)) {
@@ -155,17 +155,17 @@ void onKillFocusIdleTime(AppContext& ctx, MainView& view) {
     setNumber(view, IDC_IDLE_TIME, ctx.appState.idleTime);
 }
 
-void onTimeBase1s(AppContext& ctx, MainView& view) {
+void selectTimeBase1s(AppContext& ctx, MainView& view) {
     ctx.editSettings.timeBase = 1.0;
     refreshCalculatedDisplays(ctx, view);
 }
 
-void onTimeBase100ms(AppContext& ctx, MainView& view) {
+void selectTimeBase100ms(AppContext& ctx, MainView& view) {
     ctx.editSettings.timeBase = 0.1;
     refreshCalculatedDisplays(ctx, view);
 }
 
-void onInitSystemClicked(AppContext& ctx, MainView& view) {
+void toggleInitSystem(AppContext& ctx, MainView& view) {
     ctx.editSettings.initSystem = view.check(IDC_INIT_SYSTEM) == 1 ? 1 : 0;
 }
 

@@ -4,23 +4,23 @@ struct AppContext;
 class MainView;
 
 // Change handlers: run for every change of a field's text, typed or set.
-void onChangeDropCount(AppContext& ctx, MainView& view);
-void onChangePressDuration(AppContext& ctx, MainView& view);
-void onChangeManualLeadTime(AppContext& ctx, MainView& view);
-void onChangeIntervalLeadTime(AppContext& ctx, MainView& view);
-void onChangeIntervalDispense(AppContext& ctx, MainView& view);
-void onChangeIdleTime(AppContext& ctx, MainView& view);
+void editDropCount(AppContext& ctx, MainView& view);
+void editPressDuration(AppContext& ctx, MainView& view);
+void editManualLeadTime(AppContext& ctx, MainView& view);
+void editIntervalLeadTime(AppContext& ctx, MainView& view);
+void editIntervalDispense(AppContext& ctx, MainView& view);
+void editIdleTime(AppContext& ctx, MainView& view);
 
 // Focus-lost handlers: an emptied field is refilled from the device copy.
-void onKillFocusPressDuration(AppContext& ctx, MainView& view);
-void onKillFocusManualLeadTime(AppContext& ctx, MainView& view);
-void onKillFocusIntervalLeadTime(AppContext& ctx, MainView& view);
-void onKillFocusIntervalDispense(AppContext& ctx, MainView& view);
-void onKillFocusIdleTime(AppContext& ctx, MainView& view);
+void leavePressDuration(AppContext& ctx, MainView& view);
+void leaveManualLeadTime(AppContext& ctx, MainView& view);
+void leaveIntervalLeadTime(AppContext& ctx, MainView& view);
+void leaveIntervalDispense(AppContext& ctx, MainView& view);
+void leaveIdleTime(AppContext& ctx, MainView& view);
 
-void onTimeBase1s(AppContext& ctx, MainView& view);
-void onTimeBase100ms(AppContext& ctx, MainView& view);
-void onInitSystemClicked(AppContext& ctx, MainView& view);
+void selectTimeBase1s(AppContext& ctx, MainView& view);
+void selectTimeBase100ms(AppContext& ctx, MainView& view);
+void toggleInitSystem(AppContext& ctx, MainView& view);
 
 // Rewrites the five duration displays and the interval total from ctx.editSettings.
 void refreshCalculatedDisplays(AppContext& ctx, MainView& view);

@@ -25,7 +25,7 @@ void applyIntervalLayout(AppContext& ctx, MainView& view) {
 
 } // namespace
 
-void onDispenseModeSelected(AppContext& ctx, MainView& view) {
+void selectDispenseMode(AppContext& ctx, MainView& view) {
     switch (view.comboSelection(IDC_DISPENSE_MODE)) {
     case 0:
         ctx.editSettings.dropMode = 1;
@@ -43,7 +43,7 @@ void onDispenseModeSelected(AppContext& ctx, MainView& view) {
     }
 }
 
-void onKeyModeSelected(AppContext& ctx, MainView& view) {
+void selectKeyMode(AppContext& ctx, MainView& view) {
     const int selected = view.comboSelection(IDC_KEY_MODE);
     if (selected >= 0 && selected <= 3) {
         ctx.editSettings.keyMode = selected;

@@ -3,5 +3,5 @@
 struct AppContext;
 class MainView;
 
-void onDispenseModeSelected(AppContext& ctx, MainView& view);
-void onKeyModeSelected(AppContext& ctx, MainView& view);
+void selectDispenseMode(AppContext& ctx, MainView& view);
+void selectKeyMode(AppContext& ctx, MainView& view);

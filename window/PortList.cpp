@@ -30,7 +30,7 @@ void scanPorts(MainView& view) {
     }
 }
 
-void onPortListDropDown(AppContext& ctx, MainView& view) {
+void refreshPortList(AppContext& ctx, MainView& view) {
     for (int index = view.comboCount(IDC_PORT_LIST) - 1; index >= 0; --index) {
         view.comboDelete(IDC_PORT_LIST, index);
     }

@@ -8,4 +8,4 @@ class MainView;
 // holds at least one entry.
 void scanPorts(MainView& view);
 // Empties IDC_PORT_LIST, sets its text to TXT_SELECT_PORT, then scans.
-void onPortListDropDown(AppContext& ctx, MainView& view);
+void refreshPortList(AppContext& ctx, MainView& view);

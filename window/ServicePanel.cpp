@@ -71,7 +71,7 @@ void selectConnectedPort(AppContext& ctx, MainView& view) {
 
 } // namespace
 
-bool onServiceKey(AppContext& ctx, MainView& view) {
+bool toggleServicePanel(AppContext& ctx, MainView& view) {
     if (!ctx.appState.connected) {
         return true;
     }
@@ -82,7 +82,7 @@ bool onServiceKey(AppContext& ctx, MainView& view) {
     return true;
 }
 
-void onDeviceTypeSelected(AppContext& ctx, MainView& view) {
+void selectDeviceType(AppContext& ctx, MainView& view) {
     std::optional<Layout> layout;
     switch (view.comboSelection(IDC_DEVICE_TYPE)) {
     case 0:
@@ -107,10 +107,10 @@ void onDeviceTypeSelected(AppContext& ctx, MainView& view) {
     device::zeroCounter(ctx.serialLink);
 }
 
-void onFactorySettings(AppContext& ctx, MainView& view) {
+void resetToFactorySettings(AppContext& ctx, MainView& view) {
     device::restoreFactorySettings(ctx.serialLink);
     QThread::msleep(kResetSettleMs);
-    onDisconnect(ctx, view);
+    disconnectDevice(ctx, view);
     for (const ControlId id :
          {IDC_PRESS_DURATION, IDC_IDLE_TIME, IDC_INTERVAL_DISPENSE, IDC_MANUAL_LEAD_TIME,
           IDC_DROP_COUNT, IDC_INTERVAL_LEAD_TIME, IDC_DISPENSE_MODE}) {
@@ -118,5 +118,5 @@ void onFactorySettings(AppContext& ctx, MainView& view) {
     }
     QThread::msleep(kResetRestartMs);
     selectConnectedPort(ctx, view);
-    onPortSelected(ctx, view);
+    connectSelectedPort(ctx, view);
 }

@@ -6,6 +6,6 @@ class MainView;
 // The service key: Alt+S. Swallowed while disconnected; otherwise toggles the
 // service panel. Returns true (the key is always consumed).
 constexpr char kServiceKeyLetter = 'S';
-bool onServiceKey(AppContext& ctx, MainView& view);
-void onDeviceTypeSelected(AppContext& ctx, MainView& view);
-void onFactorySettings(AppContext& ctx, MainView& view);
+bool toggleServicePanel(AppContext& ctx, MainView& view);
+void selectDeviceType(AppContext& ctx, MainView& view);
+void resetToFactorySettings(AppContext& ctx, MainView& view);

@@ -103,12 +103,12 @@ void disableTransferButtons(MainView& view) {
 
 } // namespace
 
-void onSendSettings(AppContext& ctx, MainView& view) {
+void sendSettings(AppContext& ctx, MainView& view) {
     disableTransferButtons(view);
     transferSettings(ctx, view, false);
 }
 
-void onSaveSettings(AppContext& ctx, MainView& view) {
+void saveSettings(AppContext& ctx, MainView& view) {
     disableTransferButtons(view);
     transferSettings(ctx, view, true);
 }

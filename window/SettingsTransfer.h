@@ -3,8 +3,8 @@
 struct AppContext;
 class MainView;
 
-void onSendSettings(AppContext& ctx, MainView& view);
-void onSaveSettings(AppContext& ctx, MainView& view);
+void sendSettings(AppContext& ctx, MainView& view);
+void saveSettings(AppContext& ctx, MainView& view);
 // Validates every value first, then writes the settings in the device's order,
 // resets the counter and records the device copy; save also stores them.
 void transferSettings(AppContext& ctx, MainView& view, bool save);

@@ -251,7 +251,7 @@ private:
 
 } // namespace
 
-void onTimer(AppContext& ctx, MainView& view, int timerId) {
+void pollTick(AppContext& ctx, MainView& view, int timerId) {
     if (timerId != kStatusTimerId) {
         return;
     }
@@ -263,7 +263,7 @@ void onTimer(AppContext& ctx, MainView& view, int timerId) {
     const BusyGuard guard(ctx.pollBusy);
 
     if (serialTakePortLost(ctx.serialLink)) {
-        onPortLost(ctx, view);
+        showPortLost(ctx, view);
         return;
     }
     // A tick still queued when the connection ended has nothing to poll.
@@ -276,7 +276,7 @@ void onTimer(AppContext& ctx, MainView& view, int timerId) {
     }
     const int answered = runExchanges(ctx, view);
     if (serialTakePortLost(ctx.serialLink)) {
-        onPortLost(ctx, view);
+        showPortLost(ctx, view);
         return;
     }
     // A device that has stopped answering (switched off behind an adapter that
@@ -284,7 +284,7 @@ void onTimer(AppContext& ctx, MainView& view, int timerId) {
     // and leave its last values on screen as if they were current.
     ctx.appState.silentCycles = answered > 0 ? 0 : ctx.appState.silentCycles + 1;
     if (ctx.appState.silentCycles >= kSilentCyclesUntilLost) {
-        onDeviceSilent(ctx, view);
+        showDeviceSilent(ctx, view);
         return;
     }
     updateChangeIndicator(ctx, view);

@@ -157,7 +157,7 @@ TEST_F(PortListTest, DropDownRebuildsTheList) {
     list.enabled = true;
     for (int dropDown = 1; dropDown <= 2; ++dropDown) {
         SCOPED_TRACE(dropDown);
-        onPortListDropDown(context, list);
+        refreshPortList(context, list);
         EXPECT_EQ(list.texts(), (std::vector<std::string>{"COM1", "COM12"}));
         EXPECT_EQ(list.editText, text(TXT_SELECT_PORT));
         EXPECT_TRUE(list.enabled);
@@ -170,7 +170,7 @@ TEST_F(PortListTest, NoPortsLeaveTheListEmptyAndItsEnabledStateAlone) {
         PortListRecorder list;
         list.enabled = enabledBefore;
         list.entries = {{"COM9", ""}};
-        onPortListDropDown(context, list);
+        refreshPortList(context, list);
         EXPECT_TRUE(list.entries.empty());
         EXPECT_EQ(list.editText, text(TXT_SELECT_PORT));
         EXPECT_EQ(list.enabled, enabledBefore);
