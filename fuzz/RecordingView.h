@@ -67,6 +67,8 @@ public:
     }
     void comboDelete(ControlId, int) override {}
     void comboSetItemDetail(ControlId, int, const char*) override {}
+    void comboSetItemNumber(ControlId, int, int) override {}
+    int comboItemNumber(ControlId, int) const override { return 0; }
     void setPicture(ControlId id, BitmapId bitmap) override { pictures_[id] = bitmap; }
     BitmapId picture(ControlId id) const override {
         const auto found = pictures_.find(id);

@@ -66,6 +66,8 @@ public:
     int comboItemText(ControlId id, int index, char* buffer, int size) const override;
     void comboDelete(ControlId id, int index) override;
     void comboSetItemDetail(ControlId id, int index, const char* detail) override;
+    void comboSetItemNumber(ControlId id, int index, int number) override;
+    int comboItemNumber(ControlId id, int index) const override;
     void setPicture(ControlId id, BitmapId bitmap) override;
     BitmapId picture(ControlId id) const override;
     void messageBox(const char* text, const char* title) override;

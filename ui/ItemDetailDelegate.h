@@ -5,6 +5,8 @@
 // Role of a combo box item's detail: a second text shown beside the item in
 // the drop-down list only (for a port: its device path and adapter).
 constexpr int kItemDetailRole = Qt::UserRole + 1;
+// The role of the number an item keeps unseen (the port number of a port).
+constexpr int kItemNumberRole = Qt::UserRole + 2;
 
 // Draws an item's text and, in a muted colour beside it, its detail; the
 // details of all items start in one column.

@@ -246,6 +246,21 @@ void CVarnexConfigurationDlg::comboSetItemDetail(ControlId id, int index, const 
     combo->setItemData(index, value, Qt::AccessibleDescriptionRole);
 }
 
+void CVarnexConfigurationDlg::comboSetItemNumber(ControlId id, int index, int number) {
+    auto* combo = qobject_cast<QComboBox*>(control(id));
+    if (combo && index >= 0 && index < combo->count()) {
+        combo->setItemData(index, number, kItemNumberRole);
+    }
+}
+
+int CVarnexConfigurationDlg::comboItemNumber(ControlId id, int index) const {
+    const auto* combo = qobject_cast<const QComboBox*>(control(id));
+    if (!combo || index < 0 || index >= combo->count()) {
+        return 0;
+    }
+    return combo->itemData(index, kItemNumberRole).toInt();
+}
+
 void CVarnexConfigurationDlg::setPicture(ControlId id, BitmapId bitmap) {
     auto* label = qobject_cast<QLabel*>(control(id));
     if (!label) {

@@ -17,25 +17,10 @@
 #include <QString>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
 constexpr int kOpenAttempts = 5;
-
-// The number at the entry's fourth character, read like atoi (white space,
-// sign, digits). The entry holds at most 15 characters, so the digits fit a
-// long; values beyond 32 bits saturate instead of overflowing.
-int32_t portNumberOf(const char* entry) {
-    const long number = std::strtol(entry + 3, nullptr, 10);
-    if (number > INT32_MAX) {
-        return INT32_MAX;
-    }
-    if (number < INT32_MIN) {
-        return INT32_MIN;
-    }
-    return static_cast<int32_t>(number);
-}
 
 // How the operator gets a refused permission: membership in the group that
 // owns the device file, unless the file's mode denies that group too; then
@@ -265,10 +250,13 @@ bool identifyDevice(AppContext& ctx, MainView& view) {
 }
 
 void connectSelectedPort(AppContext& ctx, MainView& view) {
+    // The port number travels with the list's entry; an entry without one
+    // (nothing selected) is no port.
+    const int selected = view.comboSelection(IDC_PORT_LIST);
     char entry[16] = {};
-    view.comboItemText(IDC_PORT_LIST, view.comboSelection(IDC_PORT_LIST), entry, sizeof entry);
-    ctx.appState.portNumber = portNumberOf(entry);
-    if (std::strstr(entry, "COM") == nullptr || ctx.appState.portNumber < 1) {
+    view.comboItemText(IDC_PORT_LIST, selected, entry, sizeof entry);
+    ctx.appState.portNumber = view.comboItemNumber(IDC_PORT_LIST, selected);
+    if (ctx.appState.portNumber < 1) {
         view.messageBox(ctx.text(TXT_PORT_SELECTION_ERROR), ctx.text(TXT_ERROR));
         return;
     }

@@ -45,6 +45,10 @@ public:
     // A second line shown beside an item in the drop-down only (for the port
     // list: the device path and adapter description); the item's text stays.
     virtual void comboSetItemDetail(ControlId id, int index, const char* detail) = 0;
+    // A number kept with an item, unseen by the operator (for the port list:
+    // the port number); 0 for an item without one.
+    virtual void comboSetItemNumber(ControlId id, int index, int number) = 0;
+    virtual int comboItemNumber(ControlId id, int index) const = 0;
 
     // Lamp pictures: one shared image per BitmapId, compared by identity.
     virtual void setPicture(ControlId id, BitmapId bitmap) = 0;

@@ -22,8 +22,9 @@ void scanPorts(MainView& view) {
         char entry[8];
         std::snprintf(entry, sizeof entry, "COM%d", port.number);
         view.comboAdd(IDC_PORT_LIST, entry);
-        view.comboSetItemDetail(IDC_PORT_LIST, view.comboCount(IDC_PORT_LIST) - 1,
-                                itemDetail(port).toUtf8().constData());
+        const int index = view.comboCount(IDC_PORT_LIST) - 1;
+        view.comboSetItemDetail(IDC_PORT_LIST, index, itemDetail(port).toUtf8().constData());
+        view.comboSetItemNumber(IDC_PORT_LIST, index, port.number);
     }
     if (view.comboCount(IDC_PORT_LIST) > 0) {
         view.enable(IDC_PORT_LIST, true);

@@ -10,8 +10,6 @@
 
 #include <QThread>
 
-#include <cstdio>
-#include <cstring>
 #include <optional>
 
 namespace {
@@ -54,13 +52,9 @@ Layout inverseLayout(AppContext& ctx) {
 // The disconnect shows its own text in the port list; the reconnection needs
 // the connected port selected there again.
 void selectConnectedPort(AppContext& ctx, MainView& view) {
-    char wanted[16] = {};
-    std::snprintf(wanted, sizeof wanted, "COM%d", ctx.appState.portNumber);
     const int count = view.comboCount(IDC_PORT_LIST);
     for (int index = 0; index < count; ++index) {
-        char item[16] = {};
-        view.comboItemText(IDC_PORT_LIST, index, item, sizeof item);
-        if (std::strcmp(item, wanted) == 0) {
+        if (view.comboItemNumber(IDC_PORT_LIST, index) == ctx.appState.portNumber) {
             if (view.comboSelection(IDC_PORT_LIST) != index) {
                 view.comboSelect(IDC_PORT_LIST, index);
             }

@@ -338,7 +338,9 @@ TEST_F(ConnectionTest, IntervalRunGoingOnAtConnectIsShownRunningWithItsSettingsL
 
 TEST_F(ConnectionTest, BadSelectionShowsTheErrorBoxAndSendsNothing) {
     startDevice();
-    for (const char* entry : {"", "COM0", "COMX", "USB9", "COM-3"}) {
+    // Entries the port scan did not make carry no port number, whatever their
+    // text says.
+    for (const char* entry : {"", "COM0", "COMX", "USB9", "COM-3", "COM99999999999", "COM9 "}) {
         SCOPED_TRACE(entry);
         messageBoxes.clear();
         if (*entry != '\0') {
@@ -421,18 +423,6 @@ TEST_F(ConnectionTest, PortThatCannotBeOpenedSaysWhyInTheTooltip) {
         EXPECT_TRUE(window().isStatusTimerRunning());
         EXPECT_EQ(toolTipOf(IDC_STATUS_TEXT), "");
     }
-}
-
-TEST_F(ConnectionTest, PortNumberTooLargeForThirtyTwoBitsFailsToOpen) {
-    startDevice();
-    view().comboAdd(IDC_PORT_LIST, "COM99999999999");
-
-    selectPort("COM99999999999");
-
-    EXPECT_TRUE(messageBoxes.boxes().empty());
-    EXPECT_EQ(context().appState.portNumber, INT32_MAX);
-    EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Connection error!");
-    EXPECT_TRUE(device().received().empty());
 }
 
 // Root opens every device whatever its mode. So that a test run by root sees

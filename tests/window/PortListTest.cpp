@@ -19,6 +19,7 @@ public:
     struct Entry {
         std::string text;
         std::string detail;
+        int number = 0;
     };
     std::vector<Entry> entries;
     std::string editText;
@@ -53,7 +54,7 @@ public:
     }
     void comboAdd(ControlId id, const char* text) override {
         expectPortList(id);
-        entries.push_back({text, {}});
+        entries.push_back({text, {}, 0});
     }
     int comboCount(ControlId id) const override {
         expectPortList(id);
@@ -78,6 +79,15 @@ public:
         expectPortList(id);
         ASSERT_TRUE(inRange(index));
         entries[static_cast<size_t>(index)].detail = detail;
+    }
+    void comboSetItemNumber(ControlId id, int index, int number) override {
+        expectPortList(id);
+        ASSERT_TRUE(inRange(index));
+        entries[static_cast<size_t>(index)].number = number;
+    }
+    int comboItemNumber(ControlId id, int index) const override {
+        expectPortList(id);
+        return inRange(index) ? entries[static_cast<size_t>(index)].number : 0;
     }
     void setPicture(ControlId id, BitmapId) override { expectPortList(id); }
     BitmapId picture(ControlId id) const override {
@@ -140,6 +150,9 @@ TEST_F(PortListTest, ScanAppendsOneEntryPerPortWithItsPath) {
     ASSERT_EQ(list.entries.size(), 2u);
     EXPECT_EQ(list.entries[0].detail, devicePath("ttyS0").toStdString());
     EXPECT_EQ(list.entries[1].detail, devicePath("ttyUSB3").toStdString());
+    // The port number travels with the entry, not in its text.
+    EXPECT_EQ(list.entries[0].number, 1);
+    EXPECT_EQ(list.entries[1].number, 12);
     EXPECT_TRUE(list.enabled);
     // The scan itself never removes entries; emptying the list is its caller's.
     scanPorts(list);
