@@ -23,28 +23,6 @@ bool ask(SerialLink& link, LongBuffer& buffer, const char* query) {
     return protocol::exchangeInPlace(link, buffer, kLongBufferSize - 1);
 }
 
-// A read-back query: counts a missing answer and reports whether one came.
-class ReadBack {
-public:
-    ReadBack(SerialLink& link, Configuration& config) : link_(link), config_(config) {}
-
-    bool ask(const char* query, bool& answered) {
-        answered = device::ask(link_, buffer_, query);
-        if (!answered) {
-            ++config_.unanswered;
-        }
-        return answered;
-    }
-    const char* reply() const { return buffer_; }
-    // A port that vanishes makes every later query fail; the read-back stops.
-    bool lost() const { return link_.portLost; }
-
-private:
-    SerialLink& link_;
-    Configuration& config_;
-    LongBuffer buffer_ = {};
-};
-
 // A poll query into its reply: whether a line came, and its number.
 template <typename T, typename Parse>
 void pollQuery(SerialLink& link, const char* query, Reply<T>& reply, int& answered, Parse parse) {
@@ -87,87 +65,92 @@ Identification identify(SerialLink& link) {
     return id;
 }
 
+namespace {
+
+// One query of the read-back: when it is asked, which answered flag it sets,
+// and what it takes from its reply (a reply without a number takes nothing).
+struct ReadBackQuery {
+    const char* query;
+    bool (*asked)(const Configuration&);
+    bool Configuration::Answered::*answered;
+    void (*take)(const char* reply, Configuration&);
+};
+
+bool always(const Configuration&) {
+    return true;
+}
+
+constexpr ReadBackQuery kReadBackQueries[] = {
+    {protocol::kQueryVersion, always, &Configuration::Answered::version,
+     [](const char* reply, Configuration& c) {
+         c.versionLine = reply;
+         c.firmwareVersion = protocol::parseFirmwareVersion(reply);
+     }},
+    {protocol::kQueryOperatingMode, always, &Configuration::Answered::operatingMode,
+     [](const char* reply, Configuration& c) {
+         protocol::parseInt(reply, c.settings.operatingMode);
+     }},
+    {protocol::kQueryDropMode, always, &Configuration::Answered::dropMode,
+     [](const char* reply, Configuration& c) { protocol::parseInt(reply, c.settings.dropMode); }},
+    // A device in interval mode tells whether an interval run is going on.
+    {protocol::kQueryIntervalState, [](const Configuration& c) { return c.settings.dropMode == 2; },
+     &Configuration::Answered::intervalState,
+     [](const char* reply, Configuration& c) { protocol::parseInt(reply, c.intervalState); }},
+    {protocol::kQueryDropNr, always, &Configuration::Answered::dropNr,
+     [](const char* reply, Configuration& c) {
+         protocol::parseUnsigned(reply, c.settings.dropNr);
+     }},
+    {protocol::kQueryLeadTime, always, &Configuration::Answered::leadTime,
+     [](const char* reply, Configuration& c) {
+         protocol::parseUnsigned(reply, c.settings.leadTime);
+     }},
+    {protocol::kQueryInterval, always, &Configuration::Answered::interval,
+     [](const char* reply, Configuration& c) {
+         protocol::parseTwoUnsigned(reply, c.settings.interval, c.settings.intervalDispense);
+     }},
+    {protocol::kQueryTimeBase, always, &Configuration::Answered::timeBase,
+     [](const char* reply, Configuration& c) {
+         protocol::parseTimeBase(reply, c.settings.timeBase);
+     }},
+    {protocol::kQueryInitSystem, always, &Configuration::Answered::initSystem,
+     [](const char* reply, Configuration& c) { protocol::parseInt(reply, c.settings.initSystem); }},
+    // Firmware up to 1.06 knows no key mode.
+    {protocol::kQueryKeyMode,
+     [](const Configuration& c) { return protocol::exchangesKeyMode(c.firmwareVersion); },
+     &Configuration::Answered::keyMode,
+     [](const char* reply, Configuration& c) { protocol::parseInt(reply, c.settings.keyMode); }},
+    {protocol::kQueryInitTime, always, &Configuration::Answered::initTime,
+     [](const char* reply, Configuration& c) { protocol::parseInt(reply, c.settings.initTime); }},
+    {protocol::kQueryDropCounter, always, &Configuration::Answered::dropCounter,
+     [](const char* reply, Configuration& c) { protocol::parseInt(reply, c.dropCounter); }},
+};
+
+} // namespace
+
 Configuration readConfiguration(SerialLink& link, const Configuration& previous) {
     Configuration config = previous;
     config.unanswered = 0;
     config.answered = {};
-    DeviceSettings& s = config.settings;
-    Configuration::Answered& a = config.answered;
-    ReadBack q(link, config);
-
-    if (q.ask(protocol::kQueryVersion, a.version)) {
-        config.versionLine = q.reply();
-        config.firmwareVersion = protocol::parseFirmwareVersion(q.reply());
-    } else {
-        config.firmwareVersion = 0.0;
-    }
-    if (q.lost()) {
-        return config;
-    }
-    if (q.ask(protocol::kQueryOperatingMode, a.operatingMode)) {
-        protocol::parseInt(q.reply(), s.operatingMode);
-    }
-    if (q.lost()) {
-        return config;
-    }
-    if (q.ask(protocol::kQueryDropMode, a.dropMode)) {
-        protocol::parseInt(q.reply(), s.dropMode);
-    }
-    if (s.dropMode == 2 && !q.lost()) {
-        config.intervalState = 0;
-        if (q.ask(protocol::kQueryIntervalState, a.intervalState)) {
-            protocol::parseInt(q.reply(), config.intervalState);
+    // A missing version reply leaves no firmware version, and no interval
+    // state is taken over from an earlier reading.
+    config.firmwareVersion = 0.0;
+    config.intervalState = 0;
+    LongBuffer buffer = {};
+    for (const ReadBackQuery& q : kReadBackQueries) {
+        if (!q.asked(config)) {
+            continue;
         }
-    }
-    if (q.lost()) {
-        return config;
-    }
-    if (q.ask(protocol::kQueryDropNr, a.dropNr)) {
-        protocol::parseUnsigned(q.reply(), s.dropNr);
-    }
-    if (q.lost()) {
-        return config;
-    }
-    if (q.ask(protocol::kQueryLeadTime, a.leadTime)) {
-        protocol::parseUnsigned(q.reply(), s.leadTime);
-    }
-    if (q.lost()) {
-        return config;
-    }
-    if (q.ask(protocol::kQueryInterval, a.interval)) {
-        protocol::parseTwoUnsigned(q.reply(), s.interval, s.intervalDispense);
-    }
-    if (q.lost()) {
-        return config;
-    }
-    if (q.ask(protocol::kQueryTimeBase, a.timeBase)) {
-        protocol::parseTimeBase(q.reply(), s.timeBase);
-    }
-    if (q.lost()) {
-        return config;
-    }
-    if (q.ask(protocol::kQueryInitSystem, a.initSystem)) {
-        protocol::parseInt(q.reply(), s.initSystem);
-    }
-    if (q.lost()) {
-        return config;
-    }
-    if (protocol::exchangesKeyMode(config.firmwareVersion)) {
-        if (q.ask(protocol::kQueryKeyMode, a.keyMode)) {
-            protocol::parseInt(q.reply(), s.keyMode);
+        const bool answered = ask(link, buffer, q.query);
+        config.answered.*q.answered = answered;
+        if (answered) {
+            q.take(buffer, config);
+        } else {
+            ++config.unanswered;
         }
-        if (q.lost()) {
-            return config;
+        // A port that vanishes makes every later query fail; stop there.
+        if (link.portLost) {
+            break;
         }
-    }
-    if (q.ask(protocol::kQueryInitTime, a.initTime)) {
-        protocol::parseInt(q.reply(), s.initTime);
-    }
-    if (q.lost()) {
-        return config;
-    }
-    if (q.ask(protocol::kQueryDropCounter, a.dropCounter)) {
-        protocol::parseInt(q.reply(), config.dropCounter);
     }
     return config;
 }
