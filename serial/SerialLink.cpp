@@ -120,9 +120,12 @@ QString serialDevicePath(int32_t portNumber) {
 }
 
 bool serialOpen(SerialLink& link, int32_t portNumber) {
+    return serialOpenPath(link, serialDevicePath(portNumber));
+}
+
+bool serialOpenPath(SerialLink& link, const QString& path) {
     if (link.isOpen)
         return true;
-    const QString path = serialDevicePath(portNumber);
     if (path.isEmpty()) {
         recordOpenFailure(link, path, QStringLiteral("No such port"), false);
         return false;

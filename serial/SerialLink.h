@@ -41,7 +41,10 @@ constexpr int kLineByteGapMs = 100;
 // A device that never falls quiet is not drained for longer than this.
 constexpr int kDrainLimitMs = 2000;
 
+// Opens port number n (COMn), by its path in the device table.
 bool serialOpen(SerialLink& link, int32_t portNumber);
+// Opens the serial device at path ("/dev/ttyUSB0").
+bool serialOpenPath(SerialLink& link, const QString& path);
 void serialClose(SerialLink& link);
 int32_t serialWrite(SerialLink& link, const char* data, int32_t length);
 bool serialWaitForData(SerialLink& link);

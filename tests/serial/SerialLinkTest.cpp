@@ -141,6 +141,21 @@ TEST_F(SerialLinkTest, Com9AndCom10OpenTheirOwnDevices) {
     EXPECT_EQ(com10.receive(2), QByteArray("10"));
 }
 
+// A device named by its path opens without the COM table, whatever its name.
+TEST_F(SerialLinkTest, OpensADeviceByItsPath) {
+    PseudoTerminal device;
+    offer(device, "adapter-in-the-lab");
+    ASSERT_TRUE(
+        serialOpenPath(serialLink, deviceDir.filePath(QStringLiteral("adapter-in-the-lab"))));
+    serialWrite(serialLink, "P", 1);
+    EXPECT_EQ(device.receive(1), QByteArray("P"));
+    serialClose(serialLink);
+    EXPECT_FALSE(serialOpenPath(serialLink, QString()));
+    EXPECT_FALSE(serialLink.lastOpenError.isEmpty());
+    EXPECT_FALSE(serialOpenPath(serialLink, deviceDir.filePath(QStringLiteral("ttyUSB7"))));
+    EXPECT_FALSE(serialLink.isOpen);
+}
+
 TEST_F(SerialLinkTest, OpenOnAnOpenChannelKeepsItsPort) {
     PseudoTerminal com9;
     PseudoTerminal com10;
