@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class QSerialPort;
+class SerialTrace;
 
 // One serial channel: at most one port open at a time, 115200 baud, 8 data
 // bits, no parity, one stop bit, RTS inactive, raw bytes. Every operation is
@@ -28,6 +29,8 @@ struct SerialLink {
     QString lastOpenError;
     // Whether the last failed open was refused for lack of permission.
     bool lastOpenPermissionDenied = false;
+    // Where every byte written and read is recorded, when set; not owned.
+    SerialTrace* trace = nullptr;
 
     ~SerialLink();
 };
