@@ -386,18 +386,33 @@ TEST(NolvaneCliTest, WatchPrintsTheStatusOfEveryPollThatChangedIt) {
     EXPECT_TRUE(allQueries(commands));
 }
 
-TEST(NolvaneCliTest, WatchReportsASilentDevice) {
-    SimulatedDevice devices(inverse(1));
-    ASSERT_TRUE(devices.isReady());
-    devices.sim().silence("?status");
-    devices.sim().silence("?dropctr");
-    devices.sim().silence("?operatingmode");
-    devices.sim().silence("?dropmode");
-    devices.sim().silence("?err");
-    devices.sim().silence("?dropnr");
-    const CliRun run = runCli({"--port", "COM9", "watch"});
-    EXPECT_EQ(run.exitCode, 2) << describe(run);
-    EXPECT_TRUE(run.err.contains("COM9: the device stopped answering")) << describe(run);
+TEST(NolvaneCliTest, WatchEndsWhenTheDeviceFallsSilentOrIsLost) {
+    sim::Options vanishing = inverse(1);
+    // The identification and two polls of six queries, then the port goes.
+    vanishing.disappearAfterCommands = 13;
+    const struct {
+        const char* name;
+        sim::Options options;
+        std::vector<std::string> silenced;
+        const char* message;
+    } cases[] = {
+        {"silent",
+         inverse(1),
+         {"?status", "?dropctr", "?operatingmode", "?dropmode", "?err", "?dropnr"},
+         "COM9: the device stopped answering"},
+        {"lost", vanishing, {}, "COM9: port lost"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedDevice devices(c.options);
+        ASSERT_TRUE(devices.isReady());
+        for (const std::string& query : c.silenced) {
+            devices.sim().silence(query);
+        }
+        const CliRun run = runCli({"--port", "COM9", "watch"});
+        EXPECT_EQ(run.exitCode, 2) << describe(run);
+        EXPECT_TRUE(run.err.contains(c.message)) << describe(run);
+    }
 }
 
 // Each refused before any port is opened: nothing reaches the device.

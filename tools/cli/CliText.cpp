@@ -310,7 +310,7 @@ constexpr Entry kTexts[] = {
     {Text::Off, "off", "aus"},
     {Text::KeyMode, "Start/stop key mode", "Modus der Start/Stopp-Taste"},
     {Text::Counter, "Counter", "Zähler"},
-    {Text::IntervalRun, "Interval running", "Intervall läuft"},
+    {Text::IntervalRun, "Interval run", "Intervalllauf"},
     {Text::Running, "running", "läuft"},
     {Text::Idle, "idle", "bereit"},
     {Text::Status, "Status", "Status"},

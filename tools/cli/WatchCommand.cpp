@@ -44,8 +44,9 @@ QString watchLine(const Target& target, const WatchedState& state) {
         parts << QStringLiteral("%1 %2").arg(text(Text::DropMode), dropModeName(*state.dropMode));
     }
     if (state.dropMode == 2 && state.intervalState) {
-        parts << QStringLiteral("%1: %2").arg(
-            text(Text::IntervalRun), *state.intervalState == 1 ? text(Text::On) : text(Text::Off));
+        parts << QStringLiteral("%1 %2").arg(text(Text::IntervalRun), *state.intervalState == 1
+                                                                          ? text(Text::Running)
+                                                                          : text(Text::Idle));
     }
     if (state.error) {
         parts << errorText(*state.error, false);
