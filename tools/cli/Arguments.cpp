@@ -104,15 +104,15 @@ std::variant<std::pair<SettingsKey, double>, UsageError> parseAssignment(const Q
 
 // Adds every port of a "--port" value, which may be a comma list.
 std::optional<UsageError> addPorts(Invocation& invocation, const QString& value) {
+    if (value.trimmed().isEmpty()) {
+        return UsageError{text(Text::BadPortName).arg(value)};
+    }
     for (const QString& name : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const std::optional<Target> target = targetNamed(name.trimmed());
         if (!target) {
             return UsageError{text(Text::BadPortName).arg(name)};
         }
         invocation.ports.push_back(*target);
-    }
-    if (value.trimmed().isEmpty()) {
-        return UsageError{text(Text::BadPortName).arg(value)};
     }
     return std::nullopt;
 }

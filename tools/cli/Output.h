@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <mutex>
+#include <string>
 
 // Where the program speaks: messages for a person on standard error, results
 // on standard output, as text or, under --json, as one JSON object per line.
