@@ -1,6 +1,7 @@
 #include "app/CVarnexConfigurationApp.h"
 
 #include "app/TerminationSignals.h"
+#include "serial/SerialTrace.h"
 #include "ui/CVarnexConfigurationDlg.h"
 #include "ui/WindowImages.h"
 
@@ -22,7 +23,11 @@ void CVarnexConfigurationApp::configure() {
 
 int CVarnexConfigurationApp::runMainWindow() {
     TerminationSignals termination;
+    // NOLVANE_TRACE names a file that records the window's serial traffic;
+    // declared first, it outlives the window's channel.
+    const std::unique_ptr<SerialTrace> trace = SerialTrace::fromEnvironment();
     CVarnexConfigurationDlg window;
+    window.context().serialLink.trace = trace.get();
     // A shutdown, Ctrl+C or a closed terminal ends the program as Exit does:
     // the timer stops and the port is closed, which removes its lock file.
     // Exit ends only the window's own loop; a message box, the About box or a

@@ -31,7 +31,7 @@ fail() {
 
 echo "== Package contents"
 contents=$(dpkg-deb -c "$package")
-for path in ./usr/bin/nolvane-config ./usr/bin/nolvane-sim \
+for path in ./usr/bin/nolvane-config ./usr/bin/nolvane-cli ./usr/bin/nolvane-sim \
     ./usr/share/applications/nolvane-config.desktop \
     ./usr/share/icons/hicolor/32x32/apps/nolvane-config.png; do
     grep -q " $path\$" <<<"$contents" || fail "$path is not in the package"
@@ -86,11 +86,16 @@ in_root dpkg-query -W -f='${Status}\n' nolvane-config | grep -q 'install ok inst
     fail "the package did not install"
 
 echo "== Libraries"
-for program in nolvane-config nolvane-sim; do
+for program in nolvane-config nolvane-cli nolvane-sim; do
     if in_root ldd "/usr/bin/$program" | grep 'not found'; then
         fail "$program misses a library"
     fi
 done
+
+echo "== nolvane-cli --help"
+in_root nolvane-cli --help >"$unpacked/cli.out" 2>&1 ||
+    fail "nolvane-cli --help failed: $(cat "$unpacked/cli.out")"
+head -n 1 "$unpacked/cli.out"
 
 echo "== nolvane-sim --help"
 in_root nolvane-sim --help >"$unpacked/sim.out" 2>&1 ||

@@ -1,5 +1,7 @@
 #include "serial/SerialLink.h"
 
+#include "serial/SerialTrace.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -90,6 +92,16 @@ bool waitForByte(const SerialLink& link, QSerialPort* port, int timeoutMs) {
     return channelOpen(link) && port->bytesAvailable() > 0;
 }
 
+void traceBytes(const SerialLink& link, const QSerialPort* port, SerialTrace::Direction direction,
+                const char* data, qint64 length) {
+    if (link.trace != nullptr)
+        link.trace->record(port->portName(), direction, data, length);
+}
+
+void traceReceived(const SerialLink& link, const QSerialPort* port, const QByteArray& bytes) {
+    traceBytes(link, port, SerialTrace::Direction::Received, bytes.constData(), bytes.size());
+}
+
 void recordOpenFailure(SerialLink& link, const QString& path, const QString& reason,
                        bool permissionError) {
     link.lastOpenError = reason;
@@ -126,10 +138,13 @@ QString serialDevicePath(int32_t portNumber) {
 }
 
 bool serialOpen(SerialLink& link, int32_t portNumber) {
+    return serialOpenPath(link, serialDevicePath(portNumber));
+}
+
+bool serialOpenPath(SerialLink& link, const QString& path) {
     if (link.isOpen) {
         return true;
     }
-    const QString path = serialDevicePath(portNumber);
     if (path.isEmpty()) {
         recordOpenFailure(link, path, QStringLiteral("No such port"), false);
         return false;
@@ -177,6 +192,7 @@ int32_t serialWrite(SerialLink& link, const char* data, int32_t length) {
         return 0;
     }
     QSerialPort* port = link.portHandle;
+    traceBytes(link, port, SerialTrace::Direction::Sent, data, length);
     port->write(data, length);
     const QDeadlineTimer deadline(kWriteGiveUpMs);
     while (channelOpen(link) && port->bytesToWrite() > 0 && !deadline.hasExpired()) {
@@ -212,18 +228,25 @@ int32_t serialReadLine(SerialLink& link, char* buffer, int32_t maxCount) {
         return 0;
     }
     int32_t count = 0;
+    bool ended = false;
     while (count < maxCount) {
         if (!waitForByte(link, port, kLineByteGapMs)) {
             break;
         }
         char byte = 0;
-        if (!port->getChar(&byte) || byte == '\r') {
+        if (!port->getChar(&byte)) {
+            break;
+        }
+        if (byte == '\r') {
+            ended = true;
             break;
         }
         buffer[count] = byte;
         ++count;
     }
     buffer[count] = '\0';
+    if (link.trace != nullptr)
+        traceReceived(link, port, QByteArray(buffer, count) + (ended ? "\r" : ""));
     return count;
 }
 
@@ -236,7 +259,9 @@ int32_t serialDiscardInput(SerialLink& link) {
     // Bounded, so that a device sending without pause cannot hold the caller.
     const QDeadlineTimer deadline(kLineByteGapMs);
     while (channelOpen(link) && !deadline.hasExpired() && byteWaiting(link, port)) {
-        dropped += static_cast<int32_t>(port->readAll().size());
+        const QByteArray bytes = port->readAll();
+        traceReceived(link, port, bytes);
+        dropped += static_cast<int32_t>(bytes.size());
     }
     return dropped;
 }
@@ -248,7 +273,7 @@ void serialDrainUntilQuiet(SerialLink& link) {
     QSerialPort* port = link.portHandle;
     const QDeadlineTimer deadline(kDrainLimitMs);
     while (channelOpen(link) && !deadline.hasExpired() && waitForByte(link, port, kWaitForDataMs)) {
-        port->readAll();
+        traceReceived(link, port, port->readAll());
     }
 }
 

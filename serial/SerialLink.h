@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class QSerialPort;
+class SerialTrace;
 
 // One serial channel: at most one port open at a time, 115200 baud, 8 data
 // bits, no parity, one stop bit, RTS inactive, raw bytes. Every operation is
@@ -28,6 +29,8 @@ struct SerialLink {
     QString lastOpenError;
     // Whether the last failed open was refused for lack of permission.
     bool lastOpenPermissionDenied = false;
+    // Where every byte written and read is recorded, when set; not owned.
+    SerialTrace* trace = nullptr;
 
     ~SerialLink();
 };
@@ -41,7 +44,10 @@ constexpr int kLineByteGapMs = 100;
 // A device that never falls quiet is not drained for longer than this.
 constexpr int kDrainLimitMs = 2000;
 
+// Opens port number n (COMn), by its path in the device table.
 bool serialOpen(SerialLink& link, int32_t portNumber);
+// Opens the serial device at path ("/dev/ttyUSB0").
+bool serialOpenPath(SerialLink& link, const QString& path);
 void serialClose(SerialLink& link);
 int32_t serialWrite(SerialLink& link, const char* data, int32_t length);
 bool serialWaitForData(SerialLink& link);

@@ -1,4 +1,5 @@
 #include "serial/SerialLink.h"
+#include "serial/SerialTrace.h"
 #include "support/PseudoTerminal.h"
 
 #include <QCoreApplication>
@@ -139,6 +140,21 @@ TEST_F(SerialLinkTest, Com9AndCom10OpenTheirOwnDevices) {
     serialWrite(serialLink, "10", 2);
     EXPECT_EQ(com9.receive(1), QByteArray("9"));
     EXPECT_EQ(com10.receive(2), QByteArray("10"));
+}
+
+// A device named by its path opens without the COM table, whatever its name.
+TEST_F(SerialLinkTest, OpensADeviceByItsPath) {
+    PseudoTerminal device;
+    offer(device, "adapter-in-the-lab");
+    ASSERT_TRUE(
+        serialOpenPath(serialLink, deviceDir.filePath(QStringLiteral("adapter-in-the-lab"))));
+    serialWrite(serialLink, "P", 1);
+    EXPECT_EQ(device.receive(1), QByteArray("P"));
+    serialClose(serialLink);
+    EXPECT_FALSE(serialOpenPath(serialLink, QString()));
+    EXPECT_FALSE(serialLink.lastOpenError.isEmpty());
+    EXPECT_FALSE(serialOpenPath(serialLink, deviceDir.filePath(QStringLiteral("ttyUSB7"))));
+    EXPECT_FALSE(serialLink.isOpen);
 }
 
 TEST_F(SerialLinkTest, OpenOnAnOpenChannelKeepsItsPort) {
@@ -469,4 +485,37 @@ TEST_F(SerialLinkTest, OwnerEndClosesTheChannel) {
     termios after{};
     ASSERT_EQ(::tcgetattr(device.deviceDescriptor(), &after), 0);
     EXPECT_EQ(::cfgetospeed(&after), speed_t(B9600));
+}
+
+// The trace holds every byte in both directions, in order, with the reply's
+// carriage return and the bytes that a discard drops.
+TEST_F(OpenChannelTest, TraceRecordsEveryByteSentAndReceived) {
+    QTemporaryDir traceDir;
+    const QString tracePath = traceDir.filePath(QStringLiteral("trace.txt"));
+    SerialTrace trace;
+    ASSERT_TRUE(trace.open(tracePath));
+    serialLink.trace = &trace;
+    serialWrite(serialLink, "\r?dropnr\r", 9);
+    ASSERT_EQ(device.receive(9), QByteArray("\r?dropnr\r"));
+    device.send("44\r");
+    ASSERT_TRUE(serialWaitForData(serialLink));
+    EXPECT_EQ(readLine(serialLink, 63), "44");
+    device.send(QByteArray("late\x01", 5));
+    ASSERT_TRUE(serialWaitForData(serialLink));
+    EXPECT_EQ(serialDiscardInput(serialLink), 5);
+    serialLink.trace = nullptr;
+
+    QFile file(tracePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    const QList<QByteArray> lines = text.split('\n');
+    ASSERT_EQ(lines.size(), 4) << text.constData();
+    const char* const expected[] = {"ttyUSB0 TX \"\\r?dropnr\\r\"", "ttyUSB0 RX \"44\\r\"",
+                                    "ttyUSB0 RX \"late\\x01\""};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(lines[i].endsWith(expected[i])) << lines[i].constData();
+        // Date and time in UTC with microseconds: 2026-12-15T08:37:12.123456Z.
+        EXPECT_EQ(lines[i].indexOf('Z'), 26) << lines[i].constData();
+    }
+    EXPECT_TRUE(lines[3].isEmpty());
 }

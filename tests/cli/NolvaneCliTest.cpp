@@ -1,0 +1,680 @@
+#include "settings/ConfigurationDocument.h"
+#include "support/SimulatedDevice.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSerialPort>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+
+// The real nolvane-cli, started as a child process against simulators in this
+// process; the child finds them through the inherited NOLVANE_DEVICE_DIR.
+
+namespace {
+
+// Bounds every run; a run that takes this long has hung.
+constexpr int kRunLimitMs = 60000;
+
+struct CliRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+
+    // Standard output as JSON lines.
+    std::vector<QJsonObject> jsonLines() const {
+        std::vector<QJsonObject> objects;
+        for (const QByteArray& line : out.split('\n')) {
+            if (!line.isEmpty()) {
+                objects.push_back(QJsonDocument::fromJson(line).object());
+            }
+        }
+        return objects;
+    }
+    // The JSON line of one port.
+    QJsonObject lineOf(const char* port) const {
+        for (const QJsonObject& object : jsonLines()) {
+            if (object.value(QStringLiteral("port")).toString() == QLatin1String(port)) {
+                return object;
+            }
+        }
+        return {};
+    }
+};
+
+CliRun runCli(const QStringList& arguments,
+              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(NOLVANE_CLI_PATH), arguments);
+    CliRun run;
+    if (!process.waitForStarted(kRunLimitMs)) {
+        ADD_FAILURE() << "nolvane-cli did not start: " << process.errorString().toStdString();
+        return run;
+    }
+    if (!process.waitForFinished(kRunLimitMs)) {
+        process.kill();
+        process.waitForFinished(kRunLimitMs);
+        ADD_FAILURE() << "nolvane-cli did not end: " << arguments.join(' ').toStdString();
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+std::string describe(const CliRun& run) {
+    return "exit " + std::to_string(run.exitCode) + "\nstdout:\n" + run.out.toStdString() +
+           "\nstderr:\n" + run.err.toStdString();
+}
+
+sim::Options inverse(int dropMode) {
+    sim::Options options;
+    options.operatingMode = 1;
+    options.dropMode = dropMode;
+    return options;
+}
+
+sim::Options upright() {
+    sim::Options options;
+    options.operatingMode = 0;
+    options.dropMode = 0;
+    return options;
+}
+
+sim::Options withFault(sim::Fault fault) {
+    sim::Options options;
+    options.fault = fault;
+    return options;
+}
+
+sim::Options answering(const char* versionReply) {
+    sim::Options options;
+    options.versionReply = versionReply;
+    return options;
+}
+
+bool allQueries(const std::vector<std::string>& commands) {
+    for (const std::string& command : commands) {
+        if (command.empty() || command.front() != '?') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool contains(const std::vector<std::string>& commands, const std::string& command) {
+    return std::find(commands.begin(), commands.end(), command) != commands.end();
+}
+
+QString writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& text) {
+    const QString path = dir.filePath(QLatin1String(name));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    return path;
+}
+
+// A valid document for an inverse device in manual mode.
+QByteArray manualDocument(const char* settings) {
+    return QByteArray(R"({"format": "nolvane-configuration", "formatVersion": 1, "settings": {)") +
+           settings + "}}";
+}
+
+} // namespace
+
+TEST(NolvaneCliTest, PortsTellsWhatAnswersOnEveryPort) {
+    SimulatedDevice devices(inverse(2), 9);
+    devices.addDevice(10, upright());
+    devices.addDevice(11, withFault(sim::Fault::Silent));
+    devices.addDevice(12, answering("Acme Pump Firmware 2.0,X"));
+    devices.addDevice(13);
+    ASSERT_TRUE(devices.isReady());
+    // Another program holds COM13.
+    QSerialPort otherProgram(devices.directory() + QStringLiteral("/ttyUSB4"));
+    ASSERT_TRUE(otherProgram.open(QIODevice::ReadWrite));
+
+    QElapsedTimer timer;
+    timer.start();
+    const CliRun run = runCli({"--json", "ports"});
+    // Every port is asked at once: the silent one's wait is the whole scan's.
+    std::printf("ports over five devices, one silent: %lld ms\n",
+                static_cast<long long>(timer.elapsed()));
+    ASSERT_EQ(run.exitCode, 0) << describe(run);
+    ASSERT_EQ(run.jsonLines().size(), 5u) << describe(run);
+    const QJsonObject com9 = run.lineOf("COM9");
+    EXPECT_EQ(com9["state"].toString(), "nolvane");
+    EXPECT_EQ(com9["reply"].toString(), "Nolvane Dispenser Firmware 1.07,HW2");
+    EXPECT_EQ(com9["operatingMode"].toInt(), 1);
+    EXPECT_EQ(com9["dropMode"].toInt(), 2);
+    EXPECT_EQ(com9["path"].toString(), devices.directory() + "/ttyUSB0");
+    EXPECT_EQ(run.lineOf("COM10")["dropMode"].toInt(), 0);
+    EXPECT_EQ(run.lineOf("COM11")["state"].toString(), "no-answer");
+    EXPECT_EQ(run.lineOf("COM12")["state"].toString(), "not-nolvane");
+    EXPECT_EQ(run.lineOf("COM13")["state"].toString(), "busy");
+
+    const CliRun text = runCli({"ports"});
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_TRUE(text.out.contains("COM9  " + devices.directory().toUtf8() +
+                                  "/ttyUSB0  Nolvane: Nolvane Dispenser Firmware 1.07,HW2, "
+                                  "inverse, interval"))
+        << describe(text);
+    EXPECT_TRUE(text.out.contains("not a Nolvane (\"Acme Pump Firmware 2.0,X\")"));
+}
+
+TEST(NolvaneCliTest, PortsWithoutAnyPortSaysSo) {
+    QTemporaryDir empty;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("NOLVANE_DEVICE_DIR"), empty.path());
+    const CliRun run = runCli({"ports"}, environment);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.isEmpty()) << describe(run);
+    EXPECT_TRUE(run.err.contains("no serial port found")) << describe(run);
+}
+
+TEST(NolvaneCliTest, ShowPrintsTheConfigurationWithSecondsOrAsADocument) {
+    SimulatedDevice devices(inverse(2));
+    ASSERT_TRUE(devices.isReady());
+    devices.sim().setValue("timebase", "0.1");
+
+    const CliRun text = runCli({"--port", "COM9", "show"});
+    ASSERT_EQ(text.exitCode, 0) << describe(text);
+    EXPECT_TRUE(text.out.contains("Drop mode                             interval\n"))
+        << describe(text);
+    EXPECT_TRUE(text.out.contains("Lead time                             2 x 0.1 s = 0.2 s\n"));
+    EXPECT_TRUE(text.out.contains("Idling time                           13 x 0.1 s = 1.3 s\n"));
+    EXPECT_TRUE(text.out.contains("Interval duration                     20 (2.0 s)\n"));
+
+    const CliRun json = runCli({"--port", devices.portPath(), "--json", "show"});
+    ASSERT_EQ(json.exitCode, 0) << describe(json);
+    const auto parsed = parseConfigurationDocument(json.out);
+    ASSERT_TRUE(std::holds_alternative<ConfigurationDocument>(parsed)) << describe(json);
+    const ConfigurationDocument& document = std::get<ConfigurationDocument>(parsed);
+    EXPECT_EQ(document.device.port, devices.portPath());
+    const sim::State state = devices.sim().state();
+    EXPECT_EQ(document.settings.dropMode, 2);
+    EXPECT_EQ(document.settings.interval, uint32_t(state.interval));
+    EXPECT_EQ(document.settings.leadTime, uint32_t(state.leadTime));
+    EXPECT_EQ(document.settings.timeBase, 0.1);
+}
+
+// The README's example: one device's configuration copied to all others.
+TEST(NolvaneCliTest, ExportThenApplyCopiesOneDeviceToAllOthers) {
+    SimulatedDevice devices(inverse(2), 9);
+    devices.addDevice(10, inverse(1));
+    devices.addDevice(25, inverse(1));
+    ASSERT_TRUE(devices.isReady());
+    sim::Simulator& source = devices.sim();
+    source.setValue("leadtime", "4");
+    source.setValue("interval", "30 7");
+    source.setValue("timebase", "0.1");
+    source.setValue("initsystem", "1");
+    source.setValue("keymode", "3");
+    QTemporaryDir dir;
+    const QString lab = dir.filePath(QStringLiteral("lab.json"));
+
+    const CliRun exported = runCli({"--port", "COM9", "export", "-o", lab});
+    ASSERT_EQ(exported.exitCode, 0) << describe(exported);
+    const CliRun applied = runCli({"--all", "--json", "apply", lab, "--save"});
+    ASSERT_EQ(applied.exitCode, 0) << describe(applied);
+    ASSERT_EQ(applied.jsonLines().size(), 3u) << describe(applied);
+    for (const int com : {9, 10, 25}) {
+        SCOPED_TRACE(com);
+        sim::Simulator& device = devices.device(com);
+        ASSERT_TRUE(device.waitForIdle());
+        const sim::State state = device.state();
+        EXPECT_EQ(state.dropMode, 2);
+        EXPECT_EQ(state.leadTime, 4);
+        EXPECT_EQ(state.interval, 30);
+        EXPECT_EQ(state.intervalDispense, 7);
+        EXPECT_EQ(state.timeBase, 0.1);
+        EXPECT_EQ(state.initSystem, 1);
+        EXPECT_EQ(state.keyMode, 3);
+        EXPECT_EQ(state.saved, static_cast<const sim::DeviceConfig&>(state));
+        const QString port = QStringLiteral("COM%1").arg(com);
+        EXPECT_EQ(applied.lineOf(port.toLatin1())["result"].toString(), "saved");
+    }
+
+    // One file per device, named after its port.
+    const CliRun several = runCli(
+        {"--port", "COM9,COM10", "export", "-o", dir.filePath(QStringLiteral("{port}.json"))});
+    ASSERT_EQ(several.exitCode, 0) << describe(several);
+    for (const char* name : {"COM9.json", "COM10.json"}) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        EXPECT_TRUE(std::holds_alternative<ConfigurationDocument>(
+            parseConfigurationDocument(file.readAll())));
+    }
+}
+
+TEST(NolvaneCliTest, DryRunPrintsTheCommandsInOrderAndSendsNone) {
+    SimulatedDevice devices(inverse(1));
+    ASSERT_TRUE(devices.isReady());
+    QTemporaryDir dir;
+    const QString path =
+        writeFile(dir, "manual.json",
+                  manualDocument(R"("operatingMode": 1, "dropMode": 1, "dropNr": 44, "leadTime": 3,
+                          "timeBase": 0.1, "initSystem": 1, "keyMode": 2)"));
+    const CliRun run = runCli({"--port", "COM9", "apply", path, "--dry-run", "--save"});
+    ASSERT_EQ(run.exitCode, 0) << describe(run);
+    EXPECT_EQ(run.out, "\\r!operatingmode 1\\r\n\\r!initsystem 1\\r\n\\r!keymode 2\\r\n"
+                       "\\r!dropmode 1\\r\n\\r!dropnr 44\\r\n\\r!timebase 0.100000\\r\n"
+                       "\\r!leadtime 3\\r\n\\r!dropctr 0\\r\n\\r?dropctr\\r\n\\r!save\\r\n");
+    ASSERT_TRUE(devices.sim().waitForIdle());
+    EXPECT_TRUE(allQueries(devices.sim().commands()));
+}
+
+TEST(NolvaneCliTest, SetChangesSingleValuesAndKeepsTheIdlingTime) {
+    SimulatedDevice devices(inverse(2));
+    ASSERT_TRUE(devices.isReady());
+    const sim::State before = devices.sim().state();
+    const CliRun run = runCli({"--port", "COM9", "set", "leadTime=3", "intervalDispense=6"});
+    ASSERT_EQ(run.exitCode, 0) << describe(run);
+    ASSERT_TRUE(devices.sim().waitForIdle());
+    const sim::State after = devices.sim().state();
+    EXPECT_EQ(after.leadTime, 3);
+    EXPECT_EQ(after.intervalDispense, 6);
+    EXPECT_EQ(after.interval - after.leadTime - after.intervalDispense,
+              before.interval - before.leadTime - before.intervalDispense);
+    // Sent, not saved.
+    EXPECT_EQ(after.saved, before.saved);
+
+    const CliRun total = runCli({"--port", "COM9", "set", "interval=40", "--save"});
+    ASSERT_EQ(total.exitCode, 0) << describe(total);
+    ASSERT_TRUE(devices.sim().waitForIdle());
+    EXPECT_EQ(devices.sim().state().interval, 40);
+    EXPECT_EQ(devices.sim().state().saved.interval, 40);
+}
+
+TEST(NolvaneCliTest, DeviceCommandsActAsTheWindowsButtons) {
+    const struct {
+        const char* command;
+        sim::Options options;
+        std::function<void(sim::Simulator&)> prepare;
+        std::function<void(const sim::State&, const std::vector<std::string>&)> check;
+    } cases[] = {
+        {"save", inverse(1), [](sim::Simulator& device) { device.setValue("dropnr", "77"); },
+         [](const sim::State& state, const std::vector<std::string>& commands) {
+             EXPECT_EQ(state.saved.dropNr, 77);
+             EXPECT_TRUE(contains(commands, "!save"));
+         }},
+        {"start", upright(), [](sim::Simulator& device) { device.setValue("dropnr", "50"); },
+         [](const sim::State& state, const std::vector<std::string>& commands) {
+             EXPECT_EQ(state.status, 1);
+             EXPECT_TRUE(contains(commands, "!drop 50"));
+         }},
+        {"start", inverse(2), [](sim::Simulator&) {},
+         [](const sim::State& state, const std::vector<std::string>&) {
+             EXPECT_TRUE(state.intervalRunning);
+         }},
+        {"stop", inverse(2), [](sim::Simulator& device) { device.setValue("intervalstate", "1"); },
+         [](const sim::State& state, const std::vector<std::string>& commands) {
+             EXPECT_FALSE(state.intervalRunning);
+             EXPECT_TRUE(contains(commands, "!intervalstate 0"));
+         }},
+        {"stop", upright(), [](sim::Simulator& device) { ASSERT_TRUE(device.pressKey()); },
+         [](const sim::State& state, const std::vector<std::string>& commands) {
+             EXPECT_EQ(state.status, 0);
+             EXPECT_TRUE(contains(commands, "!stop"));
+         }},
+        {"zero", inverse(1), [](sim::Simulator& device) { device.setValue("dropctr", "55"); },
+         [](const sim::State& state, const std::vector<std::string>&) {
+             EXPECT_EQ(state.counter, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        SimulatedDevice devices(c.options);
+        ASSERT_TRUE(devices.isReady());
+        c.prepare(devices.sim());
+        const CliRun run = runCli({"--port", "COM9", c.command});
+        ASSERT_EQ(run.exitCode, 0) << describe(run);
+        ASSERT_TRUE(devices.sim().waitForIdle());
+        c.check(devices.sim().state(), devices.sim().commands());
+    }
+}
+
+TEST(NolvaneCliTest, FactoryResetOnlyWithYes) {
+    SimulatedDevice devices(inverse(2));
+    ASSERT_TRUE(devices.isReady());
+    devices.sim().setValue("dropnr", "77");
+
+    const CliRun refused = runCli({"--port", "COM9", "factory-reset"});
+    EXPECT_EQ(refused.exitCode, 1) << describe(refused);
+    EXPECT_TRUE(refused.err.contains("--yes"));
+    ASSERT_TRUE(devices.sim().waitForIdle());
+    EXPECT_TRUE(devices.sim().received().empty());
+
+    const CliRun run = runCli({"--port", "COM9", "factory-reset", "--yes"});
+    ASSERT_EQ(run.exitCode, 0) << describe(run);
+    ASSERT_TRUE(devices.sim().waitForIdle());
+    EXPECT_EQ(devices.sim().state().dropNr, 10);
+    EXPECT_TRUE(contains(devices.sim().commands(), "!firmwaredefaults 1"));
+}
+
+TEST(NolvaneCliTest, WatchPrintsTheStatusOfEveryPollThatChangedIt) {
+    SimulatedDevice devices(upright());
+    ASSERT_TRUE(devices.isReady());
+    devices.sim().setError(20);
+    devices.sim().setValue("dropctr", "12");
+    const CliRun run = runCli({"--port", "COM9", "--json", "watch", "--count", "3"});
+    ASSERT_EQ(run.exitCode, 0) << describe(run);
+    const std::vector<QJsonObject> lines = run.jsonLines();
+    ASSERT_GE(lines.size(), 1u) << describe(run);
+    const QJsonObject& first = lines.front();
+    EXPECT_EQ(first["port"].toString(), "COM9");
+    EXPECT_EQ(first["counter"].toInt(), 12);
+    EXPECT_EQ(first["dropMode"].toInt(), 0);
+    EXPECT_EQ(first["running"].toBool(), false);
+    EXPECT_EQ(first["error"].toInt(), 20);
+    EXPECT_EQ(first["errorText"].toString(), "Error E20 (Drop sensor is overdriven)");
+    EXPECT_FALSE(first["time"].toString().isEmpty());
+    ASSERT_TRUE(devices.sim().waitForIdle());
+    const std::vector<std::string> commands = devices.sim().commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "?status"), 3);
+    // Read only.
+    EXPECT_TRUE(allQueries(commands));
+}
+
+TEST(NolvaneCliTest, WatchEndsWhenTheDeviceFallsSilentOrIsLost) {
+    sim::Options vanishing = inverse(1);
+    // The identification and two polls of six queries, then the port goes.
+    vanishing.disappearAfterCommands = 13;
+    const struct {
+        const char* name;
+        sim::Options options;
+        std::vector<std::string> silenced;
+        const char* message;
+    } cases[] = {
+        {"silent",
+         inverse(1),
+         {"?status", "?dropctr", "?operatingmode", "?dropmode", "?err", "?dropnr"},
+         "COM9: the device stopped answering"},
+        {"lost", vanishing, {}, "COM9: port lost"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedDevice devices(c.options);
+        ASSERT_TRUE(devices.isReady());
+        for (const std::string& query : c.silenced) {
+            devices.sim().silence(query);
+        }
+        const CliRun run = runCli({"--port", "COM9", "watch"});
+        EXPECT_EQ(run.exitCode, 2) << describe(run);
+        EXPECT_TRUE(run.err.contains(c.message)) << describe(run);
+    }
+}
+
+// Each refused before any port is opened: nothing reaches the device.
+TEST(NolvaneCliTest, ApplyRefusesAnInvalidDocumentAndSendsNothing) {
+    const struct {
+        const char* name;
+        QByteArray document;
+        const char* reason;
+    } cases[] = {
+        {"not JSON", "{\"format\": ", "line 1"},
+        {"other format", R"({"format": "other", "formatVersion": 1, "settings": {}})", "format"},
+        {"unknown key",
+         manualDocument(R"("operatingMode": 1, "dropMode": 1, "dropNr": 4, "leadTime": 0,
+                           "timeBase": 1, "initSystem": 0, "dropCount": 4)"),
+         "dropCount"},
+        {"drops out of range",
+         manualDocument(R"("operatingMode": 1, "dropMode": 1, "dropNr": 0, "leadTime": 0,
+                           "timeBase": 1, "initSystem": 0)"),
+         "settings.dropNr"},
+        {"lead time out of range",
+         manualDocument(R"("operatingMode": 1, "dropMode": 1, "dropNr": 4, "leadTime": 601,
+                           "timeBase": 1, "initSystem": 0)"),
+         "settings.leadTime"},
+        {"drop mode of the other device type",
+         manualDocument(R"("operatingMode": 1, "dropMode": 0, "dropNr": 4, "initSystem": 0)"),
+         "settings.dropMode"},
+        {"interval other than its parts",
+         manualDocument(R"("operatingMode": 1, "dropMode": 2, "leadTime": 2,
+                           "intervalDispense": 5, "idleTime": 13, "interval": 21,
+                           "timeBase": 1, "initSystem": 0)"),
+         "settings."},
+        {"time base neither 1.0 nor 0.1",
+         manualDocument(R"("operatingMode": 1, "dropMode": 1, "dropNr": 4, "leadTime": 0,
+                           "timeBase": 0.5, "initSystem": 0)"),
+         "settings.timeBase"},
+        {"key mode out of range",
+         manualDocument(R"("operatingMode": 1, "dropMode": 1, "dropNr": 4, "leadTime": 0,
+                           "timeBase": 1, "initSystem": 0, "keyMode": 4)"),
+         "settings.keyMode"},
+    };
+    SimulatedDevice devices(inverse(1));
+    ASSERT_TRUE(devices.isReady());
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(dir, "bad.json", c.document);
+        const CliRun run = runCli({"--port", "COM9", "apply", path, "--save"});
+        EXPECT_EQ(run.exitCode, 4) << describe(run);
+        EXPECT_TRUE(run.err.contains("invalid configuration document")) << describe(run);
+        EXPECT_TRUE(run.err.contains(c.reason)) << describe(run);
+        EXPECT_TRUE(run.out.isEmpty());
+        ASSERT_TRUE(devices.sim().waitForIdle());
+        EXPECT_TRUE(devices.sim().received().empty()) << devices.sim().received();
+    }
+    const CliRun missing = runCli({"--port", "COM9", "apply", dir.filePath("none.json")});
+    EXPECT_EQ(missing.exitCode, 4) << describe(missing);
+    EXPECT_TRUE(devices.sim().received().empty());
+}
+
+// What only the device can judge is judged after the connection's
+// identification and read-back; nothing but those queries reaches it.
+TEST(NolvaneCliTest, ApplyRefusesWhatDoesNotFitTheDeviceAfterReadingIt) {
+    const struct {
+        const char* name;
+        sim::Options options;
+        QByteArray document;
+        std::vector<const char*> arguments;
+        const char* reason;
+    } cases[] = {
+        {"the other device type",
+         upright(),
+         manualDocument(R"("operatingMode": 1, "dropMode": 1, "dropNr": 4, "leadTime": 0,
+                           "timeBase": 1, "initSystem": 0)"),
+         {},
+         "give --change-type"},
+        {"a key mode for firmware without key modes",
+         answering("Nolvane Dispenser Firmware 1.06,HW2"),
+         manualDocument(R"("operatingMode": 1, "dropMode": 1, "dropNr": 4, "leadTime": 0,
+                           "timeBase": 1, "initSystem": 0, "keyMode": 2)"),
+         {},
+         "firmware 1.06 has no key modes"},
+        {"the other device type in a dry run",
+         upright(),
+         manualDocument(R"("operatingMode": 1, "dropMode": 1, "dropNr": 4, "leadTime": 0,
+                           "timeBase": 1, "initSystem": 0)"),
+         {"--dry-run"},
+         "give --change-type"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedDevice devices(c.options);
+        ASSERT_TRUE(devices.isReady());
+        // The connection's own queries, as show sends them.
+        ASSERT_EQ(runCli({"--port", "COM9", "show"}).exitCode, 0);
+        ASSERT_TRUE(devices.sim().waitForIdle());
+        const std::vector<std::string> connection = devices.sim().commands();
+        ASSERT_TRUE(allQueries(connection));
+        devices.sim().clearReceived();
+
+        const QString path = writeFile(dir, "doc.json", c.document);
+        QStringList arguments{"--port", "COM9", "apply", path, "--save"};
+        for (const char* argument : c.arguments) {
+            arguments << argument;
+        }
+        const CliRun run = runCli(arguments);
+        EXPECT_EQ(run.exitCode, 4) << describe(run);
+        EXPECT_TRUE(run.err.contains(c.reason)) << describe(run);
+        ASSERT_TRUE(devices.sim().waitForIdle());
+        EXPECT_EQ(devices.sim().commands(), connection);
+    }
+}
+
+TEST(NolvaneCliTest, ChangeTypeLetsADocumentChangeTheDeviceType) {
+    SimulatedDevice devices(upright());
+    ASSERT_TRUE(devices.isReady());
+    QTemporaryDir dir;
+    const QString path =
+        writeFile(dir, "inverse.json",
+                  manualDocument(R"("operatingMode": 1, "dropMode": 1, "dropNr": 4, "leadTime": 0,
+                          "timeBase": 1, "initSystem": 0)"));
+    const CliRun run = runCli({"--port", "COM9", "apply", path, "--change-type"});
+    ASSERT_EQ(run.exitCode, 0) << describe(run);
+    ASSERT_TRUE(devices.sim().waitForIdle());
+    EXPECT_EQ(devices.sim().state().operatingMode, 1);
+    EXPECT_EQ(devices.sim().state().dropMode, 1);
+}
+
+// The device answers the read-back with a value other than the one sent.
+TEST(NolvaneCliTest, ApplyThatTheDeviceDidNotTakeNamesTheFieldAndDoesNotSave) {
+    const struct {
+        const char* query;
+        const char* reply;
+        const char* difference;
+    } cases[] = {
+        {"?dropnr", "10", "COM9: dropNr: wanted 44, found 10"},
+        {"?leadtime", "9", "COM9: leadTime: wanted 3, found 9"},
+        {"?timebase", "1.0", "COM9: timeBase: wanted 0.1, found 1"},
+    };
+    QTemporaryDir dir;
+    const QString path =
+        writeFile(dir, "manual.json",
+                  manualDocument(R"("operatingMode": 1, "dropMode": 1, "dropNr": 44, "leadTime": 3,
+                          "timeBase": 0.1, "initSystem": 0)"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        SimulatedDevice devices(inverse(1));
+        ASSERT_TRUE(devices.isReady());
+        devices.sim().setReply(c.query, c.reply);
+        const CliRun run = runCli({"--port", "COM9", "--json", "apply", path, "--save"});
+        EXPECT_EQ(run.exitCode, 3) << describe(run);
+        EXPECT_TRUE(run.err.contains(c.difference)) << describe(run);
+        EXPECT_EQ(run.lineOf("COM9")["result"].toString(), "not-taken");
+        EXPECT_EQ(run.lineOf("COM9")["differences"].toArray().size(), 1);
+        ASSERT_TRUE(devices.sim().waitForIdle());
+        EXPECT_FALSE(contains(devices.sim().commands(), "!save"));
+    }
+}
+
+TEST(NolvaneCliTest, AllSkipsPortsWithoutANolvaneAndEachDeviceGetsItsResult) {
+    SimulatedDevice devices(inverse(1), 9);
+    devices.addDevice(10, upright());
+    devices.addDevice(11, withFault(sim::Fault::Silent));
+    devices.addDevice(12, answering("Acme Pump Firmware 2.0,X"));
+    ASSERT_TRUE(devices.isReady());
+    devices.sim().setValue("dropctr", "5");
+    devices.device(10).setValue("dropctr", "6");
+
+    const CliRun all = runCli({"--all", "--json", "zero"});
+    ASSERT_EQ(all.exitCode, 0) << describe(all);
+    ASSERT_EQ(all.jsonLines().size(), 2u) << describe(all);
+    EXPECT_EQ(all.lineOf("COM9")["result"].toString(), "zeroed");
+    EXPECT_EQ(all.lineOf("COM10")["result"].toString(), "zeroed");
+    for (const int com : {9, 10}) {
+        ASSERT_TRUE(devices.device(com).waitForIdle());
+        EXPECT_EQ(devices.device(com).state().counter, 0) << com;
+    }
+    // The others were only asked who they are.
+    for (const int com : {11, 12}) {
+        ASSERT_TRUE(devices.device(com).waitForIdle());
+        EXPECT_EQ(devices.device(com).commands(), std::vector<std::string>{"?version"}) << com;
+    }
+
+    // Named, they fail; the worst outcome is the program's.
+    const CliRun named = runCli({"--port", "COM9,COM11", "--port", "COM12", "--json", "save"});
+    EXPECT_EQ(named.exitCode, 2) << describe(named);
+    EXPECT_EQ(named.lineOf("COM9")["exit"].toInt(), 0);
+    EXPECT_EQ(named.lineOf("COM11")["exit"].toInt(), 2);
+    EXPECT_EQ(named.lineOf("COM12")["exit"].toInt(), 2);
+    EXPECT_TRUE(named.err.contains("COM11: no answer")) << describe(named);
+    EXPECT_TRUE(named.err.contains("COM12: not a Nolvane (answered \"Acme Pump Firmware 2.0,X\")"));
+}
+
+TEST(NolvaneCliTest, TraceRecordsTheBytesOfEveryDevice) {
+    SimulatedDevice devices(inverse(1), 9);
+    devices.addDevice(10, upright());
+    ASSERT_TRUE(devices.isReady());
+    QTemporaryDir dir;
+    const QString tracePath = dir.filePath(QStringLiteral("trace.txt"));
+    const CliRun run = runCli({"--port", "COM9,COM10", "--trace", tracePath, "zero"});
+    ASSERT_EQ(run.exitCode, 0) << describe(run);
+    QFile trace(tracePath);
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    const QByteArray text = trace.readAll();
+    for (const char* port : {"/ttyUSB0", "/ttyUSB1"}) {
+        EXPECT_TRUE(text.contains(QByteArray(port) + " TX \"\\r?version\\r\"\n")) << text.data();
+        EXPECT_TRUE(
+            text.contains(QByteArray(port) + " RX \"Nolvane Dispenser Firmware 1.07,HW2\\r\"\n"));
+        EXPECT_TRUE(text.contains(QByteArray(port) + " TX \"\\r!dropctr 0\\r\"\n"));
+    }
+}
+
+TEST(NolvaneCliTest, UsageErrorsEndWithStatusOneAndTouchNoDevice) {
+    SimulatedDevice devices(inverse(1));
+    ASSERT_TRUE(devices.isReady());
+    const struct {
+        QStringList arguments;
+        const char* message;
+    } cases[] = {
+        {{}, "Usage: nolvane-cli"},
+        {{"--port", "COM9", "dance"}, "dance: unknown command"},
+        {{"--port", "COM9", "show", "--fast"}, "--fast: unknown option"},
+        {{"show"}, "name a port with --port"},
+        {{"--port", "COM9", "--all", "show"}, "exclude each other"},
+        {{"--port", "COM41", "show"}, "COM41: not a port"},
+        {{"--port", "ttyUSB0", "show"}, "ttyUSB0: not a port"},
+        {{"--port", "COM9", "set", "dropNr"}, "dropNr: expected KEY=VALUE"},
+        {{"--port", "COM9", "set", "drops=4"}, "drops: no such setting"},
+        {{"--port", "COM9", "set", "dropNr=many"}, "expected KEY=VALUE with a number"},
+        {{"--port", "COM9", "watch", "--count", "0"}, "--count needs"},
+        {{"--port", "COM9", "show", "--save"}, "--save: unexpected argument"},
+        {{"--port", "COM9,COM10", "export", "-o", "lab.json"}, "must contain {port}"},
+        {{"--port", "COM9", "apply"}, "exactly one document"},
+        {{"--port", "COM9", "ports"}, "--port: unexpected argument"},
+        {{"--port"}, "--port needs a value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CliRun run = runCli(c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << describe(run);
+        EXPECT_TRUE(run.err.contains(c.message)) << describe(run);
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+    ASSERT_TRUE(devices.sim().waitForIdle());
+    EXPECT_TRUE(devices.sim().received().empty());
+}
+
+TEST(NolvaneCliTest, EveryCommandHasHelpInEnglishAndGerman) {
+    QProcessEnvironment german = QProcessEnvironment::systemEnvironment();
+    german.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+    for (const char* command : {"ports", "show", "export", "apply", "set", "save", "start", "stop",
+                                "zero", "factory-reset", "watch"}) {
+        SCOPED_TRACE(command);
+        const CliRun english = runCli({command, "--help"});
+        EXPECT_EQ(english.exitCode, 0);
+        EXPECT_TRUE(english.out.startsWith("Usage: nolvane-cli")) << describe(english);
+        EXPECT_TRUE(english.out.contains(command));
+        const CliRun inGerman = runCli({"--help", command}, german);
+        EXPECT_EQ(inGerman.exitCode, 0);
+        EXPECT_TRUE(inGerman.out.startsWith("Aufruf: nolvane-cli")) << describe(inGerman);
+    }
+    const CliRun main = runCli({"--help"});
+    EXPECT_EQ(main.exitCode, 0);
+    EXPECT_TRUE(main.out.contains("factory-reset"));
+}

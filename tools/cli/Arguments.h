@@ -1,0 +1,71 @@
+#pragma once
+
+#include "settings/ConfigurationCheck.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+enum class Command {
+    Ports,
+    Show,
+    Export,
+    Apply,
+    Set,
+    Save,
+    Start,
+    Stop,
+    Zero,
+    FactoryReset,
+    Watch
+};
+
+// A port as the operator named it: "COM9", or a device path.
+struct Target {
+    QString label;
+    QString path;
+};
+
+// What one run of the program is asked to do.
+struct Invocation {
+    Command command = Command::Ports;
+    std::vector<Target> ports;
+    bool all = false;
+    bool json = false;
+    QString traceFile;
+    // export
+    QString outputFile;
+    // apply
+    QString documentFile;
+    // set
+    std::vector<std::pair<SettingsKey, double>> assignments;
+    // apply and set
+    bool save = false;
+    bool dryRun = false;
+    bool changeType = false;
+    // factory-reset
+    bool yes = false;
+    // watch: the number of polls, 0 for no end
+    int count = 0;
+};
+
+// --help, of the program (no command) or of one command.
+struct HelpRequest {
+    std::optional<Command> command;
+};
+
+struct UsageError {
+    QString message;
+};
+
+// Reads the arguments after the program's name. Options may come before or
+// after the command; a value follows its option or is joined to it by "=".
+std::variant<Invocation, HelpRequest, UsageError> parseArguments(const QStringList& arguments);
+
+// The port named "COM1" to "COM40" (any case), or a device path (anything
+// with a "/"); nothing for any other text.
+std::optional<Target> targetNamed(const QString& name);

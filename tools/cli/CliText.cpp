@@ -1,0 +1,356 @@
+#include "CliText.h"
+
+#include <QByteArray>
+#include <cstddef>
+#include <cstdlib>
+
+namespace {
+
+struct Entry {
+    Text id;
+    const char* english;
+    const char* german;
+};
+
+constexpr Entry kTexts[] = {
+    {Text::HelpMain,
+     "Usage: nolvane-cli [--port PORT]... [--all] [--json] [--trace FILE] COMMAND [ARGS]\n"
+     "\n"
+     "Configures Nolvane liquid dispensers over their serial ports.\n"
+     "\n"
+     "Commands:\n"
+     "  ports              list the serial ports and what answers on each\n"
+     "  show               print a device's configuration\n"
+     "  export [-o FILE]   write a device's configuration document\n"
+     "  apply FILE         send a configuration document to devices\n"
+     "  set KEY=VALUE...   change single settings of devices\n"
+     "  save               have devices save their configuration\n"
+     "  start, stop        start or stop dispensing in the device's drop mode\n"
+     "  zero               zero the drop counter\n"
+     "  factory-reset      restore the factory settings\n"
+     "  watch              follow run state, counter and error code\n"
+     "\n"
+     "Options:\n"
+     "  --port PORT    COM1 to COM40 or a device path such as /dev/ttyUSB0;\n"
+     "                 may be repeated or given as a comma list\n"
+     "  --all          every port where a Nolvane answers\n"
+     "  --json         machine-readable output\n"
+     "  --trace FILE   record every byte sent and received, with timestamps\n"
+     "  -h, --help     this text; COMMAND --help explains a command\n"
+     "\n"
+     "Exit status: 0 done, 1 usage error, 2 port not opened, not a Nolvane or no\n"
+     "answer, 3 the device did not take the configuration, 4 invalid configuration\n"
+     "document (nothing sent). With several devices the worst of them.\n",
+     "Aufruf: nolvane-cli [--port PORT]... [--all] [--json] [--trace DATEI] BEFEHL [ARGUMENTE]\n"
+     "\n"
+     "Konfiguriert Nolvane-Flüssigkeitsdosierer über ihre seriellen Schnittstellen.\n"
+     "\n"
+     "Befehle:\n"
+     "  ports              die seriellen Schnittstellen und was an jeder antwortet\n"
+     "  show               die Konfiguration eines Geräts ausgeben\n"
+     "  export [-o DATEI]  das Konfigurationsdokument eines Geräts schreiben\n"
+     "  apply DATEI        ein Konfigurationsdokument an Geräte senden\n"
+     "  set SCHLÜSSEL=WERT...  einzelne Einstellungen von Geräten ändern\n"
+     "  save               Geräte ihre Konfiguration speichern lassen\n"
+     "  start, stop        die Abgabe in der Dosierart des Geräts starten oder stoppen\n"
+     "  zero               den Tropfenzähler auf null setzen\n"
+     "  factory-reset      die Werkseinstellungen wiederherstellen\n"
+     "  watch              Laufzustand, Zähler und Fehlercode verfolgen\n"
+     "\n"
+     "Optionen:\n"
+     "  --port PORT    COM1 bis COM40 oder ein Gerätepfad wie /dev/ttyUSB0;\n"
+     "                 mehrfach oder als Liste mit Kommas\n"
+     "  --all          jede Schnittstelle, an der ein Nolvane antwortet\n"
+     "  --json         maschinenlesbare Ausgabe\n"
+     "  --trace DATEI  jedes gesendete und empfangene Byte mit Zeitstempel aufzeichnen\n"
+     "  -h, --help     dieser Text; BEFEHL --help erklärt einen Befehl\n"
+     "\n"
+     "Rückgabewert: 0 erledigt, 1 Aufruffehler, 2 Schnittstelle nicht geöffnet, kein\n"
+     "Nolvane oder keine Antwort, 3 das Gerät hat die Konfiguration nicht übernommen,\n"
+     "4 ungültiges Konfigurationsdokument (nichts gesendet). Bei mehreren Geräten der\n"
+     "schlechteste.\n"},
+    {Text::HelpPorts,
+     "Usage: nolvane-cli ports [--json]\n"
+     "\n"
+     "Lists every present port COM1 to COM40 with its device path and adapter and\n"
+     "what answers there: a Nolvane (firmware, device type, drop mode), not a\n"
+     "Nolvane, busy (held by another program), permission denied (with the group to\n"
+     "join) or no answer. All ports are asked at the same time.\n",
+     "Aufruf: nolvane-cli ports [--json]\n"
+     "\n"
+     "Listet jede vorhandene Schnittstelle COM1 bis COM40 mit Gerätepfad und Adapter\n"
+     "und was dort antwortet: ein Nolvane (Firmware, Gerätetyp, Dosierart), kein\n"
+     "Nolvane, belegt (von einem anderen Programm), Zugriff verweigert (mit der\n"
+     "Gruppe, der man beitreten muss) oder keine Antwort. Alle Schnittstellen werden\n"
+     "gleichzeitig gefragt.\n"},
+    {Text::HelpShow,
+     "Usage: nolvane-cli --port PORT show [--json]\n"
+     "\n"
+     "Connects, reads the whole configuration as the window does and prints it with\n"
+     "units and seconds, or under --json as a configuration document.\n",
+     "Aufruf: nolvane-cli --port PORT show [--json]\n"
+     "\n"
+     "Verbindet, liest die ganze Konfiguration wie das Fenster und gibt sie mit\n"
+     "Einheiten und Sekunden aus, mit --json als Konfigurationsdokument.\n"},
+    {Text::HelpExport,
+     "Usage: nolvane-cli --port PORT export [-o FILE]\n"
+     "\n"
+     "Writes the configuration document of each device to FILE, or to standard\n"
+     "output without -o. FILE is replaced only once it is complete. With several\n"
+     "devices FILE must contain {port}, which becomes each device's port name.\n",
+     "Aufruf: nolvane-cli --port PORT export [-o DATEI]\n"
+     "\n"
+     "Schreibt das Konfigurationsdokument jedes Geräts in DATEI, ohne -o auf die\n"
+     "Standardausgabe. DATEI wird erst ersetzt, wenn sie vollständig ist. Bei\n"
+     "mehreren Geräten muss DATEI {port} enthalten; daraus wird der Name der\n"
+     "Schnittstelle des Geräts.\n"},
+    {Text::HelpApply,
+     "Usage: nolvane-cli --port PORT apply FILE [--save] [--dry-run] [--change-type]\n"
+     "\n"
+     "Reads and checks the whole document first; an invalid one is refused (exit 4)\n"
+     "and nothing is sent. A document for the other device type is refused unless\n"
+     "--change-type is given. Then sends the settings in the window's order, reads\n"
+     "every value back and compares (exit 3 when the device did not take them).\n"
+     "  --save         save on the device, only after the read-back matched\n"
+     "  --dry-run      print the commands that would be sent, in order; send none\n"
+     "  --change-type  allow the document to change the device type\n",
+     "Aufruf: nolvane-cli --port PORT apply DATEI [--save] [--dry-run] [--change-type]\n"
+     "\n"
+     "Liest und prüft zuerst das ganze Dokument; ein ungültiges wird abgelehnt\n"
+     "(Rückgabewert 4) und nichts gesendet. Ein Dokument für den anderen Gerätetyp\n"
+     "wird abgelehnt, außer mit --change-type. Dann werden die Einstellungen in der\n"
+     "Reihenfolge des Fensters gesendet, jeder Wert zurückgelesen und verglichen\n"
+     "(Rückgabewert 3, wenn das Gerät sie nicht übernommen hat).\n"
+     "  --save         auf dem Gerät speichern, erst wenn das Zurücklesen stimmte\n"
+     "  --dry-run      die Befehle, die gesendet würden, der Reihe nach ausgeben;\n"
+     "                 keinen senden\n"
+     "  --change-type  dem Dokument erlauben, den Gerätetyp zu ändern\n"},
+    {Text::HelpSet,
+     "Usage: nolvane-cli --port PORT set KEY=VALUE... [--save] [--dry-run] [--change-type]\n"
+     "\n"
+     "As apply, with the device's current configuration changed by the given values,\n"
+     "named as in the configuration document, for example: set dropNr=44 leadTime=3\n"
+     "A changed lead time or dispensing duration keeps the idling time.\n"
+     "Keys: operatingMode dropMode dropNr leadTime intervalDispense idleTime interval\n"
+     "timeBase initSystem initTime keyMode\n",
+     "Aufruf: nolvane-cli --port PORT set SCHLÜSSEL=WERT... [--save] [--dry-run] "
+     "[--change-type]\n"
+     "\n"
+     "Wie apply, mit der aktuellen Konfiguration des Geräts, geändert um die\n"
+     "angegebenen Werte, benannt wie im Konfigurationsdokument, zum Beispiel:\n"
+     "set dropNr=44 leadTime=3\n"
+     "Eine geänderte Vorlaufzeit oder Abgabedauer behält die Leerlaufzeit.\n"
+     "Schlüssel: operatingMode dropMode dropNr leadTime intervalDispense idleTime\n"
+     "interval timeBase initSystem initTime keyMode\n"},
+    {Text::HelpSave,
+     "Usage: nolvane-cli --port PORT save\n"
+     "\n"
+     "Has the device save its working configuration, so that it keeps it when\n"
+     "switched off.\n",
+     "Aufruf: nolvane-cli --port PORT save\n"
+     "\n"
+     "Lässt das Gerät seine aktuelle Konfiguration speichern, sodass es sie beim\n"
+     "Ausschalten behält.\n"},
+    {Text::HelpStart,
+     "Usage: nolvane-cli --port PORT start\n"
+     "\n"
+     "Starts dispensing as the window's Start does in the device's drop mode: a run\n"
+     "of the set drops or duration, or the interval programme.\n",
+     "Aufruf: nolvane-cli --port PORT start\n"
+     "\n"
+     "Startet die Abgabe wie Start im Fenster in der Dosierart des Geräts: einen\n"
+     "Lauf der eingestellten Tropfen oder Dauer oder das Intervallprogramm.\n"},
+    {Text::HelpStop,
+     "Usage: nolvane-cli --port PORT stop\n"
+     "\n"
+     "Stops dispensing as the window's Stop does in the device's drop mode.\n",
+     "Aufruf: nolvane-cli --port PORT stop\n"
+     "\n"
+     "Stoppt die Abgabe wie Stop im Fenster in der Dosierart des Geräts.\n"},
+    {Text::HelpZero,
+     "Usage: nolvane-cli --port PORT zero\n"
+     "\n"
+     "Sets the device's drop counter to zero.\n",
+     "Aufruf: nolvane-cli --port PORT zero\n"
+     "\n"
+     "Setzt den Tropfenzähler des Geräts auf null.\n"},
+    {Text::HelpFactoryReset,
+     "Usage: nolvane-cli --port PORT factory-reset --yes\n"
+     "\n"
+     "Restores the device's factory settings, as the service panel does, then\n"
+     "connects again and reads them back. Refused without --yes.\n",
+     "Aufruf: nolvane-cli --port PORT factory-reset --yes\n"
+     "\n"
+     "Stellt die Werkseinstellungen des Geräts wieder her wie das Servicefeld,\n"
+     "verbindet dann erneut und liest sie zurück. Ohne --yes abgelehnt.\n"},
+    {Text::HelpWatch,
+     "Usage: nolvane-cli --port PORT watch [--count N] [--json]\n"
+     "\n"
+     "Polls the device every 400 ms as the window does, reading only, and prints a\n"
+     "line whenever run state, counter, drop mode, interval state or error code\n"
+     "change (JSON lines with a timestamp under --json). Ends on Ctrl+C or after N\n"
+     "polls; a lost or silent device ends it with exit status 2.\n",
+     "Aufruf: nolvane-cli --port PORT watch [--count N] [--json]\n"
+     "\n"
+     "Fragt das Gerät alle 400 ms ab wie das Fenster, nur lesend, und gibt eine\n"
+     "Zeile aus, sobald sich Laufzustand, Zähler, Dosierart, Intervallzustand oder\n"
+     "Fehlercode ändern (JSON-Zeilen mit Zeitstempel unter --json). Endet mit\n"
+     "Strg+C oder nach N Abfragen; ein verlorenes oder stummes Gerät beendet es mit\n"
+     "Rückgabewert 2.\n"},
+    {Text::UnknownCommand, "%1: unknown command; see nolvane-cli --help",
+     "%1: unbekannter Befehl; siehe nolvane-cli --help"},
+    {Text::UnknownOption, "%1: unknown option; see nolvane-cli --help",
+     "%1: unbekannte Option; siehe nolvane-cli --help"},
+    {Text::MissingValue, "%1 needs a value", "%1 braucht einen Wert"},
+    {Text::BadPortName, "%1: not a port (COM1 to COM40, or a device path such as /dev/ttyUSB0)",
+     "%1: keine Schnittstelle (COM1 bis COM40 oder ein Gerätepfad wie /dev/ttyUSB0)"},
+    {Text::NoPortGiven, "name a port with --port, or use --all",
+     "eine Schnittstelle mit --port nennen oder --all verwenden"},
+    {Text::PortAndAll, "--port and --all exclude each other",
+     "--port und --all schließen einander aus"},
+    {Text::BadCount, "--count needs a whole number of at least 1",
+     "--count braucht eine ganze Zahl ab 1"},
+    {Text::ApplyNeedsFile, "apply needs exactly one document file",
+     "apply braucht genau eine Dokumentdatei"},
+    {Text::SetNeedsAssignment, "set needs at least one KEY=VALUE",
+     "set braucht mindestens ein SCHLÜSSEL=WERT"},
+    {Text::BadAssignment, "%1: expected KEY=VALUE with a number",
+     "%1: SCHLÜSSEL=WERT mit einer Zahl erwartet"},
+    {Text::UnknownSetting, "%1: no such setting; the settings are %2",
+     "%1: keine solche Einstellung; die Einstellungen sind %2"},
+    {Text::NeedsYes,
+     "factory-reset restores the factory settings of every named device; give --yes to do so",
+     "factory-reset stellt die Werkseinstellungen jedes genannten Geräts wieder her; dazu "
+     "--yes angeben"},
+    {Text::ExportNeedsPortInName, "-o FILE must contain {port} when several devices are exported",
+     "-o DATEI muss {port} enthalten, wenn mehrere Geräte exportiert werden"},
+    {Text::UnexpectedArgument, "%1: unexpected argument; see nolvane-cli %2 --help",
+     "%1: unerwartetes Argument; siehe nolvane-cli %2 --help"},
+    {Text::TraceNotOpened, "--trace %1: %2", "--trace %1: %2"},
+    {Text::NoNolvaneFound, "no Nolvane answers on any port",
+     "an keiner Schnittstelle antwortet ein Nolvane"},
+    {Text::OpenFailed, "%1: port not opened: %2", "%1: Schnittstelle nicht geöffnet: %2"},
+    {Text::PermissionDenied,
+     "%1: permission denied; your user must be a member of the group \"%2\" that owns %3 "
+     "(sudo usermod -aG %2 $USER), then log out and in again",
+     "%1: Zugriff verweigert; Ihr Benutzer muss Mitglied der Gruppe \"%2\" sein, der %3 "
+     "gehört (sudo usermod -aG %2 $USER); danach ab- und wieder anmelden"},
+    {Text::NoAnswer, "%1: no answer", "%1: keine Antwort"},
+    {Text::NotNolvane, "%1: not a Nolvane (answered \"%2\")", "%1: kein Nolvane (Antwort \"%2\")"},
+    {Text::ReadBackIncomplete, "%1: %2 queries of the read-back went unanswered",
+     "%1: %2 Abfragen beim Zurücklesen blieben ohne Antwort"},
+    {Text::PortLost, "%1: port lost", "%1: Schnittstelle verloren"},
+    {Text::DeviceSilent, "%1: the device stopped answering", "%1: das Gerät antwortet nicht mehr"},
+    {Text::DocumentNotRead, "%1: %2", "%1: %2"},
+    {Text::DocumentInvalid, "%1: invalid configuration document: %2",
+     "%1: ungültiges Konfigurationsdokument: %2"},
+    {Text::SettingsInvalid, "%1: invalid configuration: %2; nothing sent",
+     "%1: ungültige Konfiguration: %2; nichts gesendet"},
+    {Text::OtherDeviceType,
+     "%1: the configuration is for the %2 device type, the device is %3; give --change-type "
+     "to change its type; nothing sent",
+     "%1: die Konfiguration ist für den Gerätetyp %2, das Gerät ist %3; --change-type "
+     "angeben, um seinen Typ zu ändern; nichts gesendet"},
+    {Text::NoKeyModes,
+     "%1: firmware %2 has no key modes, the configuration asks for key mode %3; nothing sent",
+     "%1: Firmware %2 kennt keine Tastenmodi, die Konfiguration verlangt Tastenmodus %3; "
+     "nichts gesendet"},
+    {Text::TimeBaseTooLong, "%1: the time base does not fit its command; nothing sent",
+     "%1: die Zeitbasis passt nicht in ihren Befehl; nichts gesendet"},
+    {Text::NoIntervalOrder,
+     "%1: neither order of lead time and interval keeps the device's interval valid; nothing "
+     "sent",
+     "%1: keine Reihenfolge von Vorlaufzeit und Intervall hält das Intervall des Geräts "
+     "gültig; nichts gesendet"},
+    {Text::ReadBackDiffers, "%1: %2: wanted %3, found %4", "%1: %2: gewünscht %3, gefunden %4"},
+    {Text::NotTaken, "%1: the device did not take the configuration; not saved",
+     "%1: das Gerät hat die Konfiguration nicht übernommen; nicht gespeichert"},
+    {Text::SaveUnanswered, "%1: the device did not answer the save",
+     "%1: das Gerät hat das Speichern nicht beantwortet"},
+    {Text::Applied, "%1: configuration applied", "%1: Konfiguration übernommen"},
+    {Text::AppliedAndSaved, "%1: configuration applied and saved",
+     "%1: Konfiguration übernommen und gespeichert"},
+    {Text::DryRunNothingSent, "%1: dry run, nothing sent", "%1: Probelauf, nichts gesendet"},
+    {Text::Written, "%1: written to %2", "%1: geschrieben nach %2"},
+    {Text::WriteFailed, "%1: %2 not written: %3", "%1: %2 nicht geschrieben: %3"},
+    {Text::Saved, "%1: saved", "%1: gespeichert"},
+    {Text::Started, "%1: started", "%1: gestartet"},
+    {Text::Stopped, "%1: stopped", "%1: gestoppt"},
+    {Text::Zeroed, "%1: counter zeroed", "%1: Zähler auf null gesetzt"},
+    {Text::FactoryRestored, "%1: factory settings restored",
+     "%1: Werkseinstellungen wiederhergestellt"},
+    {Text::NoRunInDropMode, "%1: the device's drop mode %2 has no run to start or stop",
+     "%1: die Dosierart %2 des Geräts hat keinen Lauf zum Starten oder Stoppen"},
+    {Text::NoPortFound, "no serial port found", "keine serielle Schnittstelle gefunden"},
+    {Text::StateNolvane, "Nolvane", "Nolvane"},
+    {Text::StateNotNolvane, "not a Nolvane", "kein Nolvane"},
+    {Text::StateBusy, "busy (held by another program)", "belegt (von einem anderen Programm)"},
+    {Text::StatePermission, "permission denied (join the group \"%1\")",
+     "Zugriff verweigert (der Gruppe \"%1\" beitreten)"},
+    {Text::StateNoAnswer, "no answer", "keine Antwort"},
+    {Text::Port, "Port", "Schnittstelle"},
+    {Text::Firmware, "Firmware", "Firmware"},
+    {Text::DeviceType, "Device type", "Gerätetyp"},
+    {Text::Upright, "upright", "aufrecht"},
+    {Text::Inverse, "inverse", "invers"},
+    {Text::DropMode, "Drop mode", "Dosierart"},
+    {Text::Drops, "drops", "Tropfen"},
+    {Text::Manual, "manual", "manuell"},
+    {Text::Interval, "interval", "Intervall"},
+    {Text::DropsPerPress, "Number of drops per button press", "Anzahl Tropfen pro Tastendruck"},
+    {Text::DurationPerPress, "Dispensing duration per button press", "Abgabedauer pro Tastendruck"},
+    {Text::LeadTime, "Lead time", "Vorlaufzeit"},
+    {Text::DurationPerInterval, "Dispensing duration per interval", "Abgabedauer pro Intervall"},
+    {Text::IdlingTime, "Idling time", "Leerlaufzeit"},
+    {Text::IntervalDuration, "Interval duration", "Intervalldauer"},
+    {Text::TimeBase, "Time basis", "Zeitbasis"},
+    {Text::SystemInit, "System initialisation", "System-Initialisierung"},
+    {Text::InitTime, "Initialisation time", "Initialisierungszeit"},
+    {Text::On, "on", "an"},
+    {Text::Off, "off", "aus"},
+    {Text::KeyMode, "Start/stop key mode", "Modus der Start/Stopp-Taste"},
+    {Text::Counter, "Counter", "Zähler"},
+    {Text::IntervalRun, "Interval run", "Intervalllauf"},
+    {Text::Running, "running", "läuft"},
+    {Text::Idle, "idle", "bereit"},
+    {Text::Status, "Status", "Status"},
+    {Text::ErrorNone, "OK", "OK"},
+    {Text::ErrorCode, "Error E%1", "Fehler E%1"},
+    {Text::SensorOverdriven, "Drop sensor is overdriven", "Tropfsensor ist übersteuert"},
+    {Text::NoDropSensor, "No drop sensor connected", "Kein Tropfsensor angeschlossen"},
+    {Text::Unknown, "unknown (%1)", "unbekannt (%1)"},
+};
+
+// The table lists every text once, in the order of its enumeration.
+constexpr bool inOrder() {
+    for (size_t i = 0; i < std::size(kTexts); ++i) {
+        if (static_cast<size_t>(kTexts[i].id) != i) {
+            return false;
+        }
+    }
+    return std::size(kTexts) == static_cast<size_t>(Text::Count);
+}
+static_assert(inOrder());
+
+bool germanLocale() {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QByteArray value = qgetenv(variable);
+        if (!value.isEmpty()) {
+            return value.startsWith("de_") || value == "de" || value.startsWith("de.") ||
+                   value.startsWith("de@");
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QString text(Text id) {
+    static const bool german = germanLocale();
+    const Entry& entry = kTexts[static_cast<size_t>(id)];
+    return QString::fromUtf8(german ? entry.german : entry.english);
+}
+
+QString englishText(Text id) {
+    return QString::fromUtf8(kTexts[static_cast<size_t>(id)].english);
+}

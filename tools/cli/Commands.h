@@ -1,0 +1,22 @@
+#pragma once
+
+#include "DeviceSession.h"
+
+// The commands, each returning the program's exit status.
+
+// PortsCommand.cpp
+int runPorts(CommandContext& context);
+// ReadCommands.cpp
+int runShow(CommandContext& context);
+int runExport(CommandContext& context);
+// ApplyCommands.cpp
+int runApply(CommandContext& context);
+int runSet(CommandContext& context);
+// RunCommands.cpp
+int runSave(CommandContext& context);
+int runStart(CommandContext& context);
+int runStop(CommandContext& context);
+int runZero(CommandContext& context);
+int runFactoryReset(CommandContext& context);
+// WatchCommand.cpp
+int runWatch(CommandContext& context);

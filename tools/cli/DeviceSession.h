@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Arguments.h"
+#include "Output.h"
+#include "device/DeviceOperations.h"
+#include "serial/SerialLink.h"
+
+#include <QJsonObject>
+
+#include <functional>
+#include <vector>
+
+class SerialTrace;
+
+// One device's connection, on the thread that handles it: its own channel,
+// what identified it and, once read, its configuration.
+struct DeviceSession {
+    Target target;
+    SerialLink link;
+    device::Identification identification;
+    device::Configuration configuration;
+};
+
+// Everything a command works with.
+struct CommandContext {
+    const Invocation& invocation;
+    Output& output;
+    SerialTrace* trace = nullptr;
+    // The devices to handle, resolved from --port or --all.
+    std::vector<Target> targets;
+
+    bool severalDevices() const { return targets.size() > 1; }
+};
+
+// Opens the port as the window does (up to five attempts in direct
+// succession) and identifies the device. On failure says why, for the port,
+// and returns kNoDevice; kDone otherwise.
+int connectDevice(DeviceSession& session, const CommandContext& context);
+// connectDevice, then the window's read-back; a read-back with an unanswered
+// query is not trusted and gives kNoDevice.
+int connectAndRead(DeviceSession& session, const CommandContext& context);
+
+// Reports a device's failure: the message on standard error and, under
+// --json, the device's result line with its exit status.
+int fail(const CommandContext& context, const Target& target, int status, const QString& message);
+// The device's result line with its exit status.
+void report(const CommandContext& context, const Target& target, int status, const QString& line,
+            QJsonObject object);
+
+// Fills the context's targets: the ports named, each once, or under --all
+// every port where a Nolvane answers. kNoDevice, said, when --all finds none.
+int resolveTargets(CommandContext& context);
+
+// Runs work for every target at once, one thread each, and returns the worst
+// exit status.
+int forEachDevice(const CommandContext& context, const std::function<int(const Target&)>& work);
+
+// The group that owns a device file, which a user denied access has to join.
+QString owningGroup(const QString& path);

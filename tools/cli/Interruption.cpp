@@ -1,0 +1,44 @@
+#include "Interruption.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <initializer_list>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+// The handler writes one byte that is never read, so that the pipe stays
+// readable and every waiting thread wakes, now and at every later wait.
+int interruptionPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const int savedErrno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(interruptionPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+} // namespace
+
+void catchInterruption() {
+    if (interruptionPipe[0] >= 0 || ::pipe2(interruptionPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return;
+    }
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+bool waitForInterruption(int timeoutMs) {
+    if (interruptionPipe[0] < 0) {
+        ::poll(nullptr, 0, timeoutMs);
+        return false;
+    }
+    pollfd entry{interruptionPipe[0], POLLIN, 0};
+    return ::poll(&entry, 1, timeoutMs) > 0;
+}

@@ -1,0 +1,88 @@
+#include "CliText.h"
+#include "Commands.h"
+#include "ConfigurationText.h"
+#include "PortSurvey.h"
+
+#include <QJsonObject>
+
+namespace {
+
+const char* answerKey(PortSurvey::Answer answer) {
+    switch (answer) {
+    case PortSurvey::Answer::Nolvane:
+        return "nolvane";
+    case PortSurvey::Answer::NotNolvane:
+        return "not-nolvane";
+    case PortSurvey::Answer::Busy:
+        return "busy";
+    case PortSurvey::Answer::PermissionDenied:
+        return "permission-denied";
+    case PortSurvey::Answer::NoAnswer:
+        break;
+    }
+    return "no-answer";
+}
+
+QString answerText(const PortSurvey& entry) {
+    switch (entry.answer) {
+    case PortSurvey::Answer::Nolvane: {
+        const DeviceSettings& settings = entry.configuration.settings;
+        return QStringLiteral("%1: %2, %3, %4")
+            .arg(text(Text::StateNolvane), QString::fromStdString(entry.identification.versionLine),
+                 deviceTypeName(settings.operatingMode), dropModeName(settings.dropMode));
+    }
+    case PortSurvey::Answer::NotNolvane:
+        return QStringLiteral("%1 (\"%2\")")
+            .arg(text(Text::StateNotNolvane),
+                 QString::fromStdString(entry.identification.versionLine));
+    case PortSurvey::Answer::Busy:
+        return text(Text::StateBusy);
+    case PortSurvey::Answer::PermissionDenied:
+        return text(Text::StatePermission).arg(owningGroup(entry.port.path));
+    case PortSurvey::Answer::NoAnswer:
+        break;
+    }
+    return text(Text::StateNoAnswer);
+}
+
+QJsonObject answerObject(const PortSurvey& entry) {
+    QJsonObject object{{QStringLiteral("port"), QStringLiteral("COM%1").arg(entry.port.number)},
+                       {QStringLiteral("path"), entry.port.path},
+                       {QStringLiteral("adapter"), entry.port.description},
+                       {QStringLiteral("state"), QLatin1String(answerKey(entry.answer))}};
+    if (entry.identification.answered) {
+        object.insert(QStringLiteral("reply"),
+                      QString::fromStdString(entry.identification.versionLine));
+    }
+    if (entry.answer == PortSurvey::Answer::Nolvane) {
+        object.insert(QStringLiteral("firmwareVersion"), entry.identification.firmwareVersion);
+        object.insert(QStringLiteral("operatingMode"), entry.configuration.settings.operatingMode);
+        object.insert(QStringLiteral("dropMode"), entry.configuration.settings.dropMode);
+    }
+    if (entry.answer == PortSurvey::Answer::PermissionDenied) {
+        object.insert(QStringLiteral("group"), owningGroup(entry.port.path));
+    }
+    if (!entry.openError.isEmpty()) {
+        object.insert(QStringLiteral("reason"), entry.openError);
+    }
+    return object;
+}
+
+} // namespace
+
+int runPorts(CommandContext& context) {
+    const std::vector<PortSurvey> entries = surveyPorts(context.trace, true);
+    if (entries.empty()) {
+        context.output.message(text(Text::NoPortFound));
+    }
+    for (const PortSurvey& entry : entries) {
+        QString line =
+            QStringLiteral("COM%1").arg(entry.port.number).leftJustified(6) + entry.port.path;
+        if (!entry.port.description.isEmpty()) {
+            line += QStringLiteral(" (%1)").arg(entry.port.description);
+        }
+        line += QStringLiteral("  ") + answerText(entry);
+        context.output.result(line, answerObject(entry));
+    }
+    return kDone;
+}

@@ -1,0 +1,112 @@
+#include "CliText.h"
+#include "Commands.h"
+#include "ConfigurationText.h"
+
+#include <QJsonObject>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// The factory reset's pauses, as the service panel makes them: the command is
+// given time to leave, and the device time to restart with its factory
+// settings before it is asked again.
+constexpr std::chrono::milliseconds kAfterFactoryCommand{5};
+constexpr std::chrono::milliseconds kFactoryRestart{500};
+
+// Runs action on every device after connecting, and with readBack after the
+// window's read-back too, then gives each device its result line.
+int onEachDevice(CommandContext& context, bool readBack,
+                 const std::function<int(DeviceSession&)>& action) {
+    if (const int status = resolveTargets(context); status != kDone) {
+        return status;
+    }
+    return forEachDevice(context, [&](const Target& target) {
+        DeviceSession session{target, {}, {}, {}};
+        const int connected =
+            readBack ? connectAndRead(session, context) : connectDevice(session, context);
+        if (connected != kDone) {
+            return connected;
+        }
+        return action(session);
+    });
+}
+
+void done(const CommandContext& context, const Target& target, Text line, const char* result) {
+    report(context, target, kDone, text(line).arg(target.label),
+           QJsonObject{{QStringLiteral("result"), QLatin1String(result)}});
+}
+
+int noRun(const CommandContext& context, const DeviceSession& session) {
+    return fail(
+        context, session.target, kNotTaken,
+        text(Text::NoRunInDropMode)
+            .arg(session.target.label, dropModeName(session.configuration.settings.dropMode)));
+}
+
+} // namespace
+
+int runSave(CommandContext& context) {
+    return onEachDevice(context, false, [&context](DeviceSession& session) {
+        if (!device::save(session.link)) {
+            return fail(context, session.target, kNotTaken,
+                        text(Text::SaveUnanswered).arg(session.target.label));
+        }
+        done(context, session.target, Text::Saved, "saved");
+        return static_cast<int>(kDone);
+    });
+}
+
+// As the window's Start in the device's drop mode: a counted run of the
+// device's drop number in drop modes 0 and 1, the interval programme in 2.
+int runStart(CommandContext& context) {
+    return onEachDevice(context, true, [&context](DeviceSession& session) {
+        const DeviceSettings& settings = session.configuration.settings;
+        if (settings.dropMode == 0 || settings.dropMode == 1) {
+            device::startCountedRun(session.link, settings.dropNr);
+        } else if (settings.dropMode == 2) {
+            device::setIntervalRun(session.link, true);
+        } else {
+            return noRun(context, session);
+        }
+        done(context, session.target, Text::Started, "started");
+        return static_cast<int>(kDone);
+    });
+}
+
+int runStop(CommandContext& context) {
+    return onEachDevice(context, true, [&context](DeviceSession& session) {
+        if (session.configuration.settings.dropMode == 2) {
+            device::setIntervalRun(session.link, false);
+        } else {
+            device::stopRun(session.link);
+        }
+        done(context, session.target, Text::Stopped, "stopped");
+        return static_cast<int>(kDone);
+    });
+}
+
+int runZero(CommandContext& context) {
+    return onEachDevice(context, false, [&context](DeviceSession& session) {
+        device::zeroCounter(session.link);
+        done(context, session.target, Text::Zeroed, "zeroed");
+        return static_cast<int>(kDone);
+    });
+}
+
+// As the service panel: the factory command, a disconnect, a pause while the
+// device restarts, then a new connection that reads the restored settings.
+int runFactoryReset(CommandContext& context) {
+    return onEachDevice(context, false, [&context](DeviceSession& session) {
+        device::restoreFactorySettings(session.link);
+        std::this_thread::sleep_for(kAfterFactoryCommand);
+        serialClose(session.link);
+        std::this_thread::sleep_for(kFactoryRestart);
+        if (const int status = connectAndRead(session, context); status != kDone) {
+            return status;
+        }
+        done(context, session.target, Text::FactoryRestored, "factory-settings");
+        return static_cast<int>(kDone);
+    });
+}

@@ -1,0 +1,131 @@
+#include "CliText.h"
+#include "Commands.h"
+#include "ConfigurationText.h"
+#include "Interruption.h"
+
+#include <QJsonObject>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+
+namespace {
+
+// The window's poll interval.
+constexpr std::chrono::milliseconds kPollInterval{400};
+// Polls in a row without a single answer after which the device counts as
+// gone, as in the window.
+constexpr int kSilentPollsUntilLost = 3;
+
+// What the poll shows of the device; a value stays until a reply replaces it.
+struct WatchedState {
+    std::optional<int32_t> status;
+    std::optional<int32_t> counter;
+    std::optional<int32_t> dropMode;
+    std::optional<int32_t> intervalState;
+    std::optional<int32_t> error;
+
+    bool operator==(const WatchedState&) const = default;
+};
+
+template <typename T> void take(const device::Reply<T>& reply, std::optional<int32_t>& value) {
+    if (reply.answered && reply.value) {
+        value = static_cast<int32_t>(*reply.value);
+    }
+}
+
+QString watchLine(const Target& target, const WatchedState& state) {
+    QStringList parts;
+    parts << (state.status == 1 ? text(Text::Running) : text(Text::Idle));
+    if (state.counter) {
+        parts << QStringLiteral("%1 %2").arg(text(Text::Counter)).arg(*state.counter);
+    }
+    if (state.dropMode) {
+        parts << QStringLiteral("%1 %2").arg(text(Text::DropMode), dropModeName(*state.dropMode));
+    }
+    if (state.dropMode == 2 && state.intervalState) {
+        parts << QStringLiteral("%1 %2").arg(text(Text::IntervalRun), *state.intervalState == 1
+                                                                          ? text(Text::Running)
+                                                                          : text(Text::Idle));
+    }
+    if (state.error) {
+        parts << errorText(*state.error, false);
+    }
+    return target.label + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
+}
+
+QJsonObject watchObject(const Target& target, const WatchedState& state) {
+    QJsonObject object{{QStringLiteral("time"), timestampNow()},
+                       {QStringLiteral("port"), target.label},
+                       {QStringLiteral("running"), state.status == 1}};
+    const auto insert = [&object](const char* key, const std::optional<int32_t>& value) {
+        if (value) {
+            object.insert(QLatin1String(key), *value);
+        }
+    };
+    insert("status", state.status);
+    insert("counter", state.counter);
+    insert("dropMode", state.dropMode);
+    insert("intervalState", state.intervalState);
+    insert("error", state.error);
+    if (state.error) {
+        object.insert(QStringLiteral("errorText"), errorText(*state.error, true));
+    }
+    return object;
+}
+
+int watchDevice(const CommandContext& context, const Target& target) {
+    DeviceSession session{target, {}, {}, {}};
+    if (const int status = connectDevice(session, context); status != kDone) {
+        return status;
+    }
+    const int count = context.invocation.count;
+    WatchedState state;
+    std::optional<WatchedState> shown;
+    int silentPolls = 0;
+    auto nextPoll = std::chrono::steady_clock::now();
+    for (int poll = 0; count == 0 || poll < count; ++poll) {
+        if (poll > 0) {
+            nextPoll += kPollInterval;
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+                nextPoll - std::chrono::steady_clock::now());
+            if (waitForInterruption(static_cast<int>(std::max<int64_t>(wait.count(), 0)))) {
+                break;
+            }
+        }
+        const device::StatusReplies replies =
+            device::pollStatus(session.link, [&state](const device::StatusReplies& sofar) {
+                const std::optional<int32_t> mode =
+                    sofar.dropMode.value ? sofar.dropMode.value : state.dropMode;
+                return mode == 2;
+            });
+        if (serialTakePortLost(session.link)) {
+            return fail(context, target, kNoDevice, text(Text::PortLost).arg(target.label));
+        }
+        silentPolls = replies.answered > 0 ? 0 : silentPolls + 1;
+        if (silentPolls >= kSilentPollsUntilLost) {
+            return fail(context, target, kNoDevice, text(Text::DeviceSilent).arg(target.label));
+        }
+        take(replies.status, state.status);
+        take(replies.dropCounter, state.counter);
+        take(replies.dropMode, state.dropMode);
+        take(replies.intervalState, state.intervalState);
+        take(replies.error, state.error);
+        if (shown != state) {
+            context.output.result(watchLine(target, state), watchObject(target, state));
+            shown = state;
+        }
+    }
+    return static_cast<int>(kDone);
+}
+
+} // namespace
+
+int runWatch(CommandContext& context) {
+    catchInterruption();
+    if (const int status = resolveTargets(context); status != kDone) {
+        return status;
+    }
+    return forEachDevice(context,
+                         [&context](const Target& target) { return watchDevice(context, target); });
+}
