@@ -94,8 +94,9 @@ bool waitForByte(const SerialLink& link, QSerialPort* port, int timeoutMs) {
 
 void traceBytes(const SerialLink& link, const QSerialPort* port, SerialTrace::Direction direction,
                 const char* data, qint64 length) {
-    if (link.trace != nullptr)
+    if (link.trace != nullptr) {
         link.trace->record(port->portName(), direction, data, length);
+    }
 }
 
 void traceReceived(const SerialLink& link, const QSerialPort* port, const QByteArray& bytes) {
@@ -245,8 +246,9 @@ int32_t serialReadLine(SerialLink& link, char* buffer, int32_t maxCount) {
         ++count;
     }
     buffer[count] = '\0';
-    if (link.trace != nullptr)
+    if (link.trace != nullptr) {
         traceReceived(link, port, QByteArray(buffer, count) + (ended ? "\r" : ""));
+    }
     return count;
 }
 
