@@ -262,6 +262,34 @@ TEST_F(ConfigurationFileTest, ImportShowsTheExportedValuesAndSendRestoresTheDevi
     }
 }
 
+// A key mode in the file reaches the window only where the firmware knows it;
+// elsewhere it would leave a difference that no Send can clear.
+TEST_F(ConfigurationFileTest, KeyModeIsImportedOnlyWhereTheFirmwareKnowsIt) {
+    const struct {
+        const char* firmware;
+        int selection;
+        BitmapId unsentLamp;
+    } cases[] = {
+        {"1.07", 3, kRed},
+        {"1.06", -1, BitmapId::IDB_LED_GREY_SMALL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firmware);
+        startDevice(deviceWith(c.firmware, 1, 1));
+        connectAndPassHoldoff();
+        DeviceSettings settings = context().deviceSettings;
+        settings.keyMode = 3;
+        const QString path = pathOf("keymode.json");
+        writeFile(path, configurationDocumentJson({}, settings));
+
+        importFrom(path);
+        EXPECT_TRUE(messageBoxes.boxes().empty());
+        EXPECT_EQ(view().comboSelection(IDC_KEY_MODE), c.selection);
+        pollOnce();
+        EXPECT_EQ(view().picture(IDC_LED_UNSENT), c.unsentLamp);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Files the import refuses: the operator is told why, and neither the window
 // nor the device changes.
