@@ -79,6 +79,9 @@ protected:
     std::vector<MenuEntry> useMenu(const std::string& pick = {}, const QString& path = {}) {
         window().setFileChooser([this, path](FileChoice choice) {
             choices_.push_back(choice);
+            if (whileChoosing_) {
+                whileChoosing_();
+            }
             return path;
         });
         std::vector<MenuEntry> entries;
@@ -145,6 +148,8 @@ protected:
     }
 
     std::vector<FileChoice> choices_;
+    // What happens while the file dialog is open.
+    std::function<void()> whileChoosing_;
 
 private:
     QTemporaryDir files_;
@@ -347,6 +352,13 @@ TEST_F(ConfigurationFileTest, RefusedImportsChangeNothing) {
          "Konfiguration importieren",
          {"enthält keine Konfiguration, die sich importieren lässt", "settings.leadTime",
           "Es wurde nichts geändert."}},
+        {"larger than 1 MiB",
+         kEnglish,
+         QByteArray(2 * 1024 * 1024, ' '),
+         false,
+         false,
+         "Import configuration",
+         {"could not be read", "larger than 1 MiB"}},
         {"missing file",
          kEnglish,
          {},
@@ -421,6 +433,41 @@ TEST_F(ConfigurationFileTest, FailedExportIsReportedAndCancelledChoicesDoNothing
     EXPECT_EQ(snapshot(), before);
     ASSERT_TRUE(device().waitForIdle());
     EXPECT_EQ(device().received(), "");
+}
+
+// A connection that ends while the file dialog is open leaves nothing to
+// export or import into.
+TEST_F(ConfigurationFileTest, ConnectionLostWhileChoosingDoesNothing) {
+    const struct {
+        TextId entry;
+        TextId title;
+    } cases[] = {{TXT_MENU_EXPORT, TXT_EXPORT_TITLE}, {TXT_MENU_IMPORT, TXT_IMPORT_TITLE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        startDevice(deviceWith("1.07", 1, 2));
+        connectAndPassHoldoff();
+        DeviceSettings settings = context().deviceSettings;
+        settings.leadTime = 4;
+        const QString path = pathOf("lost.json");
+        const QByteArray onDisk = configurationDocumentJson({}, settings);
+        writeFile(path, onDisk);
+        whileChoosing_ = [this] {
+            device().disappear();
+            tick();
+        };
+        useMenu(text(c.entry), path);
+        whileChoosing_ = nullptr;
+
+        ASSERT_FALSE(context().appState.connected);
+        ASSERT_EQ(messageBoxes.boxes().size(), 1u);
+        EXPECT_EQ(messageBoxes.boxes()[0].title, text(c.title));
+        EXPECT_EQ(messageBoxes.boxes()[0].text, text(TXT_FILE_NOT_CONNECTED));
+        EXPECT_EQ(textOf(IDC_INTERVAL_LEAD_TIME), "2");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), onDisk);
+        messageBoxes.clear();
+    }
 }
 
 // ---------------------------------------------------------------------------
