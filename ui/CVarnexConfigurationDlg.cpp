@@ -4,6 +4,7 @@
 #include "ui/DialogUnits.h"
 #include "ui/MainTemplate.h"
 #include "ui/ServiceKeyFilter.h"
+#include "window/ConfigurationFile.h"
 #include "window/Connection.h"
 #include "window/DispensingCommands.h"
 #include "window/FieldEditing.h"
@@ -15,6 +16,7 @@
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
@@ -30,6 +32,16 @@ CVarnexConfigurationDlg::CVarnexConfigurationDlg(LanguageStep languageStep)
     connectEvents();
     new ServiceKeyFilter(this, ctx_, *this);
     initDialog(languageStep);
+}
+
+QString CVarnexConfigurationDlg::showFileDialog(FileChoice choice) {
+    const QString filter = QString::fromUtf8(ctx_.text(TXT_FILE_FILTER));
+    if (choice == FileChoice::Export) {
+        return QFileDialog::getSaveFileName(this, QString::fromUtf8(ctx_.text(TXT_EXPORT_TITLE)),
+                                            QString(), filter);
+    }
+    return QFileDialog::getOpenFileName(this, QString::fromUtf8(ctx_.text(TXT_IMPORT_TITLE)),
+                                        QString(), filter);
 }
 
 CVarnexConfigurationDlg::~CVarnexConfigurationDlg() = default;
@@ -111,8 +123,19 @@ void CVarnexConfigurationDlg::timerEvent(QTimerEvent* event) {
 void CVarnexConfigurationDlg::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     const QAction* about = menu.addAction(QString::fromUtf8(IDS_ABOUTBOX));
-    if (menu.exec(event->globalPos()) == about) {
+    menu.addSeparator();
+    // Both entries work on the device's settings as the window knows them.
+    QAction* exportEntry = menu.addAction(QString::fromUtf8(ctx_.text(TXT_MENU_EXPORT)));
+    QAction* importEntry = menu.addAction(QString::fromUtf8(ctx_.text(TXT_MENU_IMPORT)));
+    exportEntry->setEnabled(ctx_.appState.connected);
+    importEntry->setEnabled(ctx_.appState.connected);
+    const QAction* chosen = menu.exec(event->globalPos());
+    if (chosen == about) {
         OnSysCommand(IDM_ABOUTBOX);
+    } else if (chosen == exportEntry) {
+        OnExportConfiguration();
+    } else if (chosen == importEntry) {
+        OnImportConfiguration();
     }
 }
 
@@ -202,6 +225,19 @@ void CVarnexConfigurationDlg::OnDeviceTypeSelected() {
 }
 void CVarnexConfigurationDlg::OnFactorySettings() {
     resetToFactorySettings(ctx_, *this);
+}
+
+void CVarnexConfigurationDlg::OnExportConfiguration() {
+    const QString path = chooseFile_(FileChoice::Export);
+    if (!path.isEmpty()) {
+        exportConfiguration(ctx_, *this, path);
+    }
+}
+void CVarnexConfigurationDlg::OnImportConfiguration() {
+    const QString path = chooseFile_(FileChoice::Import);
+    if (!path.isEmpty()) {
+        importConfiguration(ctx_, *this, path);
+    }
 }
 
 void CVarnexConfigurationDlg::OnTimer(int timerId) {

@@ -39,6 +39,12 @@ public:
     // screenshot tool pass one that fixes the column.
     using LanguageStep = std::function<int()>;
 
+    // How the operator picks the file of an export or an import; an empty
+    // path means the choice was cancelled. The default opens the standard
+    // file dialogs; tests, which cannot drive them, put their own choice here.
+    enum class FileChoice { Export, Import };
+    using FileChooser = std::function<QString(FileChoice)>;
+
     explicit CVarnexConfigurationDlg(LanguageStep languageStep = {});
     ~CVarnexConfigurationDlg() override;
 
@@ -48,6 +54,7 @@ public:
     AppContext& context() { return ctx_; }
     const AppContext& context() const { return ctx_; }
     bool isStatusTimerRunning() const { return statusTimer_ != 0; }
+    void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
 
     // MainView (MainWindowView.cpp)
     void enable(ControlId id, bool enabled) override;
@@ -109,6 +116,8 @@ public:
     void OnKeyModeSelected();
     void OnDeviceTypeSelected();
     void OnFactorySettings();
+    void OnExportConfiguration();
+    void OnImportConfiguration();
     // One tick of timer timerId; a tick that comes while a cycle runs is dropped.
     void OnTimer(int timerId);
     // System commands; IDM_ABOUTBOX opens the About box.
@@ -171,4 +180,7 @@ private:
     bool inTimerCycle_ = false;
     // The control whose focus the window took over; Tab goes on from there.
     QPointer<QWidget> inertFocusFrom_;
+    // The standard file dialog for an export or an import.
+    QString showFileDialog(FileChoice choice);
+    FileChooser chooseFile_ = [this](FileChoice choice) { return showFileDialog(choice); };
 };

@@ -167,6 +167,43 @@ constexpr TextRow kRows[TXT_COUNT] = {
     {TXT_COLOUR_RED, "red", "rot"},
     {TXT_COLOUR_YELLOW, "yellow", "gelb"},
     {TXT_LOGO, "Nolvane logo", "Nolvane-Logo"},
+    // The configuration file entries of the right-click menu, their file
+    // dialogs and messages; the window fills in {path}, {reason}, {problem},
+    // {line}, {column}, {document} and {device}.
+    {TXT_MENU_EXPORT, "Export configuration…", "Konfiguration exportieren…"},
+    {TXT_MENU_IMPORT, "Import configuration…", "Konfiguration importieren…"},
+    {TXT_EXPORT_TITLE, "Export configuration", "Konfiguration exportieren"},
+    {TXT_IMPORT_TITLE, "Import configuration", "Konfiguration importieren"},
+    {TXT_FILE_FILTER, "Configuration documents (*.json)", "Konfigurationsdokumente (*.json)"},
+    {TXT_EXPORT_FAILED, "The configuration could not be written to {path}:\n\n{reason}",
+     "Die Konfiguration ließ sich nicht in {path} schreiben:\n\n{reason}"},
+    {TXT_IMPORT_UNREADABLE,
+     "The file {path} could not be read:\n\n{reason}\n\nNothing was changed.",
+     "Die Datei {path} ließ sich nicht lesen:\n\n{reason}\n\nEs wurde nichts geändert."},
+    {TXT_IMPORT_TOO_LARGE,
+     "The file is larger than 1 MiB; a configuration document is far smaller.",
+     "Die Datei ist größer als 1 MiB; ein Konfigurationsdokument ist weit kleiner."},
+    {TXT_IMPORT_INVALID,
+     "The file {path} holds no configuration that can be imported:\n\n{problem}\n\nNothing was "
+     "changed.",
+     "Die Datei {path} enthält keine Konfiguration, die sich importieren lässt:\n\n{problem}\n\nEs "
+     "wurde nichts geändert."},
+    {TXT_IMPORT_PLACE, " (line {line}, column {column})", " (Zeile {line}, Spalte {column})"},
+    {TXT_IMPORT_OTHER_TYPE,
+     "The file {path} holds a configuration for the device type {document}, but the connected "
+     "device is of the type {device}. A configuration file cannot change the device type.\n\n"
+     "Nothing was changed.",
+     "Die Datei {path} enthält eine Konfiguration für den Gerätetyp {document}, das "
+     "angeschlossene Gerät ist aber vom Typ {device}. Eine Konfigurationsdatei kann den Gerätetyp "
+     "nicht ändern.\n\nEs wurde nichts geändert."},
+    {TXT_IMPORT_WHILE_RUNNING,
+     "The device is dispensing, and its settings cannot be changed meanwhile. Stop it, then "
+     "import the configuration again.\n\nNothing was changed.",
+     "Das Gerät dosiert gerade, seine Einstellungen lassen sich währenddessen nicht ändern. "
+     "Stoppen Sie es und importieren Sie die Konfiguration dann erneut.\n\nEs wurde nichts "
+     "geändert."},
+    {TXT_FILE_NOT_CONNECTED, "No device is connected any more. Nothing was done.",
+     "Es ist kein Gerät mehr angeschlossen. Es wurde nichts ausgeführt."},
 };
 
 // Every row sits at the position of its identifier, so a lookup by TextId

@@ -1,0 +1,222 @@
+#include "window/ConfigurationFile.h"
+
+#include "device/Protocol.h"
+#include "settings/ConfigurationDocument.h"
+#include "window/AppContext.h"
+#include "window/DisplayRules.h"
+#include "window/FieldEditing.h"
+#include "window/MainView.h"
+#include "window/ModeSelection.h"
+#include "window/TextTable.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+namespace {
+
+// A document is a few hundred bytes; a file far beyond that is not read into
+// memory at all.
+constexpr qint64 kMaxDocumentBytes = 1024 * 1024;
+// The firmware line is read from its display, which holds at most a reply line.
+constexpr int kFirmwareTextSize = 256;
+
+QString textOf(const AppContext& ctx, TextId id) {
+    return QString::fromUtf8(ctx.text(id));
+}
+
+void report(const AppContext& ctx, MainView& view, const QString& message, TextId title) {
+    view.messageBox(message.toUtf8().constData(), ctx.text(title));
+}
+
+// Refuses a handler whose connection ended while its file dialog was open.
+bool stillConnected(const AppContext& ctx, MainView& view, TextId title) {
+    if (!ctx.appState.connected) {
+        report(ctx, view, textOf(ctx, TXT_FILE_NOT_CONNECTED), title);
+    }
+    return ctx.appState.connected;
+}
+
+QString deviceTypeName(const AppContext& ctx, int32_t operatingMode) {
+    return textOf(ctx, operatingMode == 1 ? TXT_INVERSE : TXT_UPRIGHT2);
+}
+
+// The file's bytes, or nothing after the operator was told why there are none.
+std::optional<QByteArray> readDocumentFile(const AppContext& ctx, MainView& view,
+                                           const QString& path) {
+    QFile file(path);
+    QString reason;
+    QByteArray bytes;
+    if (!file.open(QIODevice::ReadOnly)) {
+        reason = file.errorString();
+    } else {
+        bytes = file.read(kMaxDocumentBytes + 1);
+        if (bytes.size() > kMaxDocumentBytes) {
+            reason = textOf(ctx, TXT_IMPORT_TOO_LARGE);
+        } else if (file.error() != QFileDevice::NoError) {
+            reason = file.errorString();
+        }
+    }
+    if (reason.isEmpty()) {
+        return bytes;
+    }
+    report(ctx, view,
+           textOf(ctx, TXT_IMPORT_UNREADABLE)
+               .replace(QStringLiteral("{path}"), path)
+               .replace(QStringLiteral("{reason}"), reason),
+           TXT_IMPORT_TITLE);
+    return std::nullopt;
+}
+
+// What is wrong with the document, as "settings.dropNr: must be from 1 to
+// 6000", with the place in the text where the reader knows it.
+QString describeProblem(const AppContext& ctx, const DocumentError& error) {
+    QString problem =
+        error.field.isEmpty() ? error.reason : error.field + QStringLiteral(": ") + error.reason;
+    if (error.line > 0) {
+        problem += textOf(ctx, TXT_IMPORT_PLACE)
+                       .replace(QStringLiteral("{line}"), QString::number(error.line))
+                       .replace(QStringLiteral("{column}"), QString::number(error.column));
+    }
+    return problem;
+}
+
+// The document, or nothing after the operator was told why it is refused.
+std::optional<ConfigurationDocument> readDocument(const AppContext& ctx, MainView& view,
+                                                  const QString& path) {
+    const std::optional<QByteArray> bytes = readDocumentFile(ctx, view, path);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    auto parsed = parseConfigurationDocument(*bytes);
+    if (const auto* error = std::get_if<DocumentError>(&parsed)) {
+        report(ctx, view,
+               textOf(ctx, TXT_IMPORT_INVALID)
+                   .replace(QStringLiteral("{path}"), path)
+                   .replace(QStringLiteral("{problem}"), describeProblem(ctx, *error)),
+               TXT_IMPORT_TITLE);
+        return std::nullopt;
+    }
+    ConfigurationDocument document = std::get<ConfigurationDocument>(std::move(parsed));
+    // The device type is the hardware's; only the service panel may change
+    // it, never a file.
+    if (document.settings.operatingMode != ctx.deviceSettings.operatingMode) {
+        report(ctx, view,
+               textOf(ctx, TXT_IMPORT_OTHER_TYPE)
+                   .replace(QStringLiteral("{path}"), path)
+                   .replace(QStringLiteral("{document}"),
+                            deviceTypeName(ctx, document.settings.operatingMode))
+                   .replace(QStringLiteral("{device}"),
+                            deviceTypeName(ctx, ctx.deviceSettings.operatingMode)),
+               TXT_IMPORT_TITLE);
+        return std::nullopt;
+    }
+    return document;
+}
+
+// Each step below changes a control and then runs the handler its operator
+// event runs, so the records, displays and lamps follow as after typing.
+
+void chooseDispenseMode(AppContext& ctx, MainView& view, int32_t dropMode) {
+    view.comboSelect(IDC_DISPENSE_MODE, dropMode == 2 ? 1 : 0);
+    selectDispenseMode(ctx, view);
+}
+
+void chooseTimeBase(AppContext& ctx, MainView& view, double timeBase) {
+    const bool oneSecond = isTimeBase1s(timeBase);
+    view.setCheck(IDC_TIMEBASE_1S, oneSecond ? 1 : 0);
+    view.setCheck(IDC_TIMEBASE_100MS, oneSecond ? 0 : 1);
+    if (oneSecond) {
+        selectTimeBase1s(ctx, view);
+    } else {
+        selectTimeBase100ms(ctx, view);
+    }
+}
+
+// The lead time lives in two fields, which leaving either one keeps equal.
+void typeLeadTime(MainView& view, uint32_t leadTime) {
+    setNumber(view, IDC_MANUAL_LEAD_TIME, static_cast<int32_t>(leadTime));
+    setNumber(view, IDC_INTERVAL_LEAD_TIME, static_cast<int32_t>(leadTime));
+}
+
+void typeFields(MainView& view, const ConfigurationDocument& document) {
+    const DeviceSettings& settings = document.settings;
+    switch (settings.dropMode) {
+    case 0:
+        setNumber(view, IDC_DROP_COUNT, static_cast<int32_t>(settings.dropNr));
+        break;
+    case 1:
+        setNumber(view, IDC_PRESS_DURATION, static_cast<int32_t>(settings.dropNr));
+        typeLeadTime(view, settings.leadTime);
+        break;
+    default:
+        typeLeadTime(view, settings.leadTime);
+        setNumber(view, IDC_INTERVAL_DISPENSE, static_cast<int32_t>(settings.intervalDispense));
+        setNumber(view, IDC_IDLE_TIME, document.idleTime());
+        break;
+    }
+}
+
+void chooseInitSystem(AppContext& ctx, MainView& view, int32_t initSystem) {
+    view.setCheck(IDC_INIT_SYSTEM, initSystem);
+    toggleInitSystem(ctx, view);
+}
+
+void chooseKeyMode(AppContext& ctx, MainView& view, int32_t keyMode) {
+    view.comboSelect(IDC_KEY_MODE, keyMode);
+    selectKeyMode(ctx, view);
+}
+
+} // namespace
+
+void exportConfiguration(AppContext& ctx, MainView& view, const QString& path) {
+    if (!stillConnected(ctx, view, TXT_EXPORT_TITLE)) {
+        return;
+    }
+    char firmware[kFirmwareTextSize] = {};
+    view.getText(IDC_FIRMWARE_TEXT, firmware, sizeof firmware);
+    const DeviceInfo device{QStringLiteral("COM%1").arg(ctx.appState.portNumber),
+                            QString::fromUtf8(firmware)};
+    if (const std::optional<QString> failure =
+            writeConfigurationDocument(path, device, ctx.deviceSettings)) {
+        report(ctx, view,
+               textOf(ctx, TXT_EXPORT_FAILED)
+                   .replace(QStringLiteral("{path}"), path)
+                   .replace(QStringLiteral("{reason}"), *failure),
+               TXT_EXPORT_TITLE);
+    }
+}
+
+void importConfiguration(AppContext& ctx, MainView& view, const QString& path) {
+    if (!stillConnected(ctx, view, TXT_IMPORT_TITLE)) {
+        return;
+    }
+    // A run locks the settings it runs with; the operator could not type
+    // them now either.
+    if (ctx.appState.runShown) {
+        report(ctx, view, textOf(ctx, TXT_IMPORT_WHILE_RUNNING), TXT_IMPORT_TITLE);
+        return;
+    }
+    const std::optional<ConfigurationDocument> document = readDocument(ctx, view, path);
+    if (!document) {
+        return;
+    }
+    const DeviceSettings& settings = document->settings;
+    // The dispense mode first: it lays out the fields the document fills.
+    if (settings.operatingMode == 1) {
+        chooseDispenseMode(ctx, view, settings.dropMode);
+        chooseTimeBase(ctx, view, settings.timeBase);
+    }
+    typeFields(view, *document);
+    chooseInitSystem(ctx, view, settings.initSystem);
+    // The key mode only where the firmware knows it and the window shows its
+    // selector; elsewhere the key mode stays as the device has it.
+    if (document->has(SettingsKey::KeyMode) &&
+        protocol::showsKeyModeSelector(ctx.appState.firmwareVersion) &&
+        protocol::exchangesKeyMode(ctx.appState.firmwareVersion)) {
+        chooseKeyMode(ctx, view, settings.keyMode);
+    }
+}
