@@ -3,10 +3,10 @@
 #  - each folder includes only from the folders below it
 #    (app -> ui -> window -> device -> settings -> serial); nothing includes the
 #    tools, and the simulator includes nothing of the tool;
-#  - the core folders (serial, settings, device) and window/ use Qt Core and
-#    Qt SerialPort headers only, no Qt Gui and no Qt Widgets;
-#  - the core library links Qt Core and Qt SerialPort only, the window library
-#    the core library only;
+#  - the core folders (serial, settings, device) and window/ use Qt Core,
+#    Qt Network and Qt SerialPort headers only, no Qt Gui and no Qt Widgets;
+#  - the core library links Qt Core, Qt Network, Qt SerialPort and libtelnet
+#    only, the window library the core library only;
 #  - every if/else/for/while body is in braces (the rule of .clang-format).
 # usage: check-structure.sh SOURCE_DIR LINKS_DIR QT_HEADER_DIR
 # LINKS_DIR holds nolvane_core.links and nolvane_window.links, one library a
@@ -34,7 +34,7 @@ declare -A allowed=(
     [app]="app ui window device settings serial"
     [tools/sim]="sim"
 )
-# Folders whose Qt headers must come from Qt Core or Qt SerialPort.
+# Folders whose Qt headers must come from Qt Core, Qt Network or Qt SerialPort.
 core_qt_folders="serial settings device window"
 
 contains() {
@@ -80,8 +80,8 @@ for folder in serial settings device window ui app tools/sim; do
             fi
             if [[ $text == *'<'* ]] && contains "$folder" "$core_qt_folders"; then
                 module=$(qt_module "$header")
-                if [ -n "$module" ] && [ "$module" != QtCore ] && [ "$module" != QtSerialPort ]; then
-                    problems+=("$relative:$line: $text  ($folder/ may use Qt Core and Qt SerialPort only, not $module)")
+                if [ -n "$module" ] && ! contains "$module" "QtCore QtNetwork QtSerialPort"; then
+                    problems+=("$relative:$line: $text  ($folder/ may use Qt Core, Qt Network and Qt SerialPort only, not $module)")
                 fi
             fi
         done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$file" || true)
@@ -102,7 +102,7 @@ check_links() {
         problems+=("$target links: $actual  (expected exactly: $expected)")
     fi
 }
-check_links nolvane_core "Qt6::Core Qt6::SerialPort"
+check_links nolvane_core "PkgConfig::TELNET Qt6::Core Qt6::Network Qt6::SerialPort"
 check_links nolvane_window "nolvane_core"
 
 # Control statements whose body is not in braces (see braces.awk).
