@@ -35,9 +35,14 @@ bool meetsGoal(const Figure& figure) {
     if (figure.limit <= 0.0 || figure.values.empty()) {
         return true;
     }
-    const double measured =
-        figure.references.empty() ? median(figure.values) : median(ratios(figure));
-    return measured <= figure.limit;
+    if (figure.references.empty()) {
+        return median(figure.values) <= figure.limit;
+    }
+    Figure beyondAllowance = figure;
+    for (double& value : beyondAllowance.values) {
+        value -= figure.allowance;
+    }
+    return median(ratios(beyondAllowance)) <= figure.limit;
 }
 
 namespace {

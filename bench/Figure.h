@@ -22,6 +22,9 @@ struct Figure {
     // has a reference, else on the median value; 0 when there is no goal.
     std::string goal;
     double limit = 0.0;
+    // A fixed part of a goal against a reference, in the figure's unit: each
+    // run is held against limit x reference + allowance.
+    double allowance = 0.0;
     std::string note;
 };
 

@@ -12,9 +12,6 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
-
-// The device file names of COM1 to COM40 by the Linux table.
 std::string deviceName(int comNumber) {
     if (comNumber <= 8) {
         return "ttyS" + std::to_string(comNumber - 1);
@@ -24,6 +21,8 @@ std::string deviceName(int comNumber) {
     }
     return "ttyACM" + std::to_string(comNumber - 25);
 }
+
+namespace {
 
 // Pseudo-terminals linked under all 40 names; the masters stay open so that
 // every slave can be opened.

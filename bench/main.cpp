@@ -1,3 +1,4 @@
+#include "CliBench.h"
 #include "DesktopBench.h"
 #include "Figure.h"
 #include "PortScanBench.h"
@@ -44,9 +45,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption simulator(
         QStringLiteral("sim"), QStringLiteral("nolvane-sim to start."), QStringLiteral("PATH"),
         here + QStringLiteral("/../nolvane-sim"));
+    const QCommandLineOption cli(QStringLiteral("cli"), QStringLiteral("nolvane-cli to start."),
+                                 QStringLiteral("PATH"), here + QStringLiteral("/../nolvane-cli"));
     const QCommandLineOption noDesktop(QStringLiteral("no-desktop"),
                                        QStringLiteral("Leave out the figures that need Xvfb."));
-    parser.addOptions({runs, desktopRuns, idle, latency, tool, simulator, noDesktop});
+    parser.addOptions({runs, desktopRuns, idle, latency, tool, simulator, cli, noDesktop});
     parser.process(application);
 
     WindowBenchOptions window;
@@ -62,6 +65,14 @@ int main(int argc, char** argv) {
 
     std::vector<Figure> figures = measureWindow(window);
     for (Figure& figure : measurePortScan(window.runs)) {
+        figures.push_back(std::move(figure));
+    }
+    CliBenchOptions commandLine;
+    commandLine.runs = window.runs;
+    commandLine.latencyMs = window.latencyMs;
+    commandLine.baud = window.baud;
+    commandLine.cli = QDir::cleanPath(parser.value(cli));
+    for (Figure& figure : measureCli(commandLine)) {
         figures.push_back(std::move(figure));
     }
     if (!parser.isSet(noDesktop)) {
