@@ -1,5 +1,7 @@
 #include "CliBench.h"
 
+#include "serial/SerialLink.h"
+
 #include "PortScanBench.h"
 #include "WireFloor.h"
 #include "sim/Simulator.h"
@@ -290,6 +292,9 @@ std::string portStates(const QByteArray& output) {
 std::vector<Figure> measurePorts(const CliBenchOptions& options) {
     Figure all{"9. nolvane-cli ports: 16 Nolvanes, 8 other devices, 16 silent ports", "ms"};
     Figure answering{"9a. nolvane-cli ports: 16 Nolvanes, 8 other devices", "ms"};
+    // A port that never answers is identified only when the serial layer's
+    // wait for a first byte has passed: the slowest single identification.
+    Figure slowest{"9b. nolvane-cli ports: one silent port alone", "ms"};
     for (Figure* figure : {&all, &answering}) {
         figure->referenceName = "one device";
         figure->goal = "≤ 1.5x one device";
@@ -299,6 +304,8 @@ std::vector<Figure> measurePorts(const CliBenchOptions& options) {
     DeviceDirectory full;
     DeviceDirectory devicesOnly;
     DeviceDirectory single;
+    DeviceDirectory silentAlone;
+    silentAlone.addSilentPort(9);
     sim::Options other = pacedDevice(options);
     other.versionReply = kOtherDeviceReply;
     // Every fifth port from COM1 on and from COM2 on is a Nolvane, from COM3
@@ -317,7 +324,8 @@ std::vector<Figure> measurePorts(const CliBenchOptions& options) {
         }
     }
     sim::Simulator* alone = single.addDevice(9, pacedDevice(options));
-    std::string problems = full.problems + devicesOnly.problems + single.problems;
+    std::string problems =
+        full.problems + devicesOnly.problems + single.problems + silentAlone.problems;
 
     const QStringList arguments{QStringLiteral("--json"), QStringLiteral("ports")};
     std::string listedAll;
@@ -334,9 +342,11 @@ std::vector<Figure> measurePorts(const CliBenchOptions& options) {
         }
         const CliRun everything = runCli(options.cli, arguments, full.environment());
         const CliRun devices = runCli(options.cli, arguments, devicesOnly.environment());
+        const CliRun silent = runCli(options.cli, arguments, silentAlone.environment());
         if (run < 0) {
             continue;
         }
+        record(slowest, silent, 0.0, nullptr, problems);
         record(all, everything, one.ms, &one, problems);
         record(answering, devices, one.ms, &one, problems);
         listedAll = portStates(everything.output);
@@ -351,8 +361,11 @@ std::vector<Figure> measurePorts(const CliBenchOptions& options) {
         number(median(floors)) + " ms.";
     all.note = "`nolvane-cli --json ports` listed " + listedAll + "." + reference;
     answering.note = "the same devices without the silent ports, listed " + listedAnswering + ".";
+    slowest.note = "the same process start and the serial layer's wait of " +
+                   std::to_string(kWaitForDataMs) +
+                   " ms for a first byte: the least that figure 9 can take.";
     addProblems(all, problems);
-    return {all, answering};
+    return {all, answering, slowest};
 }
 
 // `apply --all` on 8 paced devices, each run held against `apply` of the same
