@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -116,8 +117,11 @@ std::vector<NetworkPort::Failure> probeNetworkTargets(const std::vector<PortTarg
     const QDeadlineTimer deadline(boundMs);
     std::vector<NetworkPort::Failure> results;
     for (const std::unique_ptr<QTcpSocket>& socket : sockets) {
+        // At least a millisecond: a wait of none does not even look whether
+        // the connection has completed meanwhile.
+        const int waitMs = std::max(1, static_cast<int>(deadline.remainingTime()));
         if (socket->state() == QAbstractSocket::ConnectedState ||
-            socket->waitForConnected(static_cast<int>(deadline.remainingTime()))) {
+            socket->waitForConnected(waitMs)) {
             results.push_back(NetworkPort::Failure::None);
         } else if (socket->error() == QAbstractSocket::ConnectionRefusedError) {
             results.push_back(NetworkPort::Failure::Refused);
