@@ -205,6 +205,14 @@ std::optional<Target> targetNamed(const QString& name) {
         }
         return Target{QStringLiteral("COM%1").arg(number), path};
     }
+    // A scheme makes it a network port, which must then be written correctly.
+    if (name.contains(QLatin1String("://"))) {
+        const PortTargetParse parsed = parsePortTarget(name);
+        if (!parsed.target || !parsed.target->isNetwork()) {
+            return std::nullopt;
+        }
+        return Target{parsed.target->text(), parsed.target->text()};
+    }
     if (name.contains(QLatin1Char('/'))) {
         return Target{name, name};
     }
