@@ -707,7 +707,15 @@ TEST(NolvaneCliTest, NetworkPortsWorkAsLocalPorts) {
         ASSERT_TRUE(devices.sim().waitForIdle());
         EXPECT_EQ(devices.sim().commands(), localCommands);
 
+        // A COM number that the ports file maps leads there, as in the window.
         QTemporaryDir dir;
+        QProcessEnvironment mapped = QProcessEnvironment::systemEnvironment();
+        mapped.insert(QStringLiteral("NOLVANE_PORTS"),
+                      writeFile(dir, "ports.conf", "COM5 = " + target.toUtf8() + "\n"));
+        const CliRun viaCom5 = runCli({"--port", "COM5", "show"}, mapped);
+        ASSERT_EQ(viaCom5.exitCode, 0) << describe(viaCom5);
+        EXPECT_EQ(viaCom5.out.mid(viaCom5.out.indexOf('\n')), shown.out.mid(firstLineEnd));
+
         const QString path = writeFile(
             dir, "manual.json", manualDocument(R"("operatingMode": 1, "dropMode": 1, "dropNr": 44,
                               "leadTime": 3, "timeBase": 0.1, "initSystem": 1, "keyMode": 2)"));

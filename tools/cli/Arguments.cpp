@@ -1,6 +1,7 @@
 #include "Arguments.h"
 
 #include "CliText.h"
+#include "serial/PortsFile.h"
 #include "serial/SerialLink.h"
 
 #include <QRegularExpression>
@@ -199,6 +200,11 @@ std::optional<Target> targetNamed(const QString& name) {
     const QRegularExpressionMatch match = comName.match(name);
     if (match.hasMatch()) {
         const int number = match.captured(1).toInt();
+        // As in the window, the ports file's mapping comes before the table.
+        const PortsFile ports = loadPortsFile();
+        if (const PortMapping* mapping = ports.find(number)) {
+            return Target{QStringLiteral("COM%1").arg(number), mapping->target.text()};
+        }
         const QString path = serialDevicePath(number);
         if (path.isEmpty()) {
             return std::nullopt;

@@ -67,7 +67,8 @@ struct UsageError {
 // after the command; a value follows its option or is joined to it by "=".
 std::variant<Invocation, HelpRequest, UsageError> parseArguments(const QStringList& arguments);
 
-// The port named "COM1" to "COM40" (any case), a network port
+// The port named "COM1" to "COM40" (any case; the target the ports file maps
+// it to, else its device in the table), a network port
 // ("tcp://HOST:PORT", "rfc2217://HOST:PORT"), or a device path (anything
 // else with a "/"); nothing for any other text.
 std::optional<Target> targetNamed(const QString& name);
