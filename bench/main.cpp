@@ -1,5 +1,6 @@
 #include "DesktopBench.h"
 #include "Figure.h"
+#include "NetworkBench.h"
 #include "PortScanBench.h"
 #include "ProcessFigures.h"
 #include "WindowBench.h"
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     std::vector<Figure> figures = measureWindow(window);
+    for (Figure& figure : measureNetwork(window)) {
+        figures.push_back(std::move(figure));
+    }
     for (Figure& figure : measurePortScan(window.runs)) {
         figures.push_back(std::move(figure));
     }
