@@ -1,6 +1,7 @@
 #include "CliBench.h"
 #include "DesktopBench.h"
 #include "Figure.h"
+#include "NetworkBench.h"
 #include "PortScanBench.h"
 #include "ProcessFigures.h"
 #include "WindowBench.h"
@@ -64,6 +65,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     std::vector<Figure> figures = measureWindow(window);
+    for (Figure& figure : measureNetwork(window)) {
+        figures.push_back(std::move(figure));
+    }
     for (Figure& figure : measurePortScan(window.runs)) {
         figures.push_back(std::move(figure));
     }

@@ -4,14 +4,17 @@
 #include "serial/SerialLink.h"
 #include "serial/TtyDriver.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPortInfo>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <linux/serial.h>
+#include <memory>
 #include <optional>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -100,4 +103,35 @@ std::vector<PortInfo> probePorts() {
         }
     }
     return present;
+}
+
+std::vector<NetworkPort::Failure> probeNetworkTargets(const std::vector<PortTarget>& targets,
+                                                      int boundMs) {
+    // Every connection is started before any is waited for, so the targets
+    // take their time side by side and a silent one costs no more than one.
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (const PortTarget& target : targets) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(target.host, target.port);
+    }
+    const QDeadlineTimer deadline(boundMs);
+    std::vector<NetworkPort::Failure> results;
+    for (const std::unique_ptr<QTcpSocket>& socket : sockets) {
+        // At least a millisecond: a wait of none does not even look whether
+        // the connection has completed meanwhile.
+        const int waitMs = std::max(1, static_cast<int>(deadline.remainingTime()));
+        if (socket->state() == QAbstractSocket::ConnectedState ||
+            socket->waitForConnected(waitMs)) {
+            results.push_back(NetworkPort::Failure::None);
+        } else if (socket->error() == QAbstractSocket::ConnectionRefusedError) {
+            results.push_back(NetworkPort::Failure::Refused);
+        } else if (socket->error() == QAbstractSocket::SocketTimeoutError ||
+                   socket->state() != QAbstractSocket::UnconnectedState) {
+            results.push_back(NetworkPort::Failure::Timeout);
+        } else {
+            results.push_back(NetworkPort::Failure::Unreachable);
+        }
+        socket->abort();
+    }
+    return results;
 }

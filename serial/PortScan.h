@@ -1,5 +1,8 @@
 #pragma once
 
+#include "serial/NetworkPort.h"
+#include "serial/PortTarget.h"
+
 #include <QString>
 #include <vector>
 
@@ -13,3 +16,15 @@ struct PortInfo {
 // Probes COM1..COM40 through the device table, holding every opened port
 // until all 40 are probed, and returns the present ones in increasing order.
 std::vector<PortInfo> probePorts();
+
+// A network port is given this long to accept a connection while the port
+// list is built.
+constexpr int kNetworkProbeMs = 500;
+
+// Connects to every network target at once and reports, for each in order,
+// None when it accepted within boundMs and otherwise why not. The connections
+// are closed at once; an RFC 2217 target's line is not negotiated. However
+// many targets do not answer, the whole probe ends after boundMs (and the
+// time a host name takes to look up).
+std::vector<NetworkPort::Failure> probeNetworkTargets(const std::vector<PortTarget>& targets,
+                                                      int boundMs);

@@ -1,5 +1,6 @@
 #include "serial/SerialLink.h"
 
+#include "serial/PortsFile.h"
 #include "serial/SerialTrace.h"
 
 #include <QDeadlineTimer>
@@ -34,7 +35,7 @@ bool isPortGone(QSerialPort::SerialPortError error) {
 }
 
 void closeChannel(SerialLink& link) {
-    QSerialPort* port = link.portHandle;
+    QIODevice* port = link.portHandle;
     // Cleared before closing: closing a vanished device reports an error of
     // its own, which must not be taken for a second loss.
     link.isOpen = false;
@@ -67,13 +68,37 @@ QSerialPort* openPortObject(SerialLink& link) {
     return link.portObject;
 }
 
+// A connection the server ended or the network broke is a lost port, like a
+// local device that vanished; its reason is kept for the operator.
+void onConnectionLost(SerialLink& link, NetworkPort::Failure reason) {
+    if (!link.isOpen) {
+        return;
+    }
+    closeChannel(link);
+    link.portLost = true;
+    link.lossReason = reason;
+}
+
+NetworkPort* openNetworkObject(SerialLink& link) {
+    if (link.networkObject == nullptr) {
+        link.networkObject = new NetworkPort;
+        QObject::connect(link.networkObject, &NetworkPort::connectionLost, link.networkObject,
+                         [&link](NetworkPort::Failure reason) { onConnectionLost(link, reason); });
+    }
+    return link.networkObject;
+}
+
+bool isNetworkChannel(const SerialLink& link) {
+    return link.portHandle != nullptr && link.portHandle == link.networkObject;
+}
+
 bool channelOpen(const SerialLink& link) {
     return link.isOpen && link.portHandle != nullptr;
 }
 
 // Bytes the operating system has received are not counted by the port until
 // it is asked to take them in; a zero wait does that without blocking.
-bool byteWaiting(const SerialLink& link, QSerialPort* port) {
+bool byteWaiting(const SerialLink& link, QIODevice* port) {
     if (port->bytesAvailable() > 0) {
         return true;
     }
@@ -81,7 +106,7 @@ bool byteWaiting(const SerialLink& link, QSerialPort* port) {
     return channelOpen(link) && port->bytesAvailable() > 0;
 }
 
-bool waitForByte(const SerialLink& link, QSerialPort* port, int timeoutMs) {
+bool waitForByte(const SerialLink& link, QIODevice* port, int timeoutMs) {
     if (byteWaiting(link, port)) {
         return true;
     }
@@ -92,24 +117,85 @@ bool waitForByte(const SerialLink& link, QSerialPort* port, int timeoutMs) {
     return channelOpen(link) && port->bytesAvailable() > 0;
 }
 
-void traceBytes(const SerialLink& link, const QSerialPort* port, SerialTrace::Direction direction,
-                const char* data, qint64 length) {
+void traceBytes(const SerialLink& link, SerialTrace::Direction direction, const char* data,
+                qint64 length) {
     if (link.trace != nullptr) {
-        link.trace->record(port->portName(), direction, data, length);
+        link.trace->record(link.portName, direction, data, length);
     }
 }
 
-void traceReceived(const SerialLink& link, const QSerialPort* port, const QByteArray& bytes) {
-    traceBytes(link, port, SerialTrace::Direction::Received, bytes.constData(), bytes.size());
+void traceReceived(const SerialLink& link, const QByteArray& bytes) {
+    traceBytes(link, SerialTrace::Direction::Received, bytes.constData(), bytes.size());
 }
 
 void recordOpenFailure(SerialLink& link, const QString& path, const QString& reason,
                        bool permissionError) {
     link.lastOpenError = reason;
+    link.lastOpenTarget = path;
+    link.lastOpenFailure = NetworkPort::Failure::None;
     // The port reports a port held by another program as a permission error
     // too; only a device this user may not open is a matter of permission.
     link.lastOpenPermissionDenied =
         permissionError && ::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0;
+}
+
+void acceptOpen(SerialLink& link, QIODevice* port, const QString& name) {
+    link.isOpen = true;
+    link.portHandle = port;
+    link.portName = name;
+    link.portLost = false;
+    link.lossReason = NetworkPort::Failure::None;
+    link.lastOpenError.clear();
+    link.lastOpenPermissionDenied = false;
+    link.lastOpenFailure = NetworkPort::Failure::None;
+    link.lastOpenTarget = name;
+}
+
+bool openNetwork(SerialLink& link, const PortTarget& target) {
+    NetworkPort* port = openNetworkObject(link);
+    if (!port->connectTo(target, kNetworkConnectMs)) {
+        link.lastOpenError = port->errorString();
+        link.lastOpenPermissionDenied = false;
+        link.lastOpenFailure = port->failure();
+        link.lastOpenTarget = target.text();
+        return false;
+    }
+    // As on a local port: what the server's device sent before this
+    // connection would be taken for the first reply.
+    port->discardInput();
+    acceptOpen(link, port, target.text());
+    return true;
+}
+
+// A network write has no error of its own to wait out: what the connection
+// has not taken within the bound will not go, and the port is lost.
+void finishNetworkWrite(SerialLink& link, QIODevice* port) {
+    const QDeadlineTimer deadline(kWriteGiveUpMs);
+    while (channelOpen(link) && port->bytesToWrite() > 0 && !deadline.hasExpired()) {
+        port->waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
+    }
+    if (channelOpen(link) && port->bytesToWrite() > 0) {
+        closeChannel(link);
+        link.portLost = true;
+        link.lossReason = NetworkPort::Failure::Timeout;
+    }
+}
+
+void finishLocalWrite(SerialLink& link, QSerialPort* port) {
+    const QDeadlineTimer deadline(kWriteGiveUpMs);
+    while (channelOpen(link) && port->bytesToWrite() > 0 && !deadline.hasExpired()) {
+        // Any failure but the time running out would only repeat itself.
+        port->clearError();
+        if (!port->waitForBytesWritten(static_cast<int>(deadline.remainingTime())) &&
+            port->error() != QSerialPort::TimeoutError) {
+            break;
+        }
+    }
+    // What the port has not taken by now is dropped, so that it cannot arrive
+    // later in the middle of the next command.
+    if (channelOpen(link) && port->bytesToWrite() > 0) {
+        port->clear(QSerialPort::Output);
+    }
 }
 
 } // namespace
@@ -118,6 +204,8 @@ SerialLink::~SerialLink() {
     closeChannel(*this);
     delete portObject;
     portObject = nullptr;
+    delete networkObject;
+    networkObject = nullptr;
 }
 
 QString serialDeviceDirectory() {
@@ -139,7 +227,25 @@ QString serialDevicePath(int32_t portNumber) {
 }
 
 bool serialOpen(SerialLink& link, int32_t portNumber) {
+    const PortsFile ports = loadPortsFile();
+    if (const PortMapping* mapping = ports.find(portNumber)) {
+        return serialOpenTarget(link, mapping->target);
+    }
     return serialOpenPath(link, serialDevicePath(portNumber));
+}
+
+bool serialOpenTarget(SerialLink& link, const PortTarget& target) {
+    if (!target.isNetwork()) {
+        return serialOpenPath(link, target.path);
+    }
+    if (link.isOpen) {
+        return true;
+    }
+    return openNetwork(link, target);
+}
+
+bool serialOpenWorthRetrying(const SerialLink& link) {
+    return link.lastOpenFailure == NetworkPort::Failure::None;
 }
 
 bool serialOpenPath(SerialLink& link, const QString& path) {
@@ -173,11 +279,7 @@ bool serialOpenPath(SerialLink& link, const QString& path) {
     // reply to the previous connection) would be taken for the first reply.
     port->clear(QSerialPort::Input);
     port->clearError();
-    link.isOpen = true;
-    link.portHandle = port;
-    link.portLost = false;
-    link.lastOpenError.clear();
-    link.lastOpenPermissionDenied = false;
+    acceptOpen(link, port, port->portName());
     return true;
 }
 
@@ -192,22 +294,13 @@ int32_t serialWrite(SerialLink& link, const char* data, int32_t length) {
     if (!channelOpen(link) || length <= 0) {
         return 0;
     }
-    QSerialPort* port = link.portHandle;
-    traceBytes(link, port, SerialTrace::Direction::Sent, data, length);
+    QIODevice* port = link.portHandle;
+    traceBytes(link, SerialTrace::Direction::Sent, data, length);
     port->write(data, length);
-    const QDeadlineTimer deadline(kWriteGiveUpMs);
-    while (channelOpen(link) && port->bytesToWrite() > 0 && !deadline.hasExpired()) {
-        // Any failure but the time running out would only repeat itself.
-        port->clearError();
-        if (!port->waitForBytesWritten(static_cast<int>(deadline.remainingTime())) &&
-            port->error() != QSerialPort::TimeoutError) {
-            break;
-        }
-    }
-    // What the port has not taken by now is dropped, so that it cannot arrive
-    // later in the middle of the next command.
-    if (channelOpen(link) && port->bytesToWrite() > 0) {
-        port->clear(QSerialPort::Output);
+    if (isNetworkChannel(link)) {
+        finishNetworkWrite(link, port);
+    } else {
+        finishLocalWrite(link, link.portObject);
     }
     return length;
 }
@@ -223,7 +316,7 @@ int32_t serialReadLine(SerialLink& link, char* buffer, int32_t maxCount) {
     if (!channelOpen(link)) {
         return 0;
     }
-    QSerialPort* port = link.portHandle;
+    QIODevice* port = link.portHandle;
     buffer[0] = '\0';
     if (!byteWaiting(link, port)) {
         return 0;
@@ -247,7 +340,7 @@ int32_t serialReadLine(SerialLink& link, char* buffer, int32_t maxCount) {
     }
     buffer[count] = '\0';
     if (link.trace != nullptr) {
-        traceReceived(link, port, QByteArray(buffer, count) + (ended ? "\r" : ""));
+        traceReceived(link, QByteArray(buffer, count) + (ended ? "\r" : ""));
     }
     return count;
 }
@@ -256,13 +349,13 @@ int32_t serialDiscardInput(SerialLink& link) {
     if (!channelOpen(link)) {
         return 0;
     }
-    QSerialPort* port = link.portHandle;
+    QIODevice* port = link.portHandle;
     int32_t dropped = 0;
     // Bounded, so that a device sending without pause cannot hold the caller.
     const QDeadlineTimer deadline(kLineByteGapMs);
     while (channelOpen(link) && !deadline.hasExpired() && byteWaiting(link, port)) {
         const QByteArray bytes = port->readAll();
-        traceReceived(link, port, bytes);
+        traceReceived(link, bytes);
         dropped += static_cast<int32_t>(bytes.size());
     }
     return dropped;
@@ -272,10 +365,10 @@ void serialDrainUntilQuiet(SerialLink& link) {
     if (!channelOpen(link)) {
         return;
     }
-    QSerialPort* port = link.portHandle;
+    QIODevice* port = link.portHandle;
     const QDeadlineTimer deadline(kDrainLimitMs);
     while (channelOpen(link) && !deadline.hasExpired() && waitForByte(link, port, kWaitForDataMs)) {
-        traceReceived(link, port, port->readAll());
+        traceReceived(link, port->readAll());
     }
 }
 

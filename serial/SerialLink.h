@@ -1,34 +1,51 @@
 #pragma once
 
+#include "serial/NetworkPort.h"
+#include "serial/PortTarget.h"
+
 #include <QString>
 #include <cstdint>
 
+class QIODevice;
 class QSerialPort;
 class SerialTrace;
 
 // One serial channel: at most one port open at a time, 115200 baud, 8 data
-// bits, no parity, one stop bit, RTS inactive, raw bytes. Every operation is
-// synchronous and returns when its work is done or its bound is reached;
-// waiting never spins. The owner's destruction closes the port.
+// bits, no parity, one stop bit, RTS inactive, raw bytes. The port is a local
+// serial device or a serial port offered over the network; every operation
+// reads and writes it through the same device calls, so nothing above the
+// channel knows which. Every operation is synchronous and returns when its
+// work is done or its bound is reached; waiting never spins. The owner's
+// destruction closes the port.
 struct SerialLink {
     SerialLink() = default;
     SerialLink(const SerialLink&) = delete;
     SerialLink& operator=(const SerialLink&) = delete;
 
     bool isOpen = false;
-    QSerialPort* portHandle = nullptr;
-    // The port object outlives each connection and is reused by the next
+    QIODevice* portHandle = nullptr;
+    // The port objects outlive each connection and are reused by the next
     // open, so that a port lost inside its own signal can be closed without
     // being deleted under the caller's feet.
     QSerialPort* portObject = nullptr;
+    NetworkPort* networkObject = nullptr;
+    // The open port's name for the trace: its device path or network target.
+    QString portName;
     // Set when the operating system reported the open port gone (hang-up, read
-    // or resource error); the channel has then closed itself. Cleared by a
-    // successful open and by serialTakePortLost().
+    // or resource error) or the network connection ended; the channel has then
+    // closed itself. Cleared by a successful open and by serialTakePortLost().
     bool portLost = false;
+    // Why a network port was lost; None for a local port. Kept until the next
+    // open, so that the operator can be told after the loss was taken.
+    NetworkPort::Failure lossReason = NetworkPort::Failure::None;
     // The operating system's reason for the last failed open, for the operator.
     QString lastOpenError;
     // Whether the last failed open was refused for lack of permission.
     bool lastOpenPermissionDenied = false;
+    // Why the last open of a network port failed; None after a local port.
+    NetworkPort::Failure lastOpenFailure = NetworkPort::Failure::None;
+    // The device path or network target that the last open tried.
+    QString lastOpenTarget;
     // Where every byte written and read is recorded, when set; not owned.
     SerialTrace* trace = nullptr;
 
@@ -44,10 +61,23 @@ constexpr int kLineByteGapMs = 100;
 // A device that never falls quiet is not drained for longer than this.
 constexpr int kDrainLimitMs = 2000;
 
-// Opens port number n (COMn), by its path in the device table.
+// A network port is given this long to connect and, for RFC 2217, to set
+// its line.
+constexpr int kNetworkConnectMs = 1000;
+
+// Opens port number n (COMn): the target the ports file maps it to, else its
+// path in the device table. The ports file is read on every open, so that an
+// edit applies to the next connection.
 bool serialOpen(SerialLink& link, int32_t portNumber);
 // Opens the serial device at path ("/dev/ttyUSB0").
 bool serialOpenPath(SerialLink& link, const QString& path);
+// Opens a device path or a network port (tcp://, rfc2217://).
+bool serialOpenTarget(SerialLink& link, const PortTarget& target);
+// Whether another attempt at the last failed open could succeed: a local port
+// just released by another program may refuse the first, while a network
+// server's answer does not change within a moment and a second wait for a
+// silent one would only double the operator's wait.
+bool serialOpenWorthRetrying(const SerialLink& link);
 void serialClose(SerialLink& link);
 int32_t serialWrite(SerialLink& link, const char* data, int32_t length);
 bool serialWaitForData(SerialLink& link);

@@ -62,7 +62,7 @@ void CVarnexConfigurationDlg::initDialog(const LanguageStep& languageStep) {
     show(IDC_KEY_MODE, false);
     controlgroups::showAll(*this, controlgroups::kServicePanel, false);
 
-    scanPorts(*this);
+    scanPorts(ctx_, *this);
     setText(IDC_PORT_LIST, ctx_.text(TXT_SELECT_PORT));
 
     nameFieldsForAccessibility();

@@ -9,6 +9,7 @@
 #include "window/DisplayRules.h"
 #include "window/FieldEditing.h"
 #include "window/MainView.h"
+#include "window/PortList.h"
 #include "window/TextTable.h"
 
 #include <QByteArray>
@@ -40,14 +41,17 @@ QString permissionAdvice(const AppContext& ctx, const QString& path) {
 
 // Why the open failed, and for a refused permission how the operator gets it.
 void explainOpenFailure(AppContext& ctx, MainView& view) {
-    QString reason = ctx.serialLink.lastOpenError;
+    const SerialLink& link = ctx.serialLink;
+    QString reason = link.lastOpenFailure != NetworkPort::Failure::None
+                         ? networkFailureText(ctx, link.lastOpenFailure, link.lastOpenTarget)
+                         : link.lastOpenError;
     if (reason.isEmpty()) {
         reason = QString::fromUtf8(ctx.text(TXT_TIP_UNKNOWN_REASON));
     }
     QString tip = QString::fromUtf8(ctx.text(TXT_TIP_OPEN_FAILED))
                       .replace(QStringLiteral("{reason}"), reason);
     if (ctx.serialLink.lastOpenPermissionDenied) {
-        tip += permissionAdvice(ctx, serialDevicePath(ctx.appState.portNumber));
+        tip += permissionAdvice(ctx, link.lastOpenTarget);
     }
     view.setToolTip(IDC_STATUS_TEXT, tip.toUtf8().constData());
 }
@@ -267,6 +271,9 @@ void connectSelectedPort(AppContext& ctx, MainView& view) {
     bool opened = false;
     for (int attempt = 0; attempt < kOpenAttempts && !opened; ++attempt) {
         opened = serialOpen(ctx.serialLink, ctx.appState.portNumber);
+        if (!opened && !serialOpenWorthRetrying(ctx.serialLink)) {
+            break;
+        }
     }
     if (!opened) {
         view.setText(IDC_STATUS_TEXT, ctx.text(TXT_CONNECTION_ERROR));
@@ -346,6 +353,13 @@ void exitWindow(AppContext& ctx, MainView& view) {
 void showPortLost(AppContext& ctx, MainView& view) {
     disconnectDevice(ctx, view);
     view.setText(IDC_STATUS_TEXT, ctx.text(TXT_CONNECTION_ERROR));
+    const SerialLink& link = ctx.serialLink;
+    if (link.lossReason != NetworkPort::Failure::None) {
+        const QString tip = QString::fromUtf8(ctx.text(TXT_TIP_CONNECTION_LOST))
+                                .replace(QStringLiteral("{reason}"),
+                                         networkFailureText(ctx, link.lossReason, link.portName));
+        view.setToolTip(IDC_STATUS_TEXT, tip.toUtf8().constData());
+    }
 }
 
 void showDeviceSilent(AppContext& ctx, MainView& view) {

@@ -1,12 +1,20 @@
 #include "window/PortList.h"
 
 #include "serial/PortScan.h"
+#include "serial/PortsFile.h"
 #include "window/AppContext.h"
 #include "window/MainView.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
+
+struct ListedPort {
+    int number = 0;
+    QString detail;
+};
 
 QString itemDetail(const PortInfo& port) {
     if (port.description.isEmpty()) {
@@ -15,15 +23,79 @@ QString itemDetail(const PortInfo& port) {
     return port.path + QStringLiteral(" (") + port.description + QLatin1Char(')');
 }
 
+// The mapped ports, each with its target, and for a network port that does
+// not answer the reason in its place. The network ports are probed together.
+std::vector<ListedPort> mappedPorts(const AppContext& ctx, const PortsFile& ports) {
+    std::vector<PortTarget> network;
+    for (const PortMapping& mapping : ports.mappings) {
+        if (mapping.target.isNetwork()) {
+            network.push_back(mapping.target);
+        }
+    }
+    const std::vector<NetworkPort::Failure> probed = probeNetworkTargets(network, kNetworkProbeMs);
+    std::vector<ListedPort> listed;
+    size_t next = 0;
+    for (const PortMapping& mapping : ports.mappings) {
+        QString detail = mapping.target.text();
+        if (mapping.target.isNetwork()) {
+            const NetworkPort::Failure failure = probed[next++];
+            if (failure != NetworkPort::Failure::None) {
+                detail = networkFailureText(ctx, failure, detail);
+            }
+        }
+        listed.push_back({mapping.comNumber, detail});
+    }
+    return listed;
+}
+
 } // namespace
 
-void scanPorts(MainView& view) {
+QString networkFailureText(const AppContext& ctx, NetworkPort::Failure failure,
+                           const QString& target) {
+    TextId id = TXT_NET_BROKEN;
+    switch (failure) {
+    case NetworkPort::Failure::None:
+        return {};
+    case NetworkPort::Failure::Refused:
+        id = TXT_NET_REFUSED;
+        break;
+    case NetworkPort::Failure::Unreachable:
+        id = TXT_NET_UNREACHABLE;
+        break;
+    case NetworkPort::Failure::Timeout:
+        id = TXT_NET_TIMEOUT;
+        break;
+    case NetworkPort::Failure::NotRfc2217:
+        id = TXT_NET_NOT_RFC2217;
+        break;
+    case NetworkPort::Failure::LineRefused:
+        id = TXT_NET_LINE_REFUSED;
+        break;
+    case NetworkPort::Failure::ClosedByServer:
+        id = TXT_NET_CLOSED;
+        break;
+    case NetworkPort::Failure::ConnectionBroken:
+        break;
+    }
+    return QString::fromUtf8(ctx.text(id)).replace(QStringLiteral("{target}"), target);
+}
+
+void scanPorts(const AppContext& ctx, MainView& view) {
+    const PortsFile ports = loadPortsFile();
+    std::vector<ListedPort> listed = mappedPorts(ctx, ports);
     for (const PortInfo& port : probePorts()) {
+        if (ports.find(port.number) == nullptr) {
+            listed.push_back({port.number, itemDetail(port)});
+        }
+    }
+    std::sort(listed.begin(), listed.end(),
+              [](const ListedPort& a, const ListedPort& b) { return a.number < b.number; });
+    for (const ListedPort& port : listed) {
         char entry[8];
         std::snprintf(entry, sizeof entry, "COM%d", port.number);
         view.comboAdd(IDC_PORT_LIST, entry);
         const int index = view.comboCount(IDC_PORT_LIST) - 1;
-        view.comboSetItemDetail(IDC_PORT_LIST, index, itemDetail(port).toUtf8().constData());
+        view.comboSetItemDetail(IDC_PORT_LIST, index, port.detail.toUtf8().constData());
         view.comboSetItemNumber(IDC_PORT_LIST, index, port.number);
     }
     if (view.comboCount(IDC_PORT_LIST) > 0) {
@@ -36,5 +108,5 @@ void refreshPortList(AppContext& ctx, MainView& view) {
         view.comboDelete(IDC_PORT_LIST, index);
     }
     view.setText(IDC_PORT_LIST, ctx.text(TXT_SELECT_PORT));
-    scanPorts(view);
+    scanPorts(ctx, view);
 }

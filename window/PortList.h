@@ -1,11 +1,23 @@
 #pragma once
 
+#include "serial/NetworkPort.h"
+
+#include <QString>
+
 struct AppContext;
 class MainView;
 
-// Appends one "COMn" entry per present port to IDC_PORT_LIST (with its path
-// and description as the entry's detail) and enables the list when it then
-// holds at least one entry.
-void scanPorts(MainView& view);
+// Appends one "COMn" entry per port to IDC_PORT_LIST, in increasing order, and
+// enables the list when it then holds at least one entry. A port that the
+// ports file maps is listed with its target as the entry's detail, a network
+// port even when it does not answer the probe, with the reason in the detail,
+// so that the operator sees it and the connect can say why it fails. Any
+// other number is listed when its device in the table is present, with its
+// path and description as the detail.
+void scanPorts(const AppContext& ctx, MainView& view);
 // Empties IDC_PORT_LIST, sets its text to TXT_SELECT_PORT, then scans.
 void refreshPortList(AppContext& ctx, MainView& view);
+
+// Why a network target could not be used, for the operator; empty for None.
+QString networkFailureText(const AppContext& ctx, NetworkPort::Failure failure,
+                           const QString& target);

@@ -204,6 +204,22 @@ constexpr TextRow kRows[TXT_COUNT] = {
      "geändert."},
     {TXT_FILE_NOT_CONNECTED, "No device is connected any more. Nothing was done.",
      "Es ist kein Gerät mehr angeschlossen. Es wurde nichts ausgeführt."},
+    // Why a network port could not be reached or was lost; the window fills in
+    // {target}, and the lost connection's tool tip {reason}.
+    {TXT_NET_REFUSED, "{target} refused the connection (nothing listens there)",
+     "{target} hat die Verbindung abgewiesen (dort wartet kein Dienst)"},
+    {TXT_NET_UNREACHABLE, "{target} is unreachable", "{target} ist nicht erreichbar"},
+    {TXT_NET_TIMEOUT, "{target} did not answer in time",
+     "{target} hat nicht rechtzeitig geantwortet"},
+    {TXT_NET_NOT_RFC2217, "{target} does not control its serial port (no RFC 2217)",
+     "{target} steuert seine serielle Schnittstelle nicht (kein RFC 2217)"},
+    {TXT_NET_LINE_REFUSED, "{target} did not set its serial port to 115200 8N1",
+     "{target} hat seine serielle Schnittstelle nicht auf 115200 8N1 gestellt"},
+    {TXT_NET_CLOSED, "{target} closed the connection", "{target} hat die Verbindung beendet"},
+    {TXT_NET_BROKEN, "the connection to {target} broke",
+     "die Verbindung zu {target} ist abgebrochen"},
+    {TXT_TIP_CONNECTION_LOST, "The connection was lost: {reason}",
+     "Die Verbindung ging verloren: {reason}"},
 };
 
 // Every row sits at the position of its identifier, so a lookup by TextId

@@ -1,4 +1,5 @@
 #include "settings/ConfigurationDocument.h"
+#include "support/Ser2Net.h"
 #include "support/SimulatedDevice.h"
 
 #include <QElapsedTimer>
@@ -8,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSerialPort>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -677,4 +679,91 @@ TEST(NolvaneCliTest, EveryCommandHasHelpInEnglishAndGerman) {
     const CliRun main = runCli({"--help"});
     EXPECT_EQ(main.exitCode, 0);
     EXPECT_TRUE(main.out.contains("factory-reset"));
+}
+
+// A device behind ser2net, raw and RFC 2217, is shown and configured through
+// --port tcp:// or rfc2217:// with the same exchanges as on a local port.
+TEST(NolvaneCliTest, NetworkPortsWorkAsLocalPorts) {
+    for (const Ser2Net::Mode mode : {Ser2Net::Mode::RawTcp, Ser2Net::Mode::Rfc2217}) {
+        const bool rfc2217 = mode == Ser2Net::Mode::Rfc2217;
+        SCOPED_TRACE(rfc2217 ? "rfc2217" : "tcp");
+        SimulatedDevice devices(inverse(1));
+        ASSERT_TRUE(devices.isReady());
+        const CliRun local = runCli({"--port", "COM9", "show"});
+        ASSERT_EQ(local.exitCode, 0) << describe(local);
+        ASSERT_TRUE(devices.sim().waitForIdle());
+        const std::vector<std::string> localCommands = devices.sim().commands();
+        devices.sim().clearReceived();
+
+        Ser2Net server;
+        ASSERT_TRUE(server.start(QString::fromStdString(devices.sim().slavePath()), mode));
+        const QString target = server.target().text();
+        const CliRun shown = runCli({"--port", target, "show"});
+        ASSERT_EQ(shown.exitCode, 0) << describe(shown) << server.output().toStdString();
+        // The same report but for the port's name in its first line.
+        const qsizetype firstLineEnd = shown.out.indexOf('\n');
+        EXPECT_TRUE(shown.out.left(firstLineEnd).endsWith(target.toUtf8())) << describe(shown);
+        EXPECT_EQ(shown.out.mid(firstLineEnd), local.out.mid(local.out.indexOf('\n')));
+        ASSERT_TRUE(devices.sim().waitForIdle());
+        EXPECT_EQ(devices.sim().commands(), localCommands);
+
+        // A COM number that the ports file maps leads there, as in the window.
+        QTemporaryDir dir;
+        QProcessEnvironment mapped = QProcessEnvironment::systemEnvironment();
+        mapped.insert(QStringLiteral("NOLVANE_PORTS"),
+                      writeFile(dir, "ports.conf", "COM5 = " + target.toUtf8() + "\n"));
+        const CliRun viaCom5 = runCli({"--port", "COM5", "show"}, mapped);
+        ASSERT_EQ(viaCom5.exitCode, 0) << describe(viaCom5);
+        EXPECT_EQ(viaCom5.out.mid(viaCom5.out.indexOf('\n')), shown.out.mid(firstLineEnd));
+
+        const QString path = writeFile(
+            dir, "manual.json", manualDocument(R"("operatingMode": 1, "dropMode": 1, "dropNr": 44,
+                              "leadTime": 3, "timeBase": 0.1, "initSystem": 1, "keyMode": 2)"));
+        const CliRun applied = runCli({"--port", target, "--json", "apply", path, "--save"});
+        ASSERT_EQ(applied.exitCode, 0) << describe(applied);
+        EXPECT_EQ(applied.lineOf(target.toLatin1())["result"].toString(), "saved")
+            << describe(applied);
+        ASSERT_TRUE(devices.sim().waitForIdle());
+        const sim::State state = devices.sim().state();
+        EXPECT_EQ(state.dropNr, 44);
+        EXPECT_EQ(state.leadTime, 3);
+        EXPECT_EQ(state.saved, static_cast<const sim::DeviceConfig&>(state));
+    }
+}
+
+// A network port that refuses or never answers fails the command with the
+// reason, within the connect bound (printed); a malformed one is a usage
+// error before anything is opened.
+TEST(NolvaneCliTest, UnusableNetworkPortSaysWhy) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString refusing = QStringLiteral("tcp://127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    const QString mute = QStringLiteral("rfc2217://127.0.0.1:%1").arg(silent.serverPort());
+    const struct {
+        const char* what;
+        QString port;
+        int exitCode;
+        QString message;
+    } cases[] = {
+        {"nothing listens", refusing, 2, refusing + QStringLiteral(": port not opened: ")},
+        {"no answer to the line settings", mute, 2, mute + QStringLiteral(": port not opened: ")},
+        {"no port number", QStringLiteral("tcp://127.0.0.1"), 1,
+         QStringLiteral("tcp://127.0.0.1: not a port")},
+        {"unknown scheme", QStringLiteral("udp://127.0.0.1:4001"), 1,
+         QStringLiteral("udp://127.0.0.1:4001: not a port")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QElapsedTimer clock;
+        clock.start();
+        const CliRun run = runCli({"--port", c.port, "show"});
+        std::printf("[ figures  ] %s: ended after %lld ms\n", c.what,
+                    static_cast<long long>(clock.elapsed()));
+        EXPECT_EQ(run.exitCode, c.exitCode) << describe(run);
+        EXPECT_TRUE(run.err.contains(c.message.toUtf8())) << describe(run);
+        EXPECT_TRUE(run.out.isEmpty()) << describe(run);
+    }
 }

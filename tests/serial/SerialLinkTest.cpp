@@ -1,12 +1,16 @@
 #include "serial/SerialLink.h"
 #include "serial/SerialTrace.h"
 #include "support/PseudoTerminal.h"
+#include "support/Ser2Net.h"
+#include "support/SimulatedDevice.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSerialPort>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
@@ -163,7 +167,7 @@ TEST_F(SerialLinkTest, OpenOnAnOpenChannelKeepsItsPort) {
     offer(com9, "ttyUSB0");
     offer(com10, "ttyUSB1");
     ASSERT_TRUE(serialOpen(serialLink, 9));
-    QSerialPort* const handle = serialLink.portHandle;
+    QIODevice* const handle = serialLink.portHandle;
     EXPECT_TRUE(serialOpen(serialLink, 10));
     EXPECT_EQ(serialLink.portHandle, handle);
     serialWrite(serialLink, "A", 1);
@@ -436,7 +440,7 @@ TEST_F(OpenChannelTest, PortLostDuringAnExchangeClosesTheChannel) {
 TEST_F(OpenChannelTest, PortLostWhileIdleClosesTheChannelWithoutFlood) {
     QObject context;
     int reports = 0;
-    QObject::connect(serialLink.portHandle, &QSerialPort::errorOccurred, &context,
+    QObject::connect(serialLink.portObject, &QSerialPort::errorOccurred, &context,
                      [&reports](QSerialPort::SerialPortError error) {
                          if (error != QSerialPort::NoError)
                              ++reports;
@@ -518,4 +522,107 @@ TEST_F(OpenChannelTest, TraceRecordsEveryByteSentAndReceived) {
         EXPECT_EQ(lines[i].indexOf('Z'), 26) << lines[i].constData();
     }
     EXPECT_TRUE(lines[3].isEmpty());
+}
+
+namespace {
+
+// The ports file, named by NOLVANE_PORTS, mapping COM5 to a target.
+class PortsFileMapping {
+public:
+    explicit PortsFileMapping(const QString& target) {
+        QFile file(directory_.filePath(QStringLiteral("ports.conf")));
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(QStringLiteral("COM5 = %1\n").arg(target).toUtf8()) < 0) {
+            ADD_FAILURE() << "no ports file";
+        }
+        qputenv("NOLVANE_PORTS", QFile::encodeName(file.fileName()));
+    }
+    ~PortsFileMapping() { qunsetenv("NOLVANE_PORTS"); }
+    PortsFileMapping(const PortsFileMapping&) = delete;
+    PortsFileMapping& operator=(const PortsFileMapping&) = delete;
+
+private:
+    QTemporaryDir directory_;
+};
+
+constexpr Ser2Net::Mode kNetworkModes[] = {Ser2Net::Mode::RawTcp, Ser2Net::Mode::Rfc2217};
+
+const char* networkModeName(Ser2Net::Mode mode) {
+    return mode == Ser2Net::Mode::Rfc2217 ? "rfc2217" : "tcp";
+}
+
+} // namespace
+
+// A COM number that the ports file maps to a network port is opened through
+// it and exchanges as a local port does; the server ending the connection is
+// a lost port with its reason, taken once.
+TEST(NetworkChannelTest, MappedNetworkPortExchangesAndIsLostWithItsReason) {
+    for (const Ser2Net::Mode mode : kNetworkModes) {
+        SCOPED_TRACE(networkModeName(mode));
+        SimulatedDevice device;
+        ASSERT_TRUE(device.isReady());
+        Ser2Net server;
+        ASSERT_TRUE(server.start(QString::fromStdString(device.sim().slavePath()), mode));
+        const PortsFileMapping mapping(server.target().text());
+        SerialLink link;
+        ASSERT_TRUE(serialOpen(link, 5)) << link.lastOpenError.toStdString();
+        EXPECT_EQ(link.portName, server.target().text());
+
+        const char query[] = "?version\r";
+        EXPECT_EQ(serialWrite(link, query, 9), 9);
+        ASSERT_TRUE(serialWaitForData(link));
+        char line[64];
+        EXPECT_EQ(std::string(line, static_cast<size_t>(serialReadLine(link, line, 63))),
+                  "Nolvane Dispenser Firmware 1.07,HW2");
+        EXPECT_FALSE(serialTakePortLost(link));
+
+        server.stop();
+        EXPECT_FALSE(serialWaitForData(link));
+        EXPECT_FALSE(link.isOpen);
+        EXPECT_TRUE(serialTakePortLost(link));
+        EXPECT_FALSE(serialTakePortLost(link));
+        EXPECT_EQ(link.lossReason, NetworkPort::Failure::ClosedByServer);
+        EXPECT_EQ(serialWrite(link, query, 9), 0);
+    }
+}
+
+// A network port that cannot be opened leaves the channel closed with the
+// reason, and is not worth an immediate second attempt. A server that takes
+// the connection but never answers is given up within the bound (printed).
+TEST(NetworkChannelTest, FailedNetworkOpenNamesTheReasonWithinTheBound) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const uint16_t closedPort = closed.serverPort();
+    closed.close();
+    // Listens but is never asked to accept: the kernel completes the
+    // handshake, and nothing ever answers the line settings.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    const struct {
+        const char* what;
+        QString target;
+        NetworkPort::Failure failure;
+    } cases[] = {
+        {"nothing listens", QStringLiteral("tcp://127.0.0.1:%1").arg(closedPort),
+         NetworkPort::Failure::Refused},
+        {"no answer to the line settings",
+         QStringLiteral("rfc2217://127.0.0.1:%1").arg(silent.serverPort()),
+         NetworkPort::Failure::Timeout},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PortsFileMapping mapping(c.target);
+        SerialLink link;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(serialOpen(link, 5));
+        std::printf("[ figures  ] %s: open failed after %lld ms (bound %d ms)\n", c.what,
+                    static_cast<long long>(clock.elapsed()), kNetworkConnectMs);
+        EXPECT_FALSE(link.isOpen);
+        EXPECT_EQ(link.lastOpenFailure, c.failure);
+        EXPECT_EQ(link.lastOpenTarget, c.target);
+        EXPECT_FALSE(link.lastOpenError.isEmpty());
+        EXPECT_FALSE(serialOpenWorthRetrying(link));
+        EXPECT_FALSE(serialWaitForData(link));
+    }
 }

@@ -1,13 +1,21 @@
 #include "window/PortList.h"
+#include "serial/PortScan.h"
 #include "support/PseudoTerminal.h"
 #include "window/AppContext.h"
 #include "window/MainView.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <arpa/inet.h>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -145,7 +153,7 @@ TEST_F(PortListTest, ScanAppendsOneEntryPerPortWithItsPath) {
     offer(com1, "ttyS0");
     offer(com12, "ttyUSB3");
     PortListRecorder list;
-    scanPorts(list);
+    scanPorts(context, list);
     EXPECT_EQ(list.texts(), (std::vector<std::string>{"COM1", "COM12"}));
     ASSERT_EQ(list.entries.size(), 2u);
     EXPECT_EQ(list.entries[0].detail, devicePath("ttyS0").toStdString());
@@ -155,7 +163,7 @@ TEST_F(PortListTest, ScanAppendsOneEntryPerPortWithItsPath) {
     EXPECT_EQ(list.entries[1].number, 12);
     EXPECT_TRUE(list.enabled);
     // The scan itself never removes entries; emptying the list is its caller's.
-    scanPorts(list);
+    scanPorts(context, list);
     EXPECT_EQ(list.texts(), (std::vector<std::string>{"COM1", "COM12", "COM1", "COM12"}));
 }
 
@@ -188,4 +196,112 @@ TEST_F(PortListTest, NoPortsLeaveTheListEmptyAndItsEnabledStateAlone) {
         EXPECT_EQ(list.editText, text(TXT_SELECT_PORT));
         EXPECT_EQ(list.enabled, enabledBefore);
     }
+}
+
+namespace {
+
+// A listener on 127.0.0.1 whose queue of connections is full and never
+// emptied: the kernel drops further connection requests, so a connect to it
+// hangs until its caller gives up, as to a host that does not answer.
+class SaturatedListener {
+public:
+    SaturatedListener() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(listener_, 0) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "no listening socket";
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+        // A backlog of 0 still queues one connection; these fill the queue.
+        for (int& filler : fillers_) {
+            filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(filler, reinterpret_cast<sockaddr*>(&address), length);
+        }
+    }
+    ~SaturatedListener() {
+        for (const int filler : fillers_) {
+            ::close(filler);
+        }
+        ::close(listener_);
+    }
+    SaturatedListener(const SaturatedListener&) = delete;
+    SaturatedListener& operator=(const SaturatedListener&) = delete;
+    uint16_t port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int fillers_[2] = {-1, -1};
+    uint16_t port_ = 0;
+};
+
+} // namespace
+
+// The ports file's mappings join the table's ports in number order: a mapped
+// number shows its target instead of its table device, a mapped device path
+// is listed even when absent, and a network port that refuses or does not
+// answer is still listed, with the reason. The network ports are probed side
+// by side, so three silent ones take one bound (printed).
+TEST_F(PortListTest, MappedPortsAreListedWithTheirTargets) {
+    PseudoTerminal com1;
+    PseudoTerminal com12;
+    offer(com1, "ttyS0");
+    offer(com12, "ttyUSB3");
+    QTcpServer listening;
+    ASSERT_TRUE(listening.listen(QHostAddress::LocalHost, 0));
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString refusing = QStringLiteral("tcp://127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    const QString reachable = QStringLiteral("rfc2217://127.0.0.1:%1").arg(listening.serverPort());
+    const SaturatedListener saturated;
+    const QString silent = QStringLiteral("tcp://127.0.0.1:%1").arg(saturated.port());
+    const QString absentPath = devicePath("adapter-in-the-lab");
+
+    QTemporaryDir portsDir;
+    QFile file(portsDir.filePath(QStringLiteral("ports.conf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("COM12 = %1\nCOM3 = %2\nCOM30 = %3\nCOM5 = %4\nCOM6 = %4\n"
+                              "COM7 = %4\nCOM40 = %5\n")
+                   .arg(reachable, refusing, absentPath, silent, reachable)
+                   .toUtf8());
+    file.close();
+    qputenv("NOLVANE_PORTS", QFile::encodeName(file.fileName()));
+    const auto reason = [this](TextId id, const QString& target) {
+        return QString::fromUtf8(text(id))
+            .replace(QStringLiteral("{target}"), target)
+            .toStdString();
+    };
+
+    PortListRecorder list;
+    QElapsedTimer clock;
+    clock.start();
+    scanPorts(context, list);
+    std::printf("[ figures  ] scan with three silent network ports: %lld ms (bound %d ms)\n",
+                static_cast<long long>(clock.elapsed()), kNetworkProbeMs);
+    qunsetenv("NOLVANE_PORTS");
+
+    const std::vector<PortListRecorder::Entry> expected = {
+        {"COM1", devicePath("ttyS0").toStdString(), 1},
+        {"COM3", reason(TXT_NET_REFUSED, refusing), 3},
+        {"COM5", reason(TXT_NET_TIMEOUT, silent), 5},
+        {"COM6", reason(TXT_NET_TIMEOUT, silent), 6},
+        {"COM7", reason(TXT_NET_TIMEOUT, silent), 7},
+        {"COM12", reachable.toStdString(), 12},
+        {"COM30", absentPath.toStdString(), 30},
+        {"COM40", reachable.toStdString(), 40},
+    };
+    ASSERT_EQ(list.entries.size(), expected.size()) << ::testing::PrintToString(list.texts());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].text);
+        EXPECT_EQ(list.entries[i].text, expected[i].text);
+        EXPECT_EQ(list.entries[i].detail, expected[i].detail);
+        EXPECT_EQ(list.entries[i].number, expected[i].number);
+    }
+    EXPECT_TRUE(list.enabled);
 }

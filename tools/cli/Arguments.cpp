@@ -1,6 +1,7 @@
 #include "Arguments.h"
 
 #include "CliText.h"
+#include "serial/PortsFile.h"
 #include "serial/SerialLink.h"
 
 #include <QRegularExpression>
@@ -199,11 +200,24 @@ std::optional<Target> targetNamed(const QString& name) {
     const QRegularExpressionMatch match = comName.match(name);
     if (match.hasMatch()) {
         const int number = match.captured(1).toInt();
+        // As in the window, the ports file's mapping comes before the table.
+        const PortsFile ports = loadPortsFile();
+        if (const PortMapping* mapping = ports.find(number)) {
+            return Target{QStringLiteral("COM%1").arg(number), mapping->target.text()};
+        }
         const QString path = serialDevicePath(number);
         if (path.isEmpty()) {
             return std::nullopt;
         }
         return Target{QStringLiteral("COM%1").arg(number), path};
+    }
+    // A scheme makes it a network port, which must then be written correctly.
+    if (name.contains(QLatin1String("://"))) {
+        const PortTargetParse parsed = parsePortTarget(name);
+        if (!parsed.target || !parsed.target->isNetwork()) {
+            return std::nullopt;
+        }
+        return Target{parsed.target->text(), parsed.target->text()};
     }
     if (name.contains(QLatin1Char('/'))) {
         return Target{name, name};

@@ -24,7 +24,8 @@ enum class Command {
     Watch
 };
 
-// A port as the operator named it: "COM9", or a device path.
+// A port as the operator named it: "COM9", a device path, or a network port;
+// path is the device path or the network target as written.
 struct Target {
     QString label;
     QString path;
@@ -66,6 +67,8 @@ struct UsageError {
 // after the command; a value follows its option or is joined to it by "=".
 std::variant<Invocation, HelpRequest, UsageError> parseArguments(const QStringList& arguments);
 
-// The port named "COM1" to "COM40" (any case), or a device path (anything
-// with a "/"); nothing for any other text.
+// The port named "COM1" to "COM40" (any case; the target the ports file maps
+// it to, else its device in the table), a network port
+// ("tcp://HOST:PORT", "rfc2217://HOST:PORT"), or a device path (anything
+// else with a "/"); nothing for any other text.
 std::optional<Target> targetNamed(const QString& name);

@@ -31,7 +31,8 @@ constexpr Entry kTexts[] = {
      "  watch              follow run state, counter and error code\n"
      "\n"
      "Options:\n"
-     "  --port PORT    COM1 to COM40 or a device path such as /dev/ttyUSB0;\n"
+     "  --port PORT    COM1 to COM40, a device path such as /dev/ttyUSB0, or a\n"
+     "                 network port tcp://HOST:PORT or rfc2217://HOST:PORT;\n"
      "                 may be repeated or given as a comma list\n"
      "  --all          every port where a Nolvane answers\n"
      "  --json         machine-readable output\n"
@@ -58,7 +59,8 @@ constexpr Entry kTexts[] = {
      "  watch              Laufzustand, Zähler und Fehlercode verfolgen\n"
      "\n"
      "Optionen:\n"
-     "  --port PORT    COM1 bis COM40 oder ein Gerätepfad wie /dev/ttyUSB0;\n"
+     "  --port PORT    COM1 bis COM40, ein Gerätepfad wie /dev/ttyUSB0 oder eine\n"
+     "                 Netzwerkschnittstelle tcp://HOST:PORT oder rfc2217://HOST:PORT;\n"
      "                 mehrfach oder als Liste mit Kommas\n"
      "  --all          jede Schnittstelle, an der ein Nolvane antwortet\n"
      "  --json         maschinenlesbare Ausgabe\n"
@@ -202,8 +204,11 @@ constexpr Entry kTexts[] = {
     {Text::UnknownOption, "%1: unknown option; see nolvane-cli --help",
      "%1: unbekannte Option; siehe nolvane-cli --help"},
     {Text::MissingValue, "%1 needs a value", "%1 braucht einen Wert"},
-    {Text::BadPortName, "%1: not a port (COM1 to COM40, or a device path such as /dev/ttyUSB0)",
-     "%1: keine Schnittstelle (COM1 bis COM40 oder ein Gerätepfad wie /dev/ttyUSB0)"},
+    {Text::BadPortName,
+     "%1: not a port (COM1 to COM40, a device path such as /dev/ttyUSB0, or tcp://HOST:PORT or "
+     "rfc2217://HOST:PORT)",
+     "%1: keine Schnittstelle (COM1 bis COM40, ein Gerätepfad wie /dev/ttyUSB0 oder "
+     "tcp://HOST:PORT oder rfc2217://HOST:PORT)"},
     {Text::NoPortGiven, "name a port with --port, or use --all",
      "eine Schnittstelle mit --port nennen oder --all verwenden"},
     {Text::PortAndAll, "--port and --all exclude each other",

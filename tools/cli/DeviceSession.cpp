@@ -45,9 +45,16 @@ void report(const CommandContext& context, const Target& target, int status, con
 int connectDevice(DeviceSession& session, const CommandContext& context) {
     const Target& target = session.target;
     session.link.trace = context.trace;
+    // A device path or a network target; the latter was checked when named.
+    const PortTargetParse parsed = parsePortTarget(target.path);
+    const PortTarget port =
+        parsed.target.value_or(PortTarget{PortTarget::Kind::LocalPath, target.path, QString(), 0});
     bool opened = false;
     for (int attempt = 0; attempt < kOpenAttempts && !opened; ++attempt) {
-        opened = serialOpenPath(session.link, target.path);
+        opened = serialOpenTarget(session.link, port);
+        if (!opened && !serialOpenWorthRetrying(session.link)) {
+            break;
+        }
     }
     if (!opened) {
         if (session.link.lastOpenPermissionDenied) {
