@@ -185,9 +185,9 @@ std::vector<Figure> measureNetwork(const WindowBenchOptions& options) {
                             {"ser2net raw TCP on loopback", "COM5"},
                             {"ser2net RFC 2217 on loopback", "COM6"}};
         for (const Way& way : ways) {
-            Figure connect{std::string("8. Connect through ") + way.name, "ms"};
+            Figure connect{std::string("11. Connect through ") + way.name, "ms"};
             connect.referenceName = "wire floor";
-            Figure poll{std::string("9. One poll cycle through ") + way.name, "ms"};
+            Figure poll{std::string("12. One poll cycle through ") + way.name, "ms"};
             poll.referenceName = "wire floor";
             const int entry = entryIndex(window, way.entry);
             // Run -1 warms caches and is not counted.
