@@ -1,5 +1,6 @@
 #include "NetworkBench.h"
 
+#include "BenchWindow.h"
 #include "ProcessFigures.h"
 #include "WireFloor.h"
 #include "sim/Simulator.h"
@@ -25,11 +26,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class TimerEventEater : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Timer; }
-};
 
 // Whether something listens on 127.0.0.1:port, by the kernel's socket table,
 // so that the check opens no connection to the device.
@@ -103,17 +99,6 @@ private:
     QProcess process_;
 };
 
-int entryIndex(const MainView& view, const char* entry) {
-    for (int index = 0; index < view.comboCount(IDC_PORT_LIST); ++index) {
-        char text[32];
-        view.comboItemText(IDC_PORT_LIST, index, text, sizeof text);
-        if (std::string(text) == entry) {
-            return index;
-        }
-    }
-    return -1;
-}
-
 double elapsedMs(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -171,14 +156,8 @@ std::vector<Figure> measureNetwork(const WindowBenchOptions& options) {
 
     std::vector<Figure> figures;
     {
-        CVarnexConfigurationDlg window([] {
-            std::setlocale(LC_NUMERIC, "C");
-            return 0;
-        });
-        TimerEventEater eater;
-        window.installEventFilter(&eater);
-        window.show();
-        QCoreApplication::processEvents();
+        BenchWindow bench;
+        CVarnexConfigurationDlg& window = bench.window();
 
         const std::string latency = std::to_string(options.latencyMs) + " ms latency";
         const Way ways[] = {{"local pseudo-terminal", "COM9"},
@@ -189,7 +168,7 @@ std::vector<Figure> measureNetwork(const WindowBenchOptions& options) {
             connect.referenceName = "wire floor";
             Figure poll{std::string("12. One poll cycle through ") + way.name, "ms"};
             poll.referenceName = "wire floor";
-            const int entry = entryIndex(window, way.entry);
+            const int entry = bench.entryIndex(way.entry);
             // Run -1 warms caches and is not counted.
             for (int run = -1; run < options.runs; ++run) {
                 QCoreApplication::processEvents();

@@ -1,5 +1,6 @@
 #include "WindowBench.h"
 
+#include "BenchWindow.h"
 #include "ProcessFigures.h"
 #include "WireFloor.h"
 #include "serial/SerialLink.h"
@@ -22,13 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Eats the window's timer events, so the benchmark alone decides when a poll
-// cycle runs and no tick of the running status timer comes in between.
-class TimerEventEater : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Timer; }
-};
-
 struct Measurement {
     double wallMs = 0.0;
     double cpuMs = 0.0;
@@ -41,17 +35,6 @@ Measurement measure(const std::function<void()>& handler) {
     const Clock::time_point end = Clock::now();
     return {std::chrono::duration<double, std::milli>(end - start).count(),
             (threadCpuSeconds() - cpuBefore) * 1000.0};
-}
-
-int entryIndex(const MainView& view, const char* entry) {
-    for (int index = 0; index < view.comboCount(IDC_PORT_LIST); ++index) {
-        char text[32];
-        view.comboItemText(IDC_PORT_LIST, index, text, sizeof text);
-        if (std::string(text) == entry) {
-            return index;
-        }
-    }
-    return -1;
 }
 
 std::string cpuNote(const std::vector<double>& cpuMs, const std::vector<double>& wallMs) {
@@ -129,14 +112,9 @@ std::vector<Figure> measureWindow(const WindowBenchOptions& options) {
         return {};
     }
 
-    CVarnexConfigurationDlg window([] {
-        std::setlocale(LC_NUMERIC, "C");
-        return 0;
-    });
-    TimerEventEater eater;
-    window.installEventFilter(&eater);
-    window.show();
-    QCoreApplication::processEvents();
+    BenchWindow bench;
+    CVarnexConfigurationDlg& window = bench.window();
+    TimerEventEater& eater = bench.eater();
 
     const std::string latency = std::to_string(options.latencyMs) + " ms latency";
     Figure connect{"1. Connect: port selection to end of read-back", "ms"};
@@ -168,7 +146,7 @@ std::vector<Figure> measureWindow(const WindowBenchOptions& options) {
     }
     portOpen.note = "QSerialPort's open: lock file (written and synced to disk), line settings";
 
-    const int comEntry = entryIndex(window, "COM9");
+    const int comEntry = bench.entryIndex("COM9");
     std::vector<double> connectCpu;
     // Run -1 warms caches and is not counted.
     for (int run = -1; run < options.runs; ++run) {
