@@ -1,0 +1,53 @@
+#pragma once
+
+#include "support/SimulatedDevice.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <string>
+#include <vector>
+
+// The real nolvane-cli, started as a child process against simulators in the
+// test's process; the child finds them through the inherited
+// NOLVANE_DEVICE_DIR.
+
+// Bounds every run; a run that takes this long has hung.
+constexpr int kCliRunLimitMs = 60000;
+
+struct CliRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+
+    // Standard output as JSON lines.
+    std::vector<QJsonObject> jsonLines() const;
+    // The JSON line of one port.
+    QJsonObject lineOf(const char* port) const;
+};
+
+CliRun runCli(const QStringList& arguments,
+              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+
+// The exit status and both outputs, for a failed assertion's message.
+std::string describe(const CliRun& run);
+
+// Simulated devices of one type and drop mode, or with one fault or version reply.
+sim::Options inverse(int dropMode);
+sim::Options upright();
+sim::Options withFault(sim::Fault fault);
+sim::Options answering(const char* versionReply);
+
+// Whether every command the simulator received was a query.
+bool allQueries(const std::vector<std::string>& commands);
+bool contains(const std::vector<std::string>& commands, const std::string& command);
+
+// Writes a file into dir and returns its path.
+QString writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& text);
+
+// A valid document for an inverse device in manual mode.
+QByteArray manualDocument(const char* settings);
