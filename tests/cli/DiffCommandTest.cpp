@@ -3,6 +3,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -270,6 +271,12 @@ TEST(DiffCommandTest, UsageAndHelp) {
         help.out.startsWith("Usage: nolvane-cli (--port PORTS | --all) [--json] [--trace FILE] "
                             "diff FILE\n"))
         << describe(help);
+    QProcessEnvironment german = QProcessEnvironment::systemEnvironment();
+    german.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+    const CliRun inGerman = runCli({"--help", "diff"}, german);
+    EXPECT_EQ(inGerman.exitCode, 0);
+    EXPECT_TRUE(inGerman.out.startsWith("Aufruf: nolvane-cli (--port PORTS | --all)"))
+        << describe(inGerman);
     const CliRun main = runCli({"--help"});
     EXPECT_TRUE(main.out.contains("\n  diff FILE ")) << describe(main);
 }
