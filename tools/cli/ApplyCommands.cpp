@@ -1,54 +1,22 @@
 #include "CliText.h"
 #include "Commands.h"
 #include "ConfigurationText.h"
+#include "DocumentFile.h"
+#include "device/ConfigurationDifference.h"
 #include "device/Protocol.h"
 #include "device/TransferPlan.h"
 #include "settings/ConfigurationDocument.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <optional>
 #include <variant>
 
 namespace {
 
-// A field the read-back is compared on, by its document key.
-struct ComparedField {
-    SettingsKey key;
-    double (*value)(const DeviceSettings&);
-};
-
-// Every field a transfer sends; initTime is the device's own and never sent,
-// and idleTime follows from the others.
-constexpr ComparedField kComparedFields[] = {
-    {SettingsKey::OperatingMode, [](const DeviceSettings& s) { return double(s.operatingMode); }},
-    {SettingsKey::DropMode, [](const DeviceSettings& s) { return double(s.dropMode); }},
-    {SettingsKey::DropNr, [](const DeviceSettings& s) { return double(s.dropNr); }},
-    {SettingsKey::LeadTime, [](const DeviceSettings& s) { return double(s.leadTime); }},
-    {SettingsKey::IntervalDispense,
-     [](const DeviceSettings& s) { return double(s.intervalDispense); }},
-    {SettingsKey::Interval, [](const DeviceSettings& s) { return double(s.interval); }},
-    {SettingsKey::TimeBase, [](const DeviceSettings& s) { return s.timeBase; }},
-    {SettingsKey::InitSystem, [](const DeviceSettings& s) { return double(s.initSystem); }},
-    {SettingsKey::KeyMode, [](const DeviceSettings& s) { return double(s.keyMode); }},
-};
-
-QString numberText(double value) {
-    return QString::number(value, 'g', 12);
-}
-
 QString firmwareText(double version) {
     return QString::number(version, 'f', 2);
-}
-
-QString describe(const DocumentError& error) {
-    QString where =
-        error.field.isEmpty() ? error.reason : error.field + QStringLiteral(": ") + error.reason;
-    if (error.line > 0) {
-        where += QStringLiteral(" (line %1, column %2)").arg(error.line).arg(error.column);
-    }
-    return where;
 }
 
 // The device's settings as document values, so that single keys can be
@@ -70,6 +38,30 @@ SettingsValues valuesOf(const DeviceSettings& settings, bool keyModes) {
         values[SettingsKey::KeyMode] = settings.keyMode;
     }
     return values;
+}
+
+// Why set refuses to change a setting: a transfer in the drop mode the
+// settings end in would not send it, so the device would keep its own value
+// while the change was reported applied. The drop mode itself chooses the
+// settings and is judged by the settings' checks.
+std::optional<QString> unsentSetting(const Target& target, SettingsKey key,
+                                     const DeviceSettings& settings, double firmware) {
+    if (key == SettingsKey::DropMode) {
+        return std::nullopt;
+    }
+    switch (keyTransfer(key, settings.dropMode, firmware)) {
+    case KeyTransfer::Sent:
+        return std::nullopt;
+    case KeyTransfer::UnusedInDropMode:
+        return text(Text::KeyUnusedInDropMode)
+            .arg(target.label, settingsKeyName(key))
+            .arg(settings.dropMode);
+    case KeyTransfer::NeverSent:
+        return text(Text::KeyNeverSent).arg(target.label, settingsKeyName(key));
+    case KeyTransfer::NotInFirmware:
+        break;
+    }
+    return text(Text::NoKeyModes).arg(target.label, firmwareText(firmware)).arg(settings.keyMode);
 }
 
 void printDryRun(const CommandContext& context, const Target& target,
@@ -146,7 +138,6 @@ int applyTo(const CommandContext& context, DeviceSession& session,
     }
 
     device::runTransfer(session.link, plan, false);
-    const DeviceSettings expected = afterTransfer(edit, present);
     const device::Configuration found =
         device::readConfiguration(session.link, session.configuration);
     if (serialTakePortLost(session.link)) {
@@ -156,22 +147,17 @@ int applyTo(const CommandContext& context, DeviceSession& session,
         return fail(context, target, kNoDevice,
                     text(Text::ReadBackIncomplete).arg(target.label).arg(found.unanswered));
     }
+    // The same comparison as diff's: what the transfer sent must now be there.
     QJsonArray differences;
-    for (const ComparedField& field : kComparedFields) {
-        if (field.key == SettingsKey::KeyMode && !keyModes) {
-            continue;
-        }
-        const double wanted = field.value(expected);
-        const double got = field.value(found.settings);
-        if (wanted == got) {
-            continue;
-        }
-        const QString name = settingsKeyName(field.key);
+    for (const SettingsDifference& difference :
+         configurationDifferences(document, found.settings, firmware)) {
+        const QString name = settingsKeyName(difference.key);
         context.output.message(text(Text::ReadBackDiffers)
-                                   .arg(target.label, name, numberText(wanted), numberText(got)));
+                                   .arg(target.label, name, settingValueText(difference.document),
+                                        settingValueText(difference.device)));
         differences.append(QJsonObject{{QStringLiteral("field"), name},
-                                       {QStringLiteral("wanted"), wanted},
-                                       {QStringLiteral("found"), got}});
+                                       {QStringLiteral("wanted"), difference.document},
+                                       {QStringLiteral("found"), difference.device}});
     }
     if (!differences.isEmpty()) {
         context.output.message(text(Text::NotTaken).arg(target.label));
@@ -195,19 +181,11 @@ int applyTo(const CommandContext& context, DeviceSession& session,
 } // namespace
 
 int runApply(CommandContext& context) {
-    const QString path = context.invocation.documentFile;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        context.output.message(text(Text::DocumentNotRead).arg(path, file.errorString()));
+    const std::optional<ConfigurationDocument> document =
+        loadDocument(context.invocation.documentFile, context.output);
+    if (!document) {
         return kInvalidDocument;
     }
-    // The whole document is checked before any port is opened.
-    const auto parsed = parseConfigurationDocument(file.readAll());
-    if (const auto* error = std::get_if<DocumentError>(&parsed)) {
-        context.output.message(text(Text::DocumentInvalid).arg(path, describe(*error)));
-        return kInvalidDocument;
-    }
-    const ConfigurationDocument& document = std::get<ConfigurationDocument>(parsed);
     if (const int status = resolveTargets(context); status != kDone) {
         return status;
     }
@@ -216,7 +194,7 @@ int runApply(CommandContext& context) {
         if (const int status = connectAndRead(session, context); status != kDone) {
             return status;
         }
-        return applyTo(context, session, document);
+        return applyTo(context, session, *document);
     });
 }
 
@@ -253,10 +231,18 @@ int runSet(CommandContext& context) {
                             .arg(target.label, settingsKeyName(problem->key) +
                                                    QStringLiteral(": ") + problem->reason));
         }
+        const DeviceSettings& settings = std::get<DeviceSettings>(checked);
+        const double firmware = session.configuration.firmwareVersion;
+        for (const auto& assignment : context.invocation.assignments) {
+            if (const std::optional<QString> refusal =
+                    unsentSetting(target, assignment.first, settings, firmware)) {
+                return fail(context, target, kInvalidDocument, *refusal);
+            }
+        }
         ConfigurationDocument document;
         document.device =
             DeviceInfo{target.label, QString::fromStdString(session.configuration.versionLine)};
-        document.settings = std::get<DeviceSettings>(checked);
+        document.settings = settings;
         document.given = values;
         return applyTo(context, session, document);
     });

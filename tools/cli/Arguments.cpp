@@ -21,7 +21,7 @@ constexpr CommandName kCommands[] = {
     {"set", Command::Set},       {"save", Command::Save},
     {"start", Command::Start},   {"stop", Command::Stop},
     {"zero", Command::Zero},     {"factory-reset", Command::FactoryReset},
-    {"watch", Command::Watch},
+    {"watch", Command::Watch},   {"diff", Command::Diff},
 };
 
 std::optional<Command> commandNamed(const QString& name) {
@@ -172,6 +172,12 @@ std::optional<UsageError> checkComplete(const Invocation& invocation,
         }
         return std::nullopt;
     }
+    if (command == Command::Diff) {
+        if (positionals.size() != 1) {
+            return UsageError{text(Text::DiffNeedsFile)};
+        }
+        return std::nullopt;
+    }
     if (command == Command::Set) {
         if (positionals.isEmpty()) {
             return UsageError{text(Text::SetNeedsAssignment)};
@@ -289,7 +295,7 @@ std::variant<Invocation, HelpRequest, UsageError> parseArguments(const QStringLi
     if (std::optional<UsageError> error = checkComplete(invocation, positionals)) {
         return *error;
     }
-    if (*command == Command::Apply) {
+    if (*command == Command::Apply || *command == Command::Diff) {
         invocation.documentFile = positionals.first();
     }
     if (*command == Command::Set) {

@@ -15,6 +15,7 @@ enum class Command {
     Show,
     Export,
     Apply,
+    Diff,
     Set,
     Save,
     Start,
@@ -40,7 +41,7 @@ struct Invocation {
     QString traceFile;
     // export
     QString outputFile;
-    // apply
+    // apply and diff
     QString documentFile;
     // set
     std::vector<std::pair<SettingsKey, double>> assignments;

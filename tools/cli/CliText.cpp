@@ -23,6 +23,7 @@ constexpr Entry kTexts[] = {
      "  show               print a device's configuration\n"
      "  export [-o FILE]   write a device's configuration document\n"
      "  apply FILE         send a configuration document to devices\n"
+     "  diff FILE          compare devices' configurations with a document\n"
      "  set KEY=VALUE...   change single settings of devices\n"
      "  save               have devices save their configuration\n"
      "  start, stop        start or stop dispensing in the device's drop mode\n"
@@ -40,8 +41,9 @@ constexpr Entry kTexts[] = {
      "  -h, --help     this text; COMMAND --help explains a command\n"
      "\n"
      "Exit status: 0 done, 1 usage error, 2 port not opened, not a Nolvane or no\n"
-     "answer, 3 the device did not take the configuration, 4 invalid configuration\n"
-     "document (nothing sent). With several devices the worst of them.\n",
+     "answer, 3 the device did not take the configuration (diff: does not hold the\n"
+     "document), 4 invalid configuration document (nothing sent). With several\n"
+     "devices the worst of them.\n",
      "Aufruf: nolvane-cli [--port PORT]... [--all] [--json] [--trace DATEI] BEFEHL [ARGUMENTE]\n"
      "\n"
      "Konfiguriert Nolvane-Flüssigkeitsdosierer über ihre seriellen Schnittstellen.\n"
@@ -51,6 +53,7 @@ constexpr Entry kTexts[] = {
      "  show               die Konfiguration eines Geräts ausgeben\n"
      "  export [-o DATEI]  das Konfigurationsdokument eines Geräts schreiben\n"
      "  apply DATEI        ein Konfigurationsdokument an Geräte senden\n"
+     "  diff DATEI         die Konfigurationen von Geräten mit einem Dokument vergleichen\n"
      "  set SCHLÜSSEL=WERT...  einzelne Einstellungen von Geräten ändern\n"
      "  save               Geräte ihre Konfiguration speichern lassen\n"
      "  start, stop        die Abgabe in der Dosierart des Geräts starten oder stoppen\n"
@@ -68,9 +71,9 @@ constexpr Entry kTexts[] = {
      "  -h, --help     dieser Text; BEFEHL --help erklärt einen Befehl\n"
      "\n"
      "Rückgabewert: 0 erledigt, 1 Aufruffehler, 2 Schnittstelle nicht geöffnet, kein\n"
-     "Nolvane oder keine Antwort, 3 das Gerät hat die Konfiguration nicht übernommen,\n"
-     "4 ungültiges Konfigurationsdokument (nichts gesendet). Bei mehreren Geräten der\n"
-     "schlechteste.\n"},
+     "Nolvane oder keine Antwort, 3 das Gerät hat die Konfiguration nicht übernommen\n"
+     "(diff: hält das Dokument nicht), 4 ungültiges Konfigurationsdokument (nichts\n"
+     "gesendet). Bei mehreren Geräten der schlechteste.\n"},
     {Text::HelpPorts,
      "Usage: nolvane-cli ports [--json]\n"
      "\n"
@@ -132,7 +135,9 @@ constexpr Entry kTexts[] = {
      "\n"
      "As apply, with the device's current configuration changed by the given values,\n"
      "named as in the configuration document, for example: set dropNr=44 leadTime=3\n"
-     "A changed lead time or dispensing duration keeps the idling time.\n"
+     "A changed lead time or dispensing duration keeps the idling time. A setting\n"
+     "that the resulting drop mode does not use or that is never sent (initTime, the\n"
+     "device's own) is refused (exit 4), as is keyMode for firmware without one.\n"
      "Keys: operatingMode dropMode dropNr leadTime intervalDispense idleTime interval\n"
      "timeBase initSystem initTime keyMode\n",
      "Aufruf: nolvane-cli --port PORT set SCHLÜSSEL=WERT... [--save] [--dry-run] "
@@ -141,7 +146,10 @@ constexpr Entry kTexts[] = {
      "Wie apply, mit der aktuellen Konfiguration des Geräts, geändert um die\n"
      "angegebenen Werte, benannt wie im Konfigurationsdokument, zum Beispiel:\n"
      "set dropNr=44 leadTime=3\n"
-     "Eine geänderte Vorlaufzeit oder Abgabedauer behält die Leerlaufzeit.\n"
+     "Eine geänderte Vorlaufzeit oder Abgabedauer behält die Leerlaufzeit. Eine\n"
+     "Einstellung, die die sich ergebende Dosierart nicht verwendet oder die nie\n"
+     "gesendet wird (initTime, ein eigener Wert des Geräts), wird abgelehnt\n"
+     "(Rückgabewert 4), ebenso keyMode bei Firmware ohne Tastenmodi.\n"
      "Schlüssel: operatingMode dropMode dropNr leadTime intervalDispense idleTime\n"
      "interval timeBase initSystem initTime keyMode\n"},
     {Text::HelpSave,
@@ -324,6 +332,43 @@ constexpr Entry kTexts[] = {
     {Text::SensorOverdriven, "Drop sensor is overdriven", "Tropfsensor ist übersteuert"},
     {Text::NoDropSensor, "No drop sensor connected", "Kein Tropfsensor angeschlossen"},
     {Text::Unknown, "unknown (%1)", "unbekannt (%1)"},
+    // Comparing with a document, and the settings set refuses.
+    {Text::HelpDiff,
+     "Usage: nolvane-cli (--port PORTS | --all) [--json] [--trace FILE] diff FILE\n"
+     "\n"
+     "Reads and checks the whole document first; an invalid one ends with exit\n"
+     "status 4 before any port is opened. Then reads each device's configuration,\n"
+     "sending queries only, and compares it with the document by the rules of\n"
+     "apply: the settings of the document's drop mode, the interval or the idling\n"
+     "time as the document gives it, and the key mode only where the firmware has\n"
+     "one; the initialisation time is the device's own and not compared. Lists each\n"
+     "setting that differs with the document's and the device's value; under --json\n"
+     "one line per device with its result (same or differs) and its differences.\n"
+     "Exit status: 0 every device holds the document, 3 a device does not, 2 a port\n"
+     "not opened, not a Nolvane or no answer.\n",
+     "Aufruf: nolvane-cli (--port PORTS | --all) [--json] [--trace DATEI] diff DATEI\n"
+     "\n"
+     "Liest und prüft zuerst das ganze Dokument; ein ungültiges endet mit\n"
+     "Rückgabewert 4, bevor eine Schnittstelle geöffnet wird. Dann wird die\n"
+     "Konfiguration jedes Geräts gelesen, nur mit Abfragen, und nach den Regeln von\n"
+     "apply mit dem Dokument verglichen: die Einstellungen der Dosierart des\n"
+     "Dokuments, das Intervall oder die Leerlaufzeit, wie das Dokument sie angibt,\n"
+     "und der Tastenmodus nur, wo die Firmware einen hat; die Initialisierungszeit\n"
+     "ist ein eigener Wert des Geräts und wird nicht verglichen. Nennt jede\n"
+     "abweichende Einstellung mit dem Wert des Dokuments und dem des Geräts; mit\n"
+     "--json eine Zeile je Gerät mit Ergebnis (same oder differs) und Abweichungen.\n"
+     "Rückgabewert: 0 jedes Gerät hält das Dokument, 3 ein Gerät nicht, 2 eine\n"
+     "Schnittstelle nicht geöffnet, kein Nolvane oder keine Antwort.\n"},
+    {Text::DiffNeedsFile, "diff needs exactly one document file",
+     "diff braucht genau eine Dokumentdatei"},
+    {Text::HoldsDocument, "%1: holds the document", "%1: hält das Dokument"},
+    {Text::DiffersInSetting, "%1: %2: document %3, device %4", "%1: %2: Dokument %3, Gerät %4"},
+    {Text::DiffersFromDocument, "%1: does not hold the document", "%1: hält das Dokument nicht"},
+    {Text::KeyUnusedInDropMode,
+     "%1: %2 is not used in drop mode %3 and would not be sent; nothing sent",
+     "%1: %2 wird in der Dosierart %3 nicht verwendet und nicht gesendet; nichts gesendet"},
+    {Text::KeyNeverSent, "%1: %2 is the device's own value and is never sent; nothing sent",
+     "%1: %2 ist ein eigener Wert des Geräts und wird nie gesendet; nichts gesendet"},
 };
 
 // The table lists every text once, in the order of its enumeration.

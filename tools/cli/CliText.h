@@ -104,6 +104,14 @@ enum class Text {
     SensorOverdriven,
     NoDropSensor,
     Unknown,
+    // Comparing with a document, and the settings set refuses.
+    HelpDiff,
+    DiffNeedsFile,
+    HoldsDocument,
+    DiffersInSetting,
+    DiffersFromDocument,
+    KeyUnusedInDropMode,
+    KeyNeverSent,
     Count
 };
 

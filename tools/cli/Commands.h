@@ -12,6 +12,8 @@ int runExport(CommandContext& context);
 // ApplyCommands.cpp
 int runApply(CommandContext& context);
 int runSet(CommandContext& context);
+// DiffCommand.cpp
+int runDiff(CommandContext& context);
 // RunCommands.cpp
 int runSave(CommandContext& context);
 int runStart(CommandContext& context);

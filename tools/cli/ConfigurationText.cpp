@@ -112,3 +112,7 @@ QString configurationText(const QString& port, const device::Configuration& conf
                                    : signedDuration(configuration.dropCounter, timeBase));
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
+
+QString settingValueText(double value) {
+    return QString::number(value, 'g', 12);
+}

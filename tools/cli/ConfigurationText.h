@@ -13,3 +13,5 @@ QString dropModeName(int32_t dropMode);
 // under english, for machine output.
 QString errorText(int32_t code, bool english);
 QString configurationText(const QString& port, const device::Configuration& configuration);
+// A setting's value as a document gives it: 44, 0.1, -3.
+QString settingValueText(double value);

@@ -25,6 +25,8 @@ Text helpOf(std::optional<Command> command) {
         return Text::HelpExport;
     case Command::Apply:
         return Text::HelpApply;
+    case Command::Diff:
+        return Text::HelpDiff;
     case Command::Set:
         return Text::HelpSet;
     case Command::Save:
@@ -53,6 +55,8 @@ int runCommand(CommandContext& context) {
         return runExport(context);
     case Command::Apply:
         return runApply(context);
+    case Command::Diff:
+        return runDiff(context);
     case Command::Set:
         return runSet(context);
     case Command::Save:

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "settings/ConfigurationCheck.h"
+#include "settings/ConfigurationDocument.h"
+
+#include <cstdint>
+#include <vector>
+
+// Whether a transfer of settings in a drop mode gives a device one setting,
+// and if not, why. It follows the transfer plan: the fields the drop mode
+// uses (an upright device in drop mode 0 gets no drop mode, since its type
+// decides it), the interval as interval or idling time, the key mode only to
+// firmware that exchanges it, and never the initialisation time.
+enum class KeyTransfer {
+    Sent,
+    // The drop mode does not use the setting.
+    UnusedInDropMode,
+    // The device reports the setting and never takes it.
+    NeverSent,
+    // The firmware has no such setting.
+    NotInFirmware,
+};
+
+KeyTransfer keyTransfer(SettingsKey key, int32_t dropMode, double firmwareVersion);
+
+// A setting in which a device does not hold what a document says, by the
+// document's key; idleTime holds the idling times.
+struct SettingsDifference {
+    SettingsKey key;
+    double document;
+    double device;
+
+    bool operator==(const SettingsDifference&) const = default;
+};
+
+// The settings a transfer of the document would send to a device with this
+// firmware, as the document gives them, in which the device's settings differ;
+// in the document's key order. A key the document leaves out is not compared;
+// the interval is compared as the document gives it, as interval when it has
+// one, else as idling time. Integers must be equal, the time base exactly
+// equal (a NaN differs from everything).
+std::vector<SettingsDifference> configurationDifferences(const ConfigurationDocument& document,
+                                                         const DeviceSettings& device,
+                                                         double firmwareVersion);
