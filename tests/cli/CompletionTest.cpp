@@ -45,6 +45,26 @@ _nolvane_cli nolvane-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 
 printf '%s\n' "${COMPREPLY[@]}"
 )";
 
+QSet<QString> only(const QSet<QString>& words, const QString& prefix) {
+    QSet<QString> result;
+    for (const QString& word : words) {
+        if (word.startsWith(prefix)) {
+            result.insert(word);
+        }
+    }
+    return result;
+}
+
+QSet<QString> setOf(const QStringList& words) {
+    return QSet<QString>(words.begin(), words.end());
+}
+
+std::string text(const QSet<QString>& words) {
+    QStringList sorted(words.begin(), words.end());
+    sorted.sort();
+    return sorted.join(QLatin1Char(' ')).toStdString();
+}
+
 class CompletionTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -61,7 +81,10 @@ protected:
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     }
 
-    QSet<QString> offered(const QString& line) const {
+    // The offered words, sorted and on one line, to compare and to print.
+    std::string offered(const QString& line) const { return text(offeredSet(line)); }
+
+    QSet<QString> offeredSet(const QString& line) const {
         QProcess bash;
         bash.setProcessEnvironment(environment);
         bash.start(QStringLiteral("bash"),
@@ -107,20 +130,6 @@ protected:
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 };
 
-QSet<QString> only(const QSet<QString>& words, const QString& prefix) {
-    QSet<QString> result;
-    for (const QString& word : words) {
-        if (word.startsWith(prefix)) {
-            result.insert(word);
-        }
-    }
-    return result;
-}
-
-QSet<QString> setOf(const QStringList& words) {
-    return QSet<QString>(words.begin(), words.end());
-}
-
 } // namespace
 
 TEST_F(CompletionTest, OffersEveryCommandOfTheHelp) {
@@ -129,7 +138,7 @@ TEST_F(CompletionTest, OffersEveryCommandOfTheHelp) {
     for (const QString& line :
          {QStringLiteral("nolvane-cli "), QStringLiteral("nolvane-cli --port COM9 --json ")}) {
         SCOPED_TRACE(line.toStdString());
-        const QSet<QString> words = offered(line);
+        const QSet<QString> words = offeredSet(line);
         for (const QString& command : commands) {
             EXPECT_TRUE(words.contains(command)) << command.toStdString();
         }
@@ -138,19 +147,21 @@ TEST_F(CompletionTest, OffersEveryCommandOfTheHelp) {
 
 TEST_F(CompletionTest, OffersTheOptionsEachCommandTakes) {
     const QString mainHelp = help({});
+    const QSet<QString> programOptions = setOf(helpEntries(mainHelp, QStringLiteral("Options:")));
+    ASSERT_TRUE(programOptions.contains(QStringLiteral("--port")));
     for (const QString& command : helpEntries(mainHelp, QStringLiteral("Commands:"))) {
         SCOPED_TRACE(command.toStdString());
-        const QSet<QString> expected =
-            setOf(helpOptions(mainHelp)) + setOf(helpOptions(help({command})));
-        EXPECT_EQ(offered(QStringLiteral("nolvane-cli --port COM9 %1 -").arg(command)), expected);
+        const QSet<QString> expected = programOptions + setOf(helpOptions(help({command})));
+        EXPECT_EQ(offered(QStringLiteral("nolvane-cli --port COM9 %1 -").arg(command)),
+                  text(expected));
     }
 }
 
 TEST_F(CompletionTest, OffersThePortsThatExist) {
     const QSet<QString> comNames = presentComNames();
     ASSERT_EQ(comNames.size(), 6);
-    const QSet<QString> words = offered(QStringLiteral("nolvane-cli --port "));
-    EXPECT_EQ(only(words, QStringLiteral("COM")), comNames);
+    const QSet<QString> words = offeredSet(QStringLiteral("nolvane-cli --port "));
+    EXPECT_EQ(text(only(words, QStringLiteral("COM"))), text(comNames));
     for (const char* name : {"ttyS0", "ttyUSB15", "ttyACM15"}) {
         EXPECT_TRUE(words.contains(devices.filePath(QLatin1String(name)))) << name;
     }
@@ -172,7 +183,7 @@ TEST_F(CompletionTest, OffersThePortsThatExist) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(offered(QLatin1String(c.line)), c.expected);
+        EXPECT_EQ(offered(QLatin1String(c.line)), text(c.expected));
     }
 }
 
@@ -184,9 +195,9 @@ TEST_F(CompletionTest, OffersFilesWhereAFileIsNamed) {
           "nolvane-cli --port COM9 export -o %1", "nolvane-cli --trace %1 --port COM9 show"}) {
         SCOPED_TRACE(line);
         // The file is completed where it stands: the line ends there.
-        QString text = QString::fromLatin1(line).arg(partial);
-        text.truncate(text.indexOf(partial) + partial.size());
-        EXPECT_EQ(offered(text), QSet<QString>{lab});
+        QString typed = QString::fromLatin1(line).arg(partial);
+        typed.truncate(typed.indexOf(partial) + partial.size());
+        EXPECT_EQ(offered(typed), lab.toStdString());
     }
 }
 
@@ -200,6 +211,6 @@ TEST_F(CompletionTest, OffersTheKeysOfSet) {
         expected.insert(key + QLatin1Char('='));
     }
     ASSERT_EQ(expected.size(), 11);
-    EXPECT_EQ(offered(QStringLiteral("nolvane-cli --port COM9 set ")), expected);
-    EXPECT_EQ(offered(QStringLiteral("nolvane-cli --port COM9 set dropNr=4 ")), expected);
+    EXPECT_EQ(offered(QStringLiteral("nolvane-cli --port COM9 set ")), text(expected));
+    EXPECT_EQ(offered(QStringLiteral("nolvane-cli --port COM9 set dropNr=4 ")), text(expected));
 }

@@ -162,7 +162,7 @@ TEST(ManualPageTest, ListsTheExitStatusesOfTheHelp) {
 TEST(ManualPageTest, HasTheSectionsAUserLooksFor) {
     for (const Program& program : kPrograms) {
         SCOPED_TRACE(program.page);
-        const ManualPage page = readPage(QLatin1String(program.page));
+        ManualPage page = readPage(QLatin1String(program.page));
         for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS",
                                     "ENVIRONMENT", "FILES", "EXAMPLES", "SEE ALSO"}) {
             EXPECT_TRUE(page.sections.count(QLatin1String(section))) << section;
