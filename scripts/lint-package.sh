@@ -55,6 +55,6 @@ done
 
 echo "== lintian"
 # Information tags are shown and allowed; errors and warnings fail.
-lintian --info --display-info --fail-on error,warning "$package" || fail "lintian found errors or warnings"
+lintian --display-info --fail-on error,warning "$package" || fail "lintian found errors or warnings"
 
 echo "PASS: $(basename "$package") is lintian-clean"
