@@ -167,6 +167,9 @@ TEST(ManualPageTest, HasTheSectionsAUserLooksFor) {
                                     "ENVIRONMENT", "FILES", "EXAMPLES", "SEE ALSO"}) {
             EXPECT_TRUE(page.sections.count(QLatin1String(section))) << section;
         }
+        // The header, before the first section, names the version.
+        EXPECT_TRUE(
+            page.sections[QString()].contains(QLatin1String("nolvane-config " NOLVANE_VERSION)));
         EXPECT_TRUE(page.sections[QStringLiteral("NAME")].startsWith(QLatin1String(program.page) +
                                                                      QLatin1String(" - ")));
         for (const char* variable : {"NOLVANE_DEVICE_DIR", "NOLVANE_PORTS", "NOLVANE_TRACE",
