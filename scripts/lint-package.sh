@@ -54,7 +54,12 @@ for program in nolvane-config nolvane-cli nolvane-sim; do
 done
 
 echo "== lintian"
-# Information tags are shown and allowed; errors and warnings fail.
+# Information tags are shown and allowed; errors and warnings fail. Those the
+# package has, and why they stay:
+#  - binary-has-unneeded-section .comment: cpack strips the symbols but keeps
+#    the compilers' version notes, a few hundred bytes;
+#  - spelling-error-in-binary Programm: the German texts of nolvane-cli, whose
+#    words lintian takes for misspelt English.
 lintian --display-info --fail-on error,warning "$package" || fail "lintian found errors or warnings"
 
 echo "PASS: $(basename "$package") is lintian-clean"
