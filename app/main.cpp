@@ -1,8 +1,35 @@
 #include "app/CVarnexConfigurationApp.h"
+#include "app/StartOptions.h"
+
+#include <cstdio>
+
+namespace {
+
+void print(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+}
+
+} // namespace
 
 // The serial channel still open when the window closes (Esc, close box) is
 // closed by its own clean-up at process exit.
 int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    // Answered before the application object exists, which would need a display.
+    switch (startRequest(arguments)) {
+    case StartRequest::Help:
+        print(startHelpText());
+        return 0;
+    case StartRequest::Version:
+        print(startVersionText());
+        return 0;
+    case StartRequest::Window:
+        break;
+    }
     CVarnexConfigurationApp app(argc, argv);
     return app.run();
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the tests need, when missing:
-# libtelnet speaks RFC 2217 to network ports, and the tests put ser2net in
-# front of the simulated device.
+# libtelnet speaks RFC 2217 to network ports, the tests put ser2net in front of
+# the simulated device, rsvg-convert renders the icon, groff checks the manual
+# pages and bash-completion runs the completion of nolvane-cli in its test.
 # Sourced by run.sh and test.sh; usage: ensure_packages pkg...
 set -euo pipefail
 
@@ -10,6 +11,15 @@ NOLVANE_BUILD_PACKAGES=(
     qt6-base-dev qt6-serialport-dev libgl-dev
     libgtest-dev
     libtelnet-dev ser2net
+    librsvg2-bin groff-base bash-completion
+)
+
+# What scripts/lint-package.sh needs besides the build: the package build
+# (dpkg-shlibdeps, file) and Debian's checks of the package, its desktop
+# entry and its AppStream metadata.
+NOLVANE_PACKAGE_CHECK_PACKAGES=(
+    dpkg-dev file
+    lintian desktop-file-utils appstream
 )
 
 ensure_packages() {

@@ -8,7 +8,15 @@ source scripts/deps.sh
 # dpkg-shlibdeps (dpkg-dev).
 ensure_packages "${NOLVANE_BUILD_PACKAGES[@]}" dpkg-dev file
 
-cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DNOLVANE_TESTS=OFF >/dev/null
+# Debian's own compiler and linker flags, with every hardening feature
+# (stack protector, fortified functions, read-only relocations, immediate
+# binding), as a package built by dpkg-buildpackage would have them.
+flags() {
+    DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"
+}
+cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DNOLVANE_TESTS=OFF \
+    -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
 cmake --build build/package
 (cd build/package && cpack -G DEB >/dev/null)
 

@@ -33,7 +33,12 @@ echo "== Package contents"
 contents=$(dpkg-deb -c "$package")
 for path in ./usr/bin/nolvane-config ./usr/bin/nolvane-cli ./usr/bin/nolvane-sim \
     ./usr/share/applications/nolvane-config.desktop \
-    ./usr/share/icons/hicolor/32x32/apps/nolvane-config.png; do
+    ./usr/share/icons/hicolor/32x32/apps/nolvane-config.png \
+    ./usr/share/icons/hicolor/scalable/apps/nolvane-config.svg \
+    ./usr/share/man/man1/nolvane-config.1.gz ./usr/share/man/man1/nolvane-cli.1.gz \
+    ./usr/share/man/man1/nolvane-sim.1.gz \
+    ./usr/share/bash-completion/completions/nolvane-cli \
+    ./usr/share/doc/nolvane-config/copyright ./usr/share/doc/nolvane-config/changelog.gz; do
     grep -q " $path\$" <<<"$contents" || fail "$path is not in the package"
 done
 depends=$(dpkg-deb -f "$package" Depends)
@@ -96,6 +101,19 @@ echo "== nolvane-cli --help"
 in_root nolvane-cli --help >"$unpacked/cli.out" 2>&1 ||
     fail "nolvane-cli --help failed: $(cat "$unpacked/cli.out")"
 head -n 1 "$unpacked/cli.out"
+
+echo "== --version"
+for program in nolvane-config nolvane-cli nolvane-sim; do
+    in_root "$program" --version || fail "$program --version failed"
+done
+
+echo "== Manual pages"
+in_root apt-get install -y -q --no-install-recommends man-db >/dev/null
+for program in nolvane-config nolvane-cli nolvane-sim; do
+    in_root man -P cat "$program" >"$unpacked/man.out" 2>&1 ||
+        fail "man $program failed: $(cat "$unpacked/man.out")"
+    head -n 4 "$unpacked/man.out"
+done
 
 echo "== nolvane-sim --help"
 in_root nolvane-sim --help >"$unpacked/sim.out" 2>&1 ||

@@ -39,6 +39,16 @@ Lamp loadLamp(BitmapId id, const char* name, const char* colour) {
             QPixmap(QStringLiteral(":/res/led-%1-large.png").arg(QLatin1String(colour)))};
 }
 
+// The application icon, rendered at build time from its one drawing at each
+// size the desktop may ask for.
+QIcon loadIcon() {
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/icon/%1/nolvane-config.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
+
 LoadedImages& images() {
     if (!loaded) {
         loaded = new LoadedImages{
@@ -53,7 +63,7 @@ LoadedImages& images() {
                 loadLamp(BitmapId::IDB_LED_YELLOW_SMALL, "led-yellow-small", "yellow"),
             }},
             QPixmap(QStringLiteral(":/res/logo.png")),
-            QIcon(QStringLiteral(":/res/icon.png")),
+            loadIcon(),
             {},
         };
         // Pixmaps must go before the application object does.

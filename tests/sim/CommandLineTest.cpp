@@ -80,6 +80,9 @@ TEST(CommandLineTest, DefaultsSuitTheDeviceType) {
     EXPECT_EQ(parseCommandLine({"--link", "--pace"}).options.linkPath, "--pace");
     EXPECT_TRUE(parseCommandLine({"--help"}).help);
     EXPECT_TRUE(parseCommandLine({"-h"}).help);
+    EXPECT_TRUE(parseCommandLine({"--version"}).version);
+    EXPECT_TRUE(parseCommandLine({"-v", "--type", "x"}).version);
+    EXPECT_FALSE(parseCommandLine({"--help", "--version"}).version);
     EXPECT_NE(sim::usageText().find("--disappear-after"), std::string::npos);
 }
 
@@ -276,6 +279,8 @@ TEST(CommandLineTest, ExecutableShowsHelpAndRefusesUnknownArguments) {
     } cases[] = {
         {{"--help"}, 0, "Usage: nolvane-sim", ""},
         {{"-h", "--type", "0"}, 0, "Usage: nolvane-sim", ""},
+        {{"--version"}, 0, "nolvane-sim " NOLVANE_VERSION "\n", ""},
+        {{"-v", "--latency", "-1"}, 0, "nolvane-sim " NOLVANE_VERSION "\n", ""},
         {{"--bogus"}, 2, "", "bogus"},
         {{"--speed", "fast"}, 2, "", "--speed: not a positive number: fast"},
         {{"--link"}, 2, "", "--link"},

@@ -231,16 +231,22 @@ std::optional<Target> targetNamed(const QString& name) {
     return std::nullopt;
 }
 
-std::variant<Invocation, HelpRequest, UsageError> parseArguments(const QStringList& arguments) {
+std::variant<Invocation, HelpRequest, VersionRequest, UsageError>
+parseArguments(const QStringList& arguments) {
     Invocation invocation;
     std::optional<Command> command;
     QStringList positionals;
     QStringList options;
     bool help = false;
+    bool version = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
             help = true;
+            continue;
+        }
+        if (argument == QLatin1String("--version")) {
+            version = true;
             continue;
         }
         if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
@@ -282,6 +288,9 @@ std::variant<Invocation, HelpRequest, UsageError> parseArguments(const QStringLi
     }
     if (help) {
         return HelpRequest{command};
+    }
+    if (version) {
+        return VersionRequest{};
     }
     if (!command) {
         return UsageError{text(Text::HelpMain)};

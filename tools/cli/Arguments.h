@@ -60,13 +60,19 @@ struct HelpRequest {
     std::optional<Command> command;
 };
 
+// --version: the program's name and version.
+struct VersionRequest {};
+
 struct UsageError {
     QString message;
 };
 
 // Reads the arguments after the program's name. Options may come before or
 // after the command; a value follows its option or is joined to it by "=".
-std::variant<Invocation, HelpRequest, UsageError> parseArguments(const QStringList& arguments);
+// --help wins over --version, and both over everything else but an unknown
+// command or option.
+std::variant<Invocation, HelpRequest, VersionRequest, UsageError>
+parseArguments(const QStringList& arguments);
 
 // The port named "COM1" to "COM40" (any case; the target the ports file maps
 // it to, else its device in the table), a network port

@@ -94,6 +94,11 @@ int main(int argc, char** argv) {
         writeTo(stdout, text(helpOf(help->command)));
         return kDone;
     }
+    if (std::holds_alternative<VersionRequest>(parsed)) {
+        writeTo(stdout, QCoreApplication::applicationName() + QLatin1Char(' ') +
+                            QCoreApplication::applicationVersion() + QLatin1Char('\n'));
+        return kDone;
+    }
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         writeTo(stderr, error->message.endsWith(QLatin1Char('\n')) ? error->message
                                                                    : error->message + '\n');

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the window's images into res/: eight lamps, the logo and the icon.
+"""Draws the window's images into res/: eight lamps and the logo.
 
 Each lamp colour also gets a large picture, from which the window draws its
 lamps at other sizes (larger fonts, high-DPI screens) without blurring them.
@@ -117,7 +117,7 @@ def lamp(size, base):
     return render(size, size, shade)
 
 
-# The drop used by the logo and the icon: a circle drawn up into a point.
+# The drop of the logo: a circle drawn up into a point.
 def in_drop(x, y, cx, cy, radius, tip_height):
     if (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius:
         return True
@@ -240,27 +240,6 @@ def logo():
     return render(width, height, shade)
 
 
-def icon():
-    size = 32
-    corner = 6.0
-    cx, cy, radius, tip = 16.0, 20.0, 9.5, 16.0
-
-    def in_rounded(x, y):
-        qx = max(abs(x - size / 2) - (size / 2 - corner), 0.0)
-        qy = max(abs(y - size / 2) - (size / 2 - corner), 0.0)
-        return math.hypot(qx, qy) <= corner - 0.5
-
-    def shade(x, y):
-        if not in_rounded(x, y):
-            return None
-        if in_drop(x, y, cx, cy, radius, tip):
-            return drop_colour(x, y, cx, cy, radius, cy - tip, cy + radius) + (1.0,)
-        t = y / size
-        return mix((0.93, 0.96, 1.0), (0.78, 0.86, 0.95), t) + (1.0,)
-
-    return render(size, size, shade)
-
-
 # Side of the large lamp pictures: four times the large lamp.
 LARGE_LAMP = 68
 
@@ -273,7 +252,6 @@ def main():
         write_png(os.path.join(RES, f"led-{name}-large.png"), LARGE_LAMP, LARGE_LAMP,
                   lamp(LARGE_LAMP, colour))
     write_png(os.path.join(RES, "logo.png"), 200, 77, logo())
-    write_png(os.path.join(RES, "icon.png"), 32, 32, icon())
 
 
 if __name__ == "__main__":

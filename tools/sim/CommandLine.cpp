@@ -125,6 +125,7 @@ void describeOptions(QCommandLineParser& parser) {
     for (const Rule& rule : rules()) {
         parser.addOption(rule.option);
     }
+    parser.addVersionOption();
 }
 
 bool takesValue(const QString& argument) {
@@ -181,6 +182,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         result.help = true;
         return result;
     }
+    if (line.isSet("version")) {
+        result.version = true;
+        return result;
+    }
     // Every value given is checked, also one that a later one replaces; the
     // last one counts.
     for (const Rule& rule : rules()) {
@@ -226,6 +231,10 @@ Commands on standard input, one per line:
   state                  print the device's state
   quit                   end the simulator
 )";
+}
+
+std::string versionText() {
+    return "nolvane-sim " NOLVANE_VERSION "\n";
 }
 
 } // namespace sim

@@ -51,6 +51,10 @@ int main(int argc, char** argv) {
         std::cout << sim::usageText();
         return 0;
     }
+    if (commandLine.version) {
+        std::cout << sim::versionText();
+        return 0;
+    }
     if (!commandLine.error.empty()) {
         std::cerr << "nolvane-sim: " << commandLine.error << "\n" << sim::usageText();
         return 2;
