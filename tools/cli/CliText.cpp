@@ -324,6 +324,9 @@ constexpr Entry kTexts[] = {
     {Text::SensorOverdriven, "Drop sensor is overdriven", "Tropfsensor ist übersteuert"},
     {Text::NoDropSensor, "No drop sensor connected", "Kein Tropfsensor angeschlossen"},
     {Text::Unknown, "unknown (%1)", "unbekannt (%1)"},
+    // Replies that are no valid value of their field.
+    {Text::InvalidReply, "%1: the device answered %2 with \"%3\", which is no valid value",
+     "%1: das Gerät antwortete auf %2 mit \"%3\", das ist kein gültiger Wert"},
 };
 
 // The table lists every text once, in the order of its enumeration.

@@ -104,6 +104,8 @@ enum class Text {
     SensorOverdriven,
     NoDropSensor,
     Unknown,
+    // Replies that are no valid value of their field.
+    InvalidReply,
     Count
 };
 
