@@ -132,6 +132,10 @@ std::vector<Figure> measureWindow(const WindowBenchOptions& options) {
     Figure silentCpu{"4. Silent device: processor time during that cycle", "%"};
     silentCpu.goal = "near zero (< 1 %)";
     silentCpu.limit = 1.0;
+    Figure trickle{"4b. Trickling device (a byte every 90 ms, no line end): one poll cycle", "ms"};
+    trickle.referenceName = "silent bound";
+    trickle.goal = "same order as a silent device (≤ 2x)";
+    trickle.limit = 2.0;
 
     // The open alone, as the connect's first step does it, for the analysis of
     // the connect figure.
@@ -217,9 +221,29 @@ std::vector<Figure> measureWindow(const WindowBenchOptions& options) {
                   kWaitForDataMs, median(silentCpuMs));
     silent.note = boundNote;
 
+    // Each reply trickles out behind the one before it, so the line never
+    // falls quiet: every exchange meets bytes that do not make a line.
+    device.setFault(sim::Fault::Trickle);
+    int answeredCycles = 0;
+    for (int run = 0; run < options.runs; ++run) {
+        device.clearReceived();
+        window.context().appState.silentCycles = 0;
+        const Measurement m = measure([&] { window.OnTimer(kStatusTimerId); });
+        const std::vector<std::string> queries = device.commands();
+        trickle.values.push_back(m.wallMs);
+        trickle.references.push_back(static_cast<double>(queries.size()) * kWaitForDataMs);
+        answeredCycles += window.context().appState.silentCycles == 0 ? 1 : 0;
+    }
+    char trickleNote[200];
+    std::snprintf(trickleNote, sizeof trickleNote,
+                  "bound: each query gives up on a line %d ms after its first byte; cycles that "
+                  "took a trickle for an answer: %d of %d",
+                  kLineLimitMs, answeredCycles, options.runs);
+    trickle.note = trickleNote;
+
     window.OnDisconnect();
     device.setFault(sim::Fault::None);
     const std::vector<Figure> lost =
         measureSilentDeviceNoticed(window, eater, device, comEntry, options.runs);
-    return {connect, portOpen, poll, silent, silentCpu, lost[0], lost[1]};
+    return {connect, portOpen, poll, silent, silentCpu, trickle, lost[0], lost[1]};
 }

@@ -71,6 +71,8 @@ namespace {
 // and what it takes from its reply (a reply without a number takes nothing).
 struct ReadBackQuery {
     const char* query;
+    // The field whose validity the reply is checked for; none for the version.
+    std::optional<ReplyField> field;
     bool (*asked)(const Configuration&);
     bool Configuration::Answered::*answered;
     void (*take)(const char* reply, Configuration&);
@@ -81,47 +83,51 @@ bool always(const Configuration&) {
 }
 
 constexpr ReadBackQuery kReadBackQueries[] = {
-    {protocol::kQueryVersion, always, &Configuration::Answered::version,
+    {protocol::kQueryVersion, std::nullopt, always, &Configuration::Answered::version,
      [](const char* reply, Configuration& c) {
          c.versionLine = reply;
          c.firmwareVersion = protocol::parseFirmwareVersion(reply);
      }},
-    {protocol::kQueryOperatingMode, always, &Configuration::Answered::operatingMode,
+    {protocol::kQueryOperatingMode, ReplyField::OperatingMode, always,
+     &Configuration::Answered::operatingMode,
      [](const char* reply, Configuration& c) {
          protocol::parseInt(reply, c.settings.operatingMode);
      }},
-    {protocol::kQueryDropMode, always, &Configuration::Answered::dropMode,
+    {protocol::kQueryDropMode, ReplyField::DropMode, always, &Configuration::Answered::dropMode,
      [](const char* reply, Configuration& c) { protocol::parseInt(reply, c.settings.dropMode); }},
     // A device in interval mode tells whether an interval run is going on.
-    {protocol::kQueryIntervalState, [](const Configuration& c) { return c.settings.dropMode == 2; },
+    {protocol::kQueryIntervalState, ReplyField::IntervalState,
+     [](const Configuration& c) { return c.settings.dropMode == 2; },
      &Configuration::Answered::intervalState,
      [](const char* reply, Configuration& c) { protocol::parseInt(reply, c.intervalState); }},
-    {protocol::kQueryDropNr, always, &Configuration::Answered::dropNr,
+    {protocol::kQueryDropNr, ReplyField::DropNr, always, &Configuration::Answered::dropNr,
      [](const char* reply, Configuration& c) {
          protocol::parseUnsigned(reply, c.settings.dropNr);
      }},
-    {protocol::kQueryLeadTime, always, &Configuration::Answered::leadTime,
+    {protocol::kQueryLeadTime, ReplyField::LeadTime, always, &Configuration::Answered::leadTime,
      [](const char* reply, Configuration& c) {
          protocol::parseUnsigned(reply, c.settings.leadTime);
      }},
-    {protocol::kQueryInterval, always, &Configuration::Answered::interval,
+    {protocol::kQueryInterval, ReplyField::Interval, always, &Configuration::Answered::interval,
      [](const char* reply, Configuration& c) {
          protocol::parseTwoUnsigned(reply, c.settings.interval, c.settings.intervalDispense);
      }},
-    {protocol::kQueryTimeBase, always, &Configuration::Answered::timeBase,
+    {protocol::kQueryTimeBase, ReplyField::TimeBase, always, &Configuration::Answered::timeBase,
      [](const char* reply, Configuration& c) {
          protocol::parseTimeBase(reply, c.settings.timeBase);
      }},
-    {protocol::kQueryInitSystem, always, &Configuration::Answered::initSystem,
+    {protocol::kQueryInitSystem, ReplyField::InitSystem, always,
+     &Configuration::Answered::initSystem,
      [](const char* reply, Configuration& c) { protocol::parseInt(reply, c.settings.initSystem); }},
     // Firmware up to 1.06 knows no key mode.
-    {protocol::kQueryKeyMode,
+    {protocol::kQueryKeyMode, ReplyField::KeyMode,
      [](const Configuration& c) { return protocol::exchangesKeyMode(c.firmwareVersion); },
      &Configuration::Answered::keyMode,
      [](const char* reply, Configuration& c) { protocol::parseInt(reply, c.settings.keyMode); }},
-    {protocol::kQueryInitTime, always, &Configuration::Answered::initTime,
+    {protocol::kQueryInitTime, ReplyField::InitTime, always, &Configuration::Answered::initTime,
      [](const char* reply, Configuration& c) { protocol::parseInt(reply, c.settings.initTime); }},
-    {protocol::kQueryDropCounter, always, &Configuration::Answered::dropCounter,
+    {protocol::kQueryDropCounter, ReplyField::DropCounter, always,
+     &Configuration::Answered::dropCounter,
      [](const char* reply, Configuration& c) { protocol::parseInt(reply, c.dropCounter); }},
 };
 
@@ -131,6 +137,7 @@ Configuration readConfiguration(SerialLink& link, const Configuration& previous)
     Configuration config = previous;
     config.unanswered = 0;
     config.answered = {};
+    config.replies.clear();
     // A missing version reply leaves no firmware version, and no interval
     // state is taken over from an earlier reading.
     config.firmwareVersion = 0.0;
@@ -144,6 +151,10 @@ Configuration readConfiguration(SerialLink& link, const Configuration& previous)
         config.answered.*q.answered = answered;
         if (answered) {
             q.take(buffer, config);
+            if (q.field) {
+                config.replies.push_back(
+                    {*q.field, buffer, replyValid(*q.field, buffer, config.settings.dropMode)});
+            }
         } else {
             ++config.unanswered;
         }
@@ -153,6 +164,15 @@ Configuration readConfiguration(SerialLink& link, const Configuration& previous)
         }
     }
     return config;
+}
+
+const Configuration::FieldReply* firstInvalidReply(const Configuration& configuration) {
+    for (const Configuration::FieldReply& reply : configuration.replies) {
+        if (!reply.valid) {
+            return &reply;
+        }
+    }
+    return nullptr;
 }
 
 TransferOutcome runTransfer(SerialLink& link, const TransferPlan& plan, bool save) {

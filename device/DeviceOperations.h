@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/ReplyValidity.h"
 #include "device/TransferPlan.h"
 #include "settings/SettingsModel.h"
 
@@ -7,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct SerialLink;
 
@@ -51,7 +53,18 @@ struct Configuration {
     // Queries left without an answer; a pass with one may hold a late reply
     // in the wrong field and is not to be trusted.
     int unanswered = 0;
+    // Every reply but the version's, as it came, in the order asked, and
+    // whether it was a valid value of its field (ReplyValidity). The values
+    // above are taken from the replies either way, as the window needs them.
+    struct FieldReply {
+        ReplyField field;
+        std::string text;
+        bool valid = false;
+    };
+    std::vector<FieldReply> replies;
 };
+// The first reply of the reading that is no valid value of its field, if any.
+const Configuration::FieldReply* firstInvalidReply(const Configuration& configuration);
 // Asks every query once. A value whose query goes unanswered, or whose reply
 // holds no number, keeps the value from previous (a missing version reply
 // gives firmware 0).

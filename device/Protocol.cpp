@@ -85,8 +85,7 @@ bool exchangeInPlace(SerialLink& link, char* buffer, int maxChars) {
     if (!serialWaitForData(link)) {
         return false;
     }
-    serialReadLine(link, buffer, maxChars);
-    return true;
+    return serialReadLine(link, buffer, maxChars) != kLineNotEnded;
 }
 
 bool exchange(SerialLink& link, const char* command, char* reply, int maxChars) {
@@ -97,8 +96,7 @@ bool exchange(SerialLink& link, const char* command, char* reply, int maxChars) 
     if (!serialWaitForData(link)) {
         return false;
     }
-    serialReadLine(link, reply, maxChars);
-    return true;
+    return serialReadLine(link, reply, maxChars) != kLineNotEnded;
 }
 
 void send(SerialLink& link, const char* command) {
@@ -112,8 +110,7 @@ bool save(SerialLink& link) {
         return false;
     }
     char reply[kSaveReplyMaxChars + 1];
-    serialReadLine(link, reply, kSaveReplyMaxChars);
-    return true;
+    return serialReadLine(link, reply, kSaveReplyMaxChars) != kLineNotEnded;
 }
 
 void drainTerminator(SerialLink& link) {

@@ -65,8 +65,9 @@ void writeText(SerialLink& link, const char* text);
 //
 // Query pattern with one buffer: buffer holds the command; it is written, and
 // when data comes within the wait bound one line of at most maxChars
-// characters is read back into the same buffer. Returns whether a reply came;
-// without one the buffer still holds the command.
+// characters is read back into the same buffer. Returns whether a reply came:
+// a line that has not ended within the channel's line bound is none. Without
+// a reply the buffer holds the command, or nothing after such a line.
 bool exchangeInPlace(SerialLink& link, char* buffer, int maxChars);
 // Query pattern with a separate reply buffer (maxChars + 1 bytes).
 bool exchange(SerialLink& link, const char* command, char* reply, int maxChars);

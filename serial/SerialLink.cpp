@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSerialPort>
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
@@ -321,10 +322,21 @@ int32_t serialReadLine(SerialLink& link, char* buffer, int32_t maxCount) {
     if (!byteWaiting(link, port)) {
         return 0;
     }
+    // Bounded as a whole, so that a device sending a byte now and then, each
+    // within the gap, cannot hold the caller for longer than a silent one.
+    const QDeadlineTimer lineDeadline(kLineLimitMs);
     int32_t count = 0;
     bool ended = false;
+    bool overdue = false;
     while (count < maxCount) {
-        if (!waitForByte(link, port, kLineByteGapMs)) {
+        if (lineDeadline.hasExpired()) {
+            overdue = true;
+            break;
+        }
+        const int wait =
+            static_cast<int>(std::min<qint64>(kLineByteGapMs, lineDeadline.remainingTime()));
+        if (!waitForByte(link, port, wait)) {
+            overdue = lineDeadline.hasExpired();
             break;
         }
         char byte = 0;
@@ -341,6 +353,10 @@ int32_t serialReadLine(SerialLink& link, char* buffer, int32_t maxCount) {
     buffer[count] = '\0';
     if (link.trace != nullptr) {
         traceReceived(link, QByteArray(buffer, count) + (ended ? "\r" : ""));
+    }
+    if (overdue) {
+        buffer[0] = '\0';
+        return kLineNotEnded;
     }
     return count;
 }

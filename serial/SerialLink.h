@@ -58,6 +58,12 @@ constexpr int kWaitForDataMs = 300;
 // Once a line has begun, each further byte is given this long: at 115200 baud
 // a byte takes 87 us, so a 100 ms gap means the device stopped mid-line.
 constexpr int kLineByteGapMs = 100;
+// A whole reply line, from its first byte to its carriage return, is given
+// this long: the longest reply takes under 6 ms at 115200 baud, so a line
+// still going after as long as a silent device is waited for is no answer.
+constexpr int kLineLimitMs = 300;
+// What serialReadLine returns for a line that did not end within kLineLimitMs.
+constexpr int32_t kLineNotEnded = -1;
 // A device that never falls quiet is not drained for longer than this.
 constexpr int kDrainLimitMs = 2000;
 
@@ -81,6 +87,12 @@ bool serialOpenWorthRetrying(const SerialLink& link);
 void serialClose(SerialLink& link);
 int32_t serialWrite(SerialLink& link, const char* data, int32_t length);
 bool serialWaitForData(SerialLink& link);
+// Reads one line of at most maxCount characters into buffer (maxCount + 1
+// bytes): up to a carriage return, which is taken but not stored, up to
+// maxCount characters, or up to a gap of kLineByteGapMs, whichever comes
+// first. Returns the number of characters stored, 0 at once when nothing is
+// waiting, and kLineNotEnded with an empty buffer when the line had not ended
+// kLineLimitMs after its first byte.
 int32_t serialReadLine(SerialLink& link, char* buffer, int32_t maxCount);
 // Drops every byte that has arrived and not been read, without waiting: a
 // reply has no tag, so what waits before a query answers an earlier one.

@@ -49,14 +49,69 @@ bool usedBy(SettingsKey key, int32_t dropMode) {
     }
 }
 
+// The last of the codes 0 to n that a key holding a code takes; 0 for every
+// other key.
+int32_t lastCode(SettingsKey key) {
+    switch (key) {
+    case SettingsKey::OperatingMode:
+    case SettingsKey::InitSystem:
+        return 1;
+    case SettingsKey::DropMode:
+        return 2;
+    case SettingsKey::KeyMode:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+bool holdsCode(SettingsKey key) {
+    return lastCode(key) > 0;
+}
+
+// The range of a key that holds an amount: what the device accepts where the
+// drop mode uses the key, else what the record holds.
+Range amountRange(SettingsKey key, int32_t dropMode) {
+    switch (key) {
+    case SettingsKey::LeadTime:
+        return usedBy(key, dropMode) ? kLeadTime : kUnsignedField;
+    case SettingsKey::IdleTime:
+        return usedBy(key, dropMode) ? kUnits : kSignedField;
+    case SettingsKey::InitTime:
+        return kSignedField;
+    default:
+        return usedBy(key, dropMode) ? kUnits : kUnsignedField;
+    }
+}
+
+bool isWhole(double value) {
+    return value == std::trunc(value);
+}
+
+bool within(double value, Range range) {
+    return value >= range.min && value <= range.max;
+}
+
+// Why a time base does not fit the drop mode, if it does not.
+std::optional<QString> timeBaseReason(double value, int32_t dropMode) {
+    if (usedBy(SettingsKey::TimeBase, dropMode) && !isTimeBase1s(value) &&
+        !isTimeBase100ms(value)) {
+        return QStringLiteral("must be 1.0 or 0.1");
+    }
+    if (!std::isfinite(value)) {
+        return QStringLiteral("must be a finite number");
+    }
+    return std::nullopt;
+}
+
 // A whole number within range into target; NaN and infinities fail too.
 template <typename Target>
 Problem readWhole(const SettingsValues& values, SettingsKey key, Range range, Target& target) {
     const double value = *values[key];
-    if (!(value == std::trunc(value))) {
+    if (!isWhole(value)) {
         return SettingsProblem{key, QStringLiteral("must be a whole number")};
     }
-    if (value < range.min || value > range.max) {
+    if (!within(value, range)) {
         return SettingsProblem{key, rangeReason(range)};
     }
     target = static_cast<Target>(value);
@@ -65,13 +120,13 @@ Problem readWhole(const SettingsValues& values, SettingsKey key, Range range, Ta
 
 // One of the codes 0 to last into target; a missing key is a problem only when
 // required, and otherwise leaves target 0.
-Problem readCode(const SettingsValues& values, SettingsKey key, int32_t last, bool required,
-                 const char* reason, int32_t& target) {
+Problem readCode(const SettingsValues& values, SettingsKey key, bool required, const char* reason,
+                 int32_t& target) {
     if (!values.has(key)) {
         return required ? Problem(SettingsProblem{key, QStringLiteral("missing")}) : std::nullopt;
     }
     const double value = *values[key];
-    if (!(value == std::trunc(value)) || value < 0.0 || value > last) {
+    if (!isWhole(value) || !within(value, Range{0.0, double(lastCode(key))})) {
         return SettingsProblem{key, QString::fromLatin1(reason)};
     }
     target = static_cast<int32_t>(value);
@@ -87,15 +142,14 @@ Problem missing(SettingsKey key, int32_t dropMode) {
     return SettingsProblem{key, QStringLiteral("missing: drop mode %1 uses it").arg(dropMode)};
 }
 
-// A duration or count: its device range where the drop mode uses it, else
-// whatever the record holds.
+// A duration or count within its range for the drop mode.
 template <typename Target>
-Problem readAmount(const SettingsValues& values, SettingsKey key, int32_t dropMode, Range used,
-                   Range unused, Target& target) {
+Problem readAmount(const SettingsValues& values, SettingsKey key, int32_t dropMode,
+                   Target& target) {
     if (!values.has(key)) {
         return missing(key, dropMode);
     }
-    return readWhole(values, key, usedBy(key, dropMode) ? used : unused, target);
+    return readWhole(values, key, amountRange(key, dropMode), target);
 }
 
 Problem readTimeBase(const SettingsValues& values, int32_t dropMode, double& target) {
@@ -104,11 +158,8 @@ Problem readTimeBase(const SettingsValues& values, int32_t dropMode, double& tar
         return missing(key, dropMode);
     }
     const double value = *values[key];
-    if (usedBy(key, dropMode) && !isTimeBase1s(value) && !isTimeBase100ms(value)) {
-        return SettingsProblem{key, QStringLiteral("must be 1.0 or 0.1")};
-    }
-    if (!std::isfinite(value)) {
-        return SettingsProblem{key, QStringLiteral("must be a finite number")};
+    if (std::optional<QString> reason = timeBaseReason(value, dropMode)) {
+        return SettingsProblem{key, *reason};
     }
     target = value;
     return std::nullopt;
@@ -179,12 +230,12 @@ std::variant<DeviceSettings, SettingsProblem> checkSettings(const SettingsValues
     // One key after the other, so that the first problem in document order is
     // the one reported. The drop mode comes first: it decides which of the
     // later keys are used.
-    if (Problem problem = readCode(values, SettingsKey::OperatingMode, 1, true,
+    if (Problem problem = readCode(values, SettingsKey::OperatingMode, true,
                                    "must be 0 (upright) or 1 (inverse)", settings.operatingMode)) {
         return *problem;
     }
     if (Problem problem =
-            readCode(values, SettingsKey::DropMode, 2, true,
+            readCode(values, SettingsKey::DropMode, true,
                      "must be 0 (drops), 1 (manual) or 2 (interval)", settings.dropMode)) {
         return *problem;
     }
@@ -197,24 +248,20 @@ std::variant<DeviceSettings, SettingsProblem> checkSettings(const SettingsValues
         return SettingsProblem{SettingsKey::DropMode,
                                QStringLiteral("must be 1 or 2 for the inverse device type")};
     }
-    if (Problem problem = readAmount(values, SettingsKey::DropNr, dropMode, kUnits, kUnsignedField,
-                                     settings.dropNr)) {
+    if (Problem problem = readAmount(values, SettingsKey::DropNr, dropMode, settings.dropNr)) {
         return *problem;
     }
-    if (Problem problem = readAmount(values, SettingsKey::LeadTime, dropMode, kLeadTime,
-                                     kUnsignedField, settings.leadTime)) {
+    if (Problem problem = readAmount(values, SettingsKey::LeadTime, dropMode, settings.leadTime)) {
         return *problem;
     }
-    if (Problem problem = readAmount(values, SettingsKey::IntervalDispense, dropMode, kUnits,
-                                     kUnsignedField, settings.intervalDispense)) {
+    if (Problem problem = readAmount(values, SettingsKey::IntervalDispense, dropMode,
+                                     settings.intervalDispense)) {
         return *problem;
     }
-    if (Problem problem =
-            readAmount(values, SettingsKey::IdleTime, dropMode, kUnits, kSignedField, idleTime)) {
+    if (Problem problem = readAmount(values, SettingsKey::IdleTime, dropMode, idleTime)) {
         return *problem;
     }
-    if (Problem problem = readAmount(values, SettingsKey::Interval, dropMode, kUnits,
-                                     kUnsignedField, settings.interval)) {
+    if (Problem problem = readAmount(values, SettingsKey::Interval, dropMode, settings.interval)) {
         return *problem;
     }
     if (Problem problem = settleInterval(values, dropMode, idleTime, settings)) {
@@ -223,19 +270,29 @@ std::variant<DeviceSettings, SettingsProblem> checkSettings(const SettingsValues
     if (Problem problem = readTimeBase(values, dropMode, settings.timeBase)) {
         return *problem;
     }
-    if (Problem problem = readCode(values, SettingsKey::InitSystem, 1, true,
+    if (Problem problem = readCode(values, SettingsKey::InitSystem, true,
                                    "must be 0 (off) or 1 (on)", settings.initSystem)) {
         return *problem;
     }
     if (values.has(SettingsKey::InitTime)) {
         if (Problem problem =
-                readWhole(values, SettingsKey::InitTime, kSignedField, settings.initTime)) {
+                readWhole(values, SettingsKey::InitTime,
+                          amountRange(SettingsKey::InitTime, dropMode), settings.initTime)) {
             return *problem;
         }
     }
-    if (Problem problem = readCode(values, SettingsKey::KeyMode, 3, false, "must be 0, 1, 2 or 3",
+    if (Problem problem = readCode(values, SettingsKey::KeyMode, false, "must be 0, 1, 2 or 3",
                                    settings.keyMode)) {
         return *problem;
     }
     return settings;
+}
+
+bool settingsValueAccepted(SettingsKey key, double value, int32_t dropMode) {
+    if (key == SettingsKey::TimeBase) {
+        return !timeBaseReason(value, dropMode).has_value();
+    }
+    const Range range =
+        holdsCode(key) ? Range{0.0, double(lastCode(key))} : amountRange(key, dropMode);
+    return isWhole(value) && within(value, range);
 }

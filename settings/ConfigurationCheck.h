@@ -81,3 +81,8 @@ struct SettingsProblem {
 // are the same number; 2.5 is refused. timeBase must equal the double 1.0 or
 // 0.1 exactly, as the literals 1, 1.0, 0.1 and 0.10 all do.
 std::variant<DeviceSettings, SettingsProblem> checkSettings(const SettingsValues& values);
+
+// Whether the checks above accept value for the key in settings of this drop
+// mode, the key taken alone: the same ranges, without the rules that tie keys
+// together.
+bool settingsValueAccepted(SettingsKey key, double value, int32_t dropMode);

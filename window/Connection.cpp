@@ -9,6 +9,7 @@
 #include "window/DisplayRules.h"
 #include "window/FieldEditing.h"
 #include "window/MainView.h"
+#include "window/ModeLayout.h"
 #include "window/PortList.h"
 #include "window/TextTable.h"
 
@@ -80,9 +81,6 @@ void readOperatingMode(AppContext& ctx, MainView& view, const device::Configurat
     }
     ctx.editSettings.operatingMode = mode;
     view.comboSelect(IDC_DEVICE_TYPE, mode);
-    if (mode == 1) {
-        controlgroups::enableAll(view, controlgroups::kInverseType, true);
-    }
 }
 
 // A device found dispensing intervals: show the run and lock its settings.
@@ -92,38 +90,23 @@ void showIntervalRun(AppContext& ctx, MainView& view) {
     controlgroups::enableAll(view, controlgroups::kIntervalRunLock, false);
 }
 
+// The window is laid out for the drop mode of the edit copy, which takes the
+// device's mode where the window has a layout for it and otherwise keeps the
+// mode it had: a reply out of range changes no control by itself, yet the
+// window still shows one mode as a whole.
 void readDropMode(AppContext& ctx, MainView& view, const device::Configuration& c) {
     ctx.deviceSettings.dropMode = c.settings.dropMode;
-    const int32_t mode = ctx.deviceSettings.dropMode;
-    if (mode < 0 || mode > 2) {
-        return;
+    if (modelayout::hasLayout(ctx.deviceSettings.dropMode)) {
+        ctx.editSettings.dropMode = ctx.deviceSettings.dropMode;
     }
+    const int32_t mode =
+        modelayout::hasLayout(ctx.editSettings.dropMode) ? ctx.editSettings.dropMode : 0;
     view.comboSelect(IDC_DISPENSE_MODE, mode == 2 ? 1 : 0);
-    ctx.editSettings.dropMode = mode;
-
     controlgroups::enableAll(view, controlgroups::kCommands, true);
-    if (mode == 0) {
-        controlgroups::enableAll(view, controlgroups::kUpright, true);
-        view.enable(IDC_DISPENSE_MODE_LABEL, false);
-    }
-    const bool manual = mode == 1;
-    const bool interval = mode == 2;
-    controlgroups::enableAll(view, controlgroups::kManualFields, manual);
-    if (manual) {
-        controlgroups::enableAll(view, controlgroups::kManualDisplays, true);
-    } else {
-        view.enable(IDC_MANUAL_GROUP, false);
-    }
-    if (mode != 0) {
-        controlgroups::enableAll(view, controlgroups::kTimeBase, true);
-    }
-    controlgroups::enableAll(view, controlgroups::kIntervalFields, interval);
-    if (interval) {
-        controlgroups::enableAll(view, controlgroups::kIntervalRest, true);
-    }
+    modelayout::layOut(view, mode, modelayout::Selectors::Switch);
     view.setText(IDC_COUNTER_LABEL, ctx.text(mode == 0 ? TXT_COUNTER : TXT_DISPENSING_DURATION));
 
-    if (interval && c.intervalState == 1) {
+    if (ctx.deviceSettings.dropMode == 2 && c.intervalState == 1) {
         showIntervalRun(ctx, view);
     }
 }

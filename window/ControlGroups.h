@@ -67,23 +67,11 @@ inline constexpr ControlId kConnectedBase[] = {
     IDC_SETTINGS_GROUP, IDC_DISPENSE_MODE_LABEL, IDC_INIT_SYSTEM,
 };
 
-// Laid out by the read-back from the device's type and drop mode.
-inline constexpr ControlId kInverseType[] = {IDC_TIMEBASE_LABEL, IDC_DISPENSE_MODE};
+// Enabled by the read-back in every drop mode.
 inline constexpr ControlId kCommands[] = {IDC_START, IDC_ZERO, IDC_COUNTER_TIME, IDC_COUNTER_LABEL,
                                           IDC_COMMANDS_GROUP};
-inline constexpr ControlId kManualFields[] = {IDC_PRESS_DURATION, IDC_PRESS_DURATION_LABEL,
-                                              IDC_MANUAL_LEAD_TIME, IDC_MANUAL_LEAD_LABEL};
-inline constexpr ControlId kManualDisplays[] = {IDC_PRESS_DURATION_CALC, IDC_MANUAL_LEAD_CALC};
-inline constexpr ControlId kTimeBase[] = {IDC_INVERSE_GROUP, IDC_TIMEBASE_1S, IDC_TIMEBASE_100MS};
-inline constexpr ControlId kIntervalFields[] = {IDC_IDLE_TIME, IDC_INTERVAL_DISPENSE,
-                                                IDC_INTERVAL_GROUP, IDC_INTERVAL_DURATION_LABEL,
-                                                IDC_INTERVAL_DISPENSE_LABEL};
-inline constexpr ControlId kIntervalRest[] = {
-    IDC_INTERVAL_LEAD_TIME,     IDC_INTERVAL_LEAD_LABEL, IDC_INTERVAL_LEAD_CALC,
-    IDC_INTERVAL_DISPENSE_CALC, IDC_IDLE_LABEL,          IDC_IDLE_CALC,
-    IDC_INTERVAL_DURATION,
-};
 
+// The panels of the drop modes (ModeLayout switches them together).
 inline constexpr ControlId kManual[] = {
     IDC_MANUAL_GROUP,         IDC_MANUAL_LEAD_LABEL, IDC_MANUAL_LEAD_TIME,    IDC_MANUAL_LEAD_CALC,
     IDC_PRESS_DURATION_LABEL, IDC_PRESS_DURATION,    IDC_PRESS_DURATION_CALC,

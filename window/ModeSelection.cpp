@@ -1,21 +1,19 @@
 #include "window/ModeSelection.h"
 
 #include "window/AppContext.h"
-#include "window/ControlGroups.h"
 #include "window/DisplayRules.h"
 #include "window/MainView.h"
+#include "window/ModeLayout.h"
 
 namespace {
 
 void applyManualLayout(MainView& view) {
-    controlgroups::enableAll(view, controlgroups::kManual, true);
-    controlgroups::enableAll(view, controlgroups::kInterval, false);
+    modelayout::layOut(view, 1, modelayout::Selectors::Keep);
     view.setPicture(IDC_INTERVAL_LED, BitmapId::IDB_LED_GREY);
 }
 
 void applyIntervalLayout(AppContext& ctx, MainView& view) {
-    controlgroups::enableAll(view, controlgroups::kManual, false);
-    controlgroups::enableAll(view, controlgroups::kInterval, true);
+    modelayout::layOut(view, 2, modelayout::Selectors::Keep);
     ctx.editSettings.interval = intervalOf(ctx.appState.idleTime, ctx.editSettings.intervalDispense,
                                            ctx.editSettings.leadTime);
     if (ctx.editSettings.dropMode == 2) {

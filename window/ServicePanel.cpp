@@ -6,6 +6,7 @@
 #include "window/ControlGroups.h"
 #include "window/DisplayRules.h"
 #include "window/MainView.h"
+#include "window/ModeLayout.h"
 #include "window/TextTable.h"
 
 #include <QThread>
@@ -32,10 +33,7 @@ void applyLayout(AppContext& ctx, MainView& view, Layout layout) {
         view.setText(IDC_COUNTER_LABEL, ctx.text(TXT_DISPENSING_DURATION));
         showCounterDuration(view, ctx.appState.dropCounter, ctx.deviceSettings.timeBase);
     }
-    controlgroups::enableAll(view, controlgroups::kUpright, upright);
-    controlgroups::enableAll(view, controlgroups::kInverseSelectors, !upright);
-    controlgroups::enableAll(view, controlgroups::kManual, layout == Layout::InverseManual);
-    controlgroups::enableAll(view, controlgroups::kInterval, layout == Layout::InverseInterval);
+    modelayout::layOut(view, ctx.editSettings.dropMode, modelayout::Selectors::Switch);
     if (layout == Layout::InverseInterval) {
         showIntervalLamp(view, ctx.deviceSettings.interval);
     } else {

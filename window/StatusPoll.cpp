@@ -9,6 +9,7 @@
 #include "window/ControlGroups.h"
 #include "window/DisplayRules.h"
 #include "window/MainView.h"
+#include "window/ModeLayout.h"
 #include "window/TextTable.h"
 
 namespace {
@@ -96,21 +97,21 @@ void pollOperatingMode(Cycle& cycle) {
 
 // The device switched its drop mode itself: lay the window out for it and
 // show no run, since a run of the old mode has ended with the switch.
-void switchLayout(AppContext& ctx, MainView& view, int32_t mode) {
-    if (mode < 0 || mode > 2) {
+void switchLayout(AppContext& ctx, MainView& view, int32_t from, int32_t mode) {
+    if (!modelayout::hasLayout(mode)) {
         return;
     }
     view.enable(IDC_START, mode != 2);
     showRun(ctx.appState, view, false);
     ctx.appState.counterAtStart = ctx.appState.dropCounter;
     view.setText(IDC_COUNTER_LABEL, ctx.text(mode == 0 ? TXT_COUNTER : TXT_DISPENSING_DURATION));
-    if (mode == 0) {
-        controlgroups::enableAll(view, controlgroups::kUpright, true);
-        return;
+    if (mode != 0) {
+        view.comboSelect(IDC_DISPENSE_MODE, mode == 2 ? 1 : 0);
     }
-    view.comboSelect(IDC_DISPENSE_MODE, mode == 2 ? 1 : 0);
-    controlgroups::enableAll(view, controlgroups::kManual, mode == 1);
-    controlgroups::enableAll(view, controlgroups::kInterval, mode == 2);
+    const bool amongInverseModes = (from == 1 || from == 2) && mode != 0;
+    modelayout::layOut(view, mode,
+                       amongInverseModes ? modelayout::Selectors::Keep
+                                         : modelayout::Selectors::Switch);
     if (mode == 2) {
         showIntervalLamp(view, ctx.deviceSettings.interval);
     } else {
@@ -125,8 +126,9 @@ void pollDropMode(Cycle& cycle) {
         return;
     }
     const int32_t mode = reported.value.value_or(0);
+    const int32_t shown = ctx.editSettings.dropMode;
     if (mirror(mode, ctx.deviceSettings.dropMode, ctx.editSettings.dropMode)) {
-        switchLayout(ctx, cycle.view, mode);
+        switchLayout(ctx, cycle.view, shown, mode);
     }
 }
 

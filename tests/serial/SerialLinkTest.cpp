@@ -13,7 +13,9 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -376,6 +378,61 @@ TEST_F(OpenChannelTest, LineEndsWhenTheDeviceStopsMidLine) {
     ASSERT_TRUE(serialWaitForData(serialLink));
     EXPECT_EQ(readLine(serialLink, 63), "efg");
     slowDevice.join();
+}
+
+// A device that sends a byte now and then, each within the gap bound, holds a
+// line open for as long as it keeps going; the line as a whole has its own
+// bound, past which it is no line at all, while a line that ends or fills the
+// buffer within that bound is read as usual.
+TEST_F(OpenChannelTest, LineNotEndedWithinItsBoundIsNoLine) {
+    const int spacingMs = kLineByteGapMs * 3 / 5;
+    // Far longer than the line bound, had the reader waited for all of it.
+    const std::string endless(static_cast<size_t>(20 * kLineLimitMs / spacingMs), '7');
+    const struct {
+        const char* name;
+        std::string sent;
+        int32_t maxCount;
+        int32_t count;
+        std::string line;
+    } cases[] = {
+        {"trickle without end", endless, 63, kLineNotEnded, ""},
+        {"trickle that starts like a reply", "Nolvane " + endless, 63, kLineNotEnded, ""},
+        {"short line at the same pace", "12\r", 63, 2, "12"},
+        {"buffer full at the same pace", endless, 3, 3, "777"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> stop{false};
+        std::atomic<bool> finished{false};
+        std::thread trickle([&] {
+            for (const char byte : c.sent) {
+                if (stop) {
+                    break;
+                }
+                device.send(QByteArray(1, byte));
+                std::this_thread::sleep_for(std::chrono::milliseconds(spacingMs));
+            }
+            finished = true;
+        });
+        ASSERT_TRUE(serialWaitForData(serialLink));
+        char buffer[64];
+        std::memset(buffer, 'x', sizeof buffer);
+        const int32_t count = serialReadLine(serialLink, buffer, c.maxCount);
+        const bool trickleStillGoing = !finished;
+        stop = true;
+        trickle.join();
+        EXPECT_EQ(count, c.count);
+        EXPECT_EQ(std::string(buffer), c.line);
+        if (c.count == kLineNotEnded) {
+            EXPECT_TRUE(trickleStillGoing) << "the read waited for the whole trickle";
+        }
+        EXPECT_TRUE(serialLink.isOpen);
+        // What the trickle left is gone before the next line.
+        serialDrainUntilQuiet(serialLink);
+        device.send("END\r");
+        ASSERT_TRUE(serialWaitForData(serialLink));
+        EXPECT_EQ(readLine(serialLink, 63), "END");
+    }
 }
 
 TEST_F(OpenChannelTest, WritesExactlyTheGivenBytes) {

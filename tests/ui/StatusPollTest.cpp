@@ -195,8 +195,8 @@ TEST_F(StatusPollTest, DropModeChangedAtTheDeviceSwitchesTheLayout) {
     } cases[] = {
         {2, "1", "Dispensing duration", 0, true, false, false, BitmapId::IDB_LED_GREY},
         {1, "2", "Dispensing duration", 1, false, true, false, BitmapId::IDB_LED_GREEN},
-        // Upright layout: the inverse controls stay as they were.
-        {1, "0", "Counter", 0, true, false, true, BitmapId::IDB_LED_GREY},
+        // Upright layout: the manual panel goes with the inverse mode.
+        {1, "0", "Counter", 0, false, false, true, BitmapId::IDB_LED_GREY},
         // A mode the window does not know is taken into both copies only.
         {1, "5", "Dispensing duration", 0, true, false, false, BitmapId::IDB_LED_GREY},
     };

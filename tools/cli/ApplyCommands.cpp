@@ -138,14 +138,18 @@ int applyTo(const CommandContext& context, DeviceSession& session,
     }
 
     device::runTransfer(session.link, plan, false);
-    const device::Configuration found =
-        device::readConfiguration(session.link, session.configuration);
+    // Read afresh: a value left from before the transfer would stand in for
+    // a reply that gave none and make a transfer that failed look taken.
+    const device::Configuration found = device::readConfiguration(session.link);
     if (serialTakePortLost(session.link)) {
         return fail(context, target, kNoDevice, text(Text::PortLost).arg(target.label));
     }
     if (found.unanswered > 0) {
         return fail(context, target, kNoDevice,
                     text(Text::ReadBackIncomplete).arg(target.label).arg(found.unanswered));
+    }
+    if (const int status = refuseInvalidReply(context, target, found); status != kDone) {
+        return status;
     }
     // The same comparison as diff's: what the transfer sent must now be there.
     QJsonArray differences;

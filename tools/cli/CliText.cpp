@@ -371,6 +371,9 @@ constexpr Entry kTexts[] = {
      "%1: %2 wird in der Dosierart %3 nicht verwendet und nicht gesendet; nichts gesendet"},
     {Text::KeyNeverSent, "%1: %2 is the device's own value and is never sent; nothing sent",
      "%1: %2 ist ein eigener Wert des Geräts und wird nie gesendet; nichts gesendet"},
+    // Replies that are no valid value of their field.
+    {Text::InvalidReply, "%1: the device answered %2 with \"%3\", which is no valid value",
+     "%1: das Gerät antwortete auf %2 mit \"%3\", das ist kein gültiger Wert"},
 };
 
 // The table lists every text once, in the order of its enumeration.

@@ -112,6 +112,8 @@ enum class Text {
     DiffersFromDocument,
     KeyUnusedInDropMode,
     KeyNeverSent,
+    // Replies that are no valid value of their field.
+    InvalidReply,
     Count
 };
 

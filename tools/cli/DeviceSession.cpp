@@ -16,6 +16,24 @@ namespace {
 // program may refuse the first.
 constexpr int kOpenAttempts = 5;
 
+// A reply as it came, readable whatever it holds: printable ASCII as it is,
+// the quote and the backslash escaped, every other byte as \xNN.
+QString escapedReply(const std::string& reply) {
+    QString escaped;
+    for (const char c : reply) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            escaped += QLatin1Char('\\');
+            escaped += QLatin1Char(c);
+        } else if (byte >= 0x20 && byte < 0x7f) {
+            escaped += QLatin1Char(c);
+        } else {
+            escaped += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+        }
+    }
+    return escaped;
+}
+
 } // namespace
 
 QString owningGroup(const QString& path) {
@@ -89,7 +107,27 @@ int connectAndRead(DeviceSession& session, const CommandContext& context) {
                         .arg(session.target.label)
                         .arg(session.configuration.unanswered));
     }
-    return kDone;
+    return refuseInvalidReply(context, session.target, session.configuration);
+}
+
+int refuseInvalidReply(const CommandContext& context, const Target& target,
+                       const device::Configuration& configuration) {
+    const device::Configuration::FieldReply* invalid = device::firstInvalidReply(configuration);
+    if (invalid == nullptr) {
+        return kDone;
+    }
+    const QString field = QString::fromLatin1(device::replyFieldName(invalid->field));
+    const QString reply = escapedReply(invalid->text);
+    const QString message = text(Text::InvalidReply).arg(target.label, field, reply);
+    context.output.message(message);
+    if (context.output.json()) {
+        report(context, target, kNoDevice, QString(),
+               QJsonObject{{QStringLiteral("result"), QStringLiteral("error")},
+                           {QStringLiteral("field"), field},
+                           {QStringLiteral("reply"), reply},
+                           {QStringLiteral("message"), message}});
+    }
+    return kNoDevice;
 }
 
 int forEachDevice(const CommandContext& context, const std::function<int(const Target&)>& work) {

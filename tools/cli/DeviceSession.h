@@ -37,8 +37,14 @@ struct CommandContext {
 // and returns kNoDevice; kDone otherwise.
 int connectDevice(DeviceSession& session, const CommandContext& context);
 // connectDevice, then the window's read-back; a read-back with an unanswered
-// query is not trusted and gives kNoDevice.
+// query, or with a reply that is no valid value of its field, is not trusted
+// and gives kNoDevice.
 int connectAndRead(DeviceSession& session, const CommandContext& context);
+// kDone when every reply of the reading is a valid value of its field;
+// otherwise reports the first that is not, naming its field and the reply as
+// it came, and returns kNoDevice.
+int refuseInvalidReply(const CommandContext& context, const Target& target,
+                       const device::Configuration& configuration);
 
 // Reports a device's failure: the message on standard error and, under
 // --json, the device's result line with its exit status.

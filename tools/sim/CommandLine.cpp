@@ -86,7 +86,7 @@ const std::vector<Rule>& rules() {
          text(&Options::stateFile)},
         {{"transcript", "write every received command with a timestamp to FILE", "FILE"},
          text(&Options::transcriptPath)},
-        {{"fault", "none, silent, garbage, overlong, nocr or late", "NAME"},
+        {{"fault", "none, silent, garbage, overlong, nocr, late or trickle", "NAME"},
          [](const std::string& value, Options& options) -> std::string {
              const auto fault = faultNamed(value);
              if (!fault) {

@@ -7,13 +7,14 @@ namespace sim {
 
 namespace {
 
-constexpr std::array<std::pair<Fault, std::string_view>, 6> faultNames{{
+constexpr std::array<std::pair<Fault, std::string_view>, 7> faultNames{{
     {Fault::None, "none"},
     {Fault::Silent, "silent"},
     {Fault::Garbage, "garbage"},
     {Fault::Overlong, "overlong"},
     {Fault::NoCarriageReturn, "nocr"},
     {Fault::Late, "late"},
+    {Fault::Trickle, "trickle"},
 }};
 
 } // namespace

@@ -15,10 +15,12 @@ enum class Fault {
     Overlong,         // each reply is padded to Options::overlongLength characters
     NoCarriageReturn, // each reply lacks its terminating carriage return
     Late,             // each reply comes Options::lateMs after the command
+    Trickle,          // each reply is padded with nines to Options::overlongLength
+                      // characters and leaves one byte every Options::trickleMs
 };
 
 // The names used on the command line and on standard input: "none",
-// "silent", "garbage", "overlong", "nocr", "late".
+// "silent", "garbage", "overlong", "nocr", "late", "trickle".
 std::optional<Fault> faultNamed(std::string_view name);
 std::string_view faultName(Fault fault);
 

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <map>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <poll.h>
 #include <random>
@@ -140,7 +140,8 @@ std::string validate(const Options& options) {
         return "the baud rate must be positive";
     }
     if (options.latencyMs < 0 || options.lateMs < 0 || options.overlongLength < 0 ||
-        options.disappearAfterCommands < 0 || options.disappearAfterMs < 0) {
+        options.trickleMs < 0 || options.disappearAfterCommands < 0 ||
+        options.disappearAfterMs < 0) {
         return "times, lengths and counts must not be negative";
     }
     if (options.operatingMode < 0 || options.operatingMode > 1) {
@@ -239,6 +240,7 @@ struct Simulator::Impl {
         slave = -1;
         slavePath.clear();
         outbox.clear();
+        trickleFreeAt = {};
         input.clear();
         output.clear();
         ++generation;
@@ -279,6 +281,7 @@ struct Simulator::Impl {
                     ++openers;
                 } else if ((event->mask & IN_CLOSE) && openers > 0 && --openers == 0) {
                     outbox.clear();
+                    trickleFreeAt = {};
                     output.clear();
                     tcflush(slave, TCIFLUSH);
                 }
@@ -315,12 +318,29 @@ struct Simulator::Impl {
         case Fault::None:
             bytes = line + "\r";
             break;
+        case Fault::Trickle:
+            enqueueTrickle(line, due);
+            return;
         }
         if (bytes.empty()) {
             return;
         }
         const Clock::time_point first = output.reserve(due, bytes.size());
         outbox.push_back(Chunk{std::move(bytes), 0, first, output.byteTime()});
+    }
+
+    // One byte at a time, each reply after the one before it has trickled out
+    // completely, as from a device that has lost its pace but not its order.
+    void enqueueTrickle(const std::string& line, Clock::time_point due) {
+        std::string bytes = line;
+        if (bytes.size() < static_cast<std::size_t>(options.overlongLength)) {
+            bytes.resize(static_cast<std::size_t>(options.overlongLength), '9');
+        }
+        bytes += '\r';
+        const auto spacing = std::chrono::milliseconds(options.trickleMs);
+        const Clock::time_point first = std::max(due, trickleFreeAt);
+        trickleFreeAt = first + spacing * static_cast<long long>(bytes.size());
+        outbox.push_back(Chunk{std::move(bytes), 0, first, spacing});
     }
 
     // A line that holds no number anywhere a reader might look: bytes of every
@@ -533,6 +553,8 @@ struct Simulator::Impl {
     // never acts on a poll result that belongs to a closed descriptor.
     std::uint64_t generation = 0;
     Clock::time_point stalledUntil{};
+    // When the reply trickling out now has left completely.
+    Clock::time_point trickleFreeAt{};
     bool outputBlocked = false;
     std::deque<Chunk> outbox;
 

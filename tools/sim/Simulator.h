@@ -42,8 +42,12 @@ struct Options {
     int error = 0;
     // Delay of a late reply (Fault::Late): beyond the tool's 300 ms wait.
     int lateMs = 500;
-    // Length of a reply under Fault::Overlong, carriage return not counted.
+    // Length of a reply under Fault::Overlong and Fault::Trickle, carriage
+    // return not counted.
     int overlongLength = 100;
+    // Time between two bytes of a reply under Fault::Trickle: each byte within
+    // the tool's 100 ms gap, the whole line far beyond any reply's time.
+    int trickleMs = 90;
     // Disappearing on its own: after this many received commands (empty ones
     // not counted; the last is carried out but not answered), or this long
     // after start. 0 means never.

@@ -1,0 +1,166 @@
+#include "clisupport/CliProcess.h"
+#include "support/SimulatedDevice.h"
+
+#include <QFile>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+
+namespace {
+
+// A device that answers one query with a reply that is no valid value of its
+// field; the rest of its answers are good.
+struct BadReply {
+    // The drop mode decides which amounts are in use and so their ranges.
+    int dropMode;
+    const char* query;
+    const char* reply;
+    const char* field;
+    // The reply as the message shows it.
+    const char* shown;
+};
+
+const BadReply kBadReplies[] = {
+    {1, "?dropnr", "-5", "dropNr", "-5"},
+    {2, "?dropnr", "-5", "dropNr", "-5"},
+    {1, "?dropnr", "99999999999", "dropNr", "99999999999"},
+    {1, "?dropnr", "abc", "dropNr", "abc"},
+    {1, "?dropnr", "0", "dropNr", "0"},
+    {1, "?dropnr", "12 drops", "dropNr", "12 drops"},
+    {1, "?timebase", "banana", "timeBase", "banana"},
+    {1, "?timebase", "0.5", "timeBase", "0.5"},
+    {1, "?operatingmode", "7", "operatingMode", "7"},
+    {1, "?dropmode", "3", "dropMode", "3"},
+    {1, "?keymode", "9", "keyMode", "9"},
+    {1, "?initsystem", "2", "initSystem", "2"},
+    {1, "?leadtime", "601", "leadTime", "601"},
+    {2, "?interval", "20", "interval", "20"},
+    {2, "?interval", "20 0", "interval", "20 0"},
+    {1, "?inittime", "\x01\x7f\"x\\", "initTime", "\\x01\\x7f\\\"x\\\\"},
+    {1, "?dropctr", "", "dropCounter", ""},
+};
+
+std::string message(const BadReply& bad) {
+    return std::string("COM9: the device answered ") + bad.field + " with \"" + bad.shown +
+           "\", which is no valid value";
+}
+
+} // namespace
+
+TEST(DeviceSessionTest, ReadingWithAnInvalidReplyEndsWithNoDeviceAndWritesNothing) {
+    for (const BadReply& bad : kBadReplies) {
+        SCOPED_TRACE(std::string(bad.query) + " answered " + bad.shown);
+        SimulatedDevice devices(inverse(bad.dropMode));
+        ASSERT_TRUE(devices.isReady());
+        devices.sim().setReply(bad.query, bad.reply);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("device.json"));
+
+        const CliRun show = runCli({"--port", "COM9", "show"});
+        EXPECT_EQ(show.exitCode, 2) << describe(show);
+        EXPECT_TRUE(show.err.contains(message(bad).c_str())) << describe(show);
+        EXPECT_TRUE(show.out.isEmpty()) << describe(show);
+
+        const CliRun exported = runCli({"--port", "COM9", "export", "-o", file});
+        EXPECT_EQ(exported.exitCode, 2) << describe(exported);
+        EXPECT_FALSE(QFile::exists(file));
+
+        const CliRun json = runCli({"--port", "COM9", "--json", "export"});
+        EXPECT_EQ(json.exitCode, 2) << describe(json);
+        const QJsonObject line = json.lineOf("COM9");
+        EXPECT_EQ(line["exit"].toInt(), 2) << describe(json);
+        EXPECT_EQ(line["field"].toString(), QString::fromLatin1(bad.field));
+        EXPECT_EQ(line["reply"].toString(), QString::fromLatin1(bad.shown));
+        EXPECT_FALSE(json.out.contains("nolvane-configuration")) << describe(json);
+    }
+}
+
+// Values that only look odd stay good: every amount at its bounds, a time base
+// as the device writes it, and a drop number that interval mode does not use.
+TEST(DeviceSessionTest, ValidRepliesAtTheirBoundsAreShown) {
+    const struct {
+        int dropMode;
+        const char* query;
+        const char* reply;
+    } cases[] = {
+        {1, "?dropnr", "6000"},     {1, "?dropnr", " 1\n"},       {1, "?leadtime", "0"},
+        {1, "?leadtime", "600"},    {1, "?timebase", "0.100000"}, {2, "?dropnr", "0"},
+        {2, "?interval", "6000 1"}, {1, "?keymode", "3"},         {1, "?inittime", "-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.query) + " answered " + c.reply);
+        SimulatedDevice devices(inverse(c.dropMode));
+        ASSERT_TRUE(devices.isReady());
+        devices.sim().setReply(c.query, c.reply);
+        const CliRun show = runCli({"--port", "COM9", "--json", "show"});
+        EXPECT_EQ(show.exitCode, 0) << describe(show);
+    }
+}
+
+// Garbage that comes only after the transfer: the read-back must report what
+// the device answered then, never a value from before the apply.
+TEST(DeviceSessionTest, ApplyReadBackWithAnInvalidReplyNamesFieldAndReply) {
+    const struct {
+        const char* query;
+        const char* reply;
+        const char* field;
+    } cases[] = {
+        {"?dropnr", "abc", "dropNr"},
+        {"?dropnr", "-5", "dropNr"},
+        {"?timebase", "banana", "timeBase"},
+        {"?operatingmode", "7", "operatingMode"},
+    };
+    QTemporaryDir dir;
+    const QString path =
+        writeFile(dir, "manual.json",
+                  manualDocument(R"("operatingMode": 1, "dropMode": 1, "dropNr": 44, "leadTime": 3,
+                          "timeBase": 0.1, "initSystem": 0)"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        // Slow answers leave the watcher below time to spoil the reply between
+        // the transfer and the read-back's query.
+        sim::Options options = inverse(1);
+        options.latencyMs = 100;
+        SimulatedDevice devices(options);
+        ASSERT_TRUE(devices.isReady());
+        devices.sim().setValue("dropnr", "25");
+        std::atomic<bool> done{false};
+        std::thread watcher([&] {
+            while (!done && !contains(devices.sim().commands(), "!dropnr 44")) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            devices.sim().setReply(c.query, c.reply);
+        });
+        const CliRun run = runCli({"--port", "COM9", "--json", "apply", path, "--save"});
+        done = true;
+        watcher.join();
+        EXPECT_EQ(run.exitCode, 2) << describe(run);
+        EXPECT_TRUE(run.err.contains(
+            (std::string("answered ") + c.field + " with \"" + c.reply + "\"").c_str()))
+            << describe(run);
+        EXPECT_FALSE(run.err.contains("found 25")) << describe(run);
+        EXPECT_EQ(run.lineOf("COM9")["field"].toString(), QString::fromLatin1(c.field));
+        ASSERT_TRUE(devices.sim().waitForIdle());
+        EXPECT_FALSE(contains(devices.sim().commands(), "!save"));
+    }
+}
+
+// A device that sends a byte now and then, each within the gap that ends a
+// line, but never ends its line, answers nothing: the command ends as with a
+// silent device, and says the same.
+TEST(DeviceSessionTest, TricklingDeviceIsADeviceThatDoesNotAnswer) {
+    for (const sim::Fault fault : {sim::Fault::Trickle, sim::Fault::Silent}) {
+        SCOPED_TRACE(std::string(sim::faultName(fault)));
+        SimulatedDevice devices(withFault(fault));
+        ASSERT_TRUE(devices.isReady());
+        const CliRun run = runCli({"--port", "COM9", "show"});
+        EXPECT_EQ(run.exitCode, 2) << describe(run);
+        EXPECT_TRUE(run.err.contains("COM9: no answer")) << describe(run);
+        EXPECT_TRUE(run.out.isEmpty()) << describe(run);
+    }
+}
