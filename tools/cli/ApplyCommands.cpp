@@ -1,6 +1,7 @@
 #include "CliText.h"
 #include "Commands.h"
 #include "ConfigurationText.h"
+#include "Interruption.h"
 #include "device/Protocol.h"
 #include "device/TransferPlan.h"
 #include "settings/ConfigurationDocument.h"
@@ -145,7 +146,22 @@ int applyTo(const CommandContext& context, DeviceSession& session,
         return static_cast<int>(kDone);
     }
 
-    device::runTransfer(session.link, plan, false);
+    const size_t settingsCount = plan.commands.size();
+    const auto stoppedAfter = [&](size_t sent) {
+        return interrupted(
+            context, target,
+            text(Text::InterruptedTransfer).arg(target.label).arg(sent).arg(settingsCount),
+            QJsonObject{{QStringLiteral("sent"), static_cast<qint64>(sent)},
+                        {QStringLiteral("settings"), static_cast<qint64>(settingsCount)},
+                        {QStringLiteral("saved"), false}});
+    };
+    // The settings go out one by one; an interruption stops them between two,
+    // and the device is left unsaved, so that switching it off undoes them.
+    const device::TransferOutcome sent =
+        device::runTransfer(session.link, plan, false, [] { return !interruptionRequested(); });
+    if (sent.stopped) {
+        return stoppedAfter(sent.sent);
+    }
     const DeviceSettings expected = afterTransfer(edit, present);
     const device::Configuration found =
         device::readConfiguration(session.link, session.configuration);
@@ -182,6 +198,9 @@ int applyTo(const CommandContext& context, DeviceSession& session,
         }
         return static_cast<int>(kNotTaken);
     }
+    if (interruptionRequested()) {
+        return stoppedAfter(settingsCount);
+    }
     if (invocation.save && !device::save(session.link)) {
         return fail(context, target, kNotTaken, text(Text::SaveUnanswered).arg(target.label));
     }
@@ -198,14 +217,14 @@ int runApply(CommandContext& context) {
     const QString path = context.invocation.documentFile;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        context.output.message(text(Text::DocumentNotRead).arg(path, file.errorString()));
-        return kInvalidDocument;
+        return context.output.error(kInvalidDocument,
+                                    text(Text::DocumentNotRead).arg(path, file.errorString()));
     }
     // The whole document is checked before any port is opened.
     const auto parsed = parseConfigurationDocument(file.readAll());
     if (const auto* error = std::get_if<DocumentError>(&parsed)) {
-        context.output.message(text(Text::DocumentInvalid).arg(path, describe(*error)));
-        return kInvalidDocument;
+        return context.output.error(kInvalidDocument,
+                                    text(Text::DocumentInvalid).arg(path, describe(*error)));
     }
     const ConfigurationDocument& document = std::get<ConfigurationDocument>(parsed);
     if (const int status = resolveTargets(context); status != kDone) {

@@ -39,9 +39,11 @@ constexpr Entry kTexts[] = {
      "  --trace FILE   record every byte sent and received, with timestamps\n"
      "  -h, --help     this text; COMMAND --help explains a command\n"
      "\n"
-     "Exit status: 0 done, 1 usage error, 2 port not opened, not a Nolvane or no\n"
-     "answer, 3 the device did not take the configuration, 4 invalid configuration\n"
-     "document (nothing sent). With several devices the worst of them.\n",
+     "Exit status: 0 done, 1 usage error or output not written, 2 port not opened,\n"
+     "not a Nolvane or no answer, 3 the device did not take the configuration,\n"
+     "4 invalid configuration document (nothing sent), 128+N ended by signal N\n"
+     "(Ctrl+C, SIGTERM, SIGHUP; each device says how far it got). With several\n"
+     "devices the worst of them.\n",
      "Aufruf: nolvane-cli [--port PORT]... [--all] [--json] [--trace DATEI] BEFEHL [ARGUMENTE]\n"
      "\n"
      "Konfiguriert Nolvane-Flüssigkeitsdosierer über ihre seriellen Schnittstellen.\n"
@@ -67,10 +69,11 @@ constexpr Entry kTexts[] = {
      "  --trace DATEI  jedes gesendete und empfangene Byte mit Zeitstempel aufzeichnen\n"
      "  -h, --help     dieser Text; BEFEHL --help erklärt einen Befehl\n"
      "\n"
-     "Rückgabewert: 0 erledigt, 1 Aufruffehler, 2 Schnittstelle nicht geöffnet, kein\n"
-     "Nolvane oder keine Antwort, 3 das Gerät hat die Konfiguration nicht übernommen,\n"
-     "4 ungültiges Konfigurationsdokument (nichts gesendet). Bei mehreren Geräten der\n"
-     "schlechteste.\n"},
+     "Rückgabewert: 0 erledigt, 1 Aufruffehler oder Ausgabe nicht geschrieben,\n"
+     "2 Schnittstelle nicht geöffnet, kein Nolvane oder keine Antwort, 3 das Gerät hat\n"
+     "die Konfiguration nicht übernommen, 4 ungültiges Konfigurationsdokument (nichts\n"
+     "gesendet), 128+N beendet durch Signal N (Strg+C, SIGTERM, SIGHUP; jedes Gerät\n"
+     "sagt, wie weit es kam). Bei mehreren Geräten der schlechteste.\n"},
     {Text::HelpPorts,
      "Usage: nolvane-cli ports [--json]\n"
      "\n"
@@ -98,14 +101,19 @@ constexpr Entry kTexts[] = {
      "Usage: nolvane-cli --port PORT export [-o FILE]\n"
      "\n"
      "Writes the configuration document of each device to FILE, or to standard\n"
-     "output without -o. FILE is replaced only once it is complete. With several\n"
-     "devices FILE must contain {port}, which becomes each device's port name.\n",
+     "output without -o. FILE is replaced only once it is complete; a FIFO or a\n"
+     "character device is written into instead, and any other kind of file is\n"
+     "refused. With several devices FILE must contain {port}, which becomes each\n"
+     "device's port name; two devices that would get the same file are refused\n"
+     "before anything is written.\n",
      "Aufruf: nolvane-cli --port PORT export [-o DATEI]\n"
      "\n"
      "Schreibt das Konfigurationsdokument jedes Geräts in DATEI, ohne -o auf die\n"
-     "Standardausgabe. DATEI wird erst ersetzt, wenn sie vollständig ist. Bei\n"
-     "mehreren Geräten muss DATEI {port} enthalten; daraus wird der Name der\n"
-     "Schnittstelle des Geräts.\n"},
+     "Standardausgabe. DATEI wird erst ersetzt, wenn sie vollständig ist; in ein FIFO\n"
+     "oder ein zeichenorientiertes Gerät wird stattdessen hineingeschrieben, jede\n"
+     "andere Art Datei wird abgelehnt. Bei mehreren Geräten muss DATEI {port}\n"
+     "enthalten; daraus wird der Name der Schnittstelle des Geräts. Zwei Geräte, die\n"
+     "dieselbe Datei bekämen, werden abgelehnt, bevor etwas geschrieben wird.\n"},
     {Text::HelpApply,
      "Usage: nolvane-cli --port PORT apply FILE [--save] [--dry-run] [--change-type]\n"
      "\n"
@@ -115,7 +123,9 @@ constexpr Entry kTexts[] = {
      "every value back and compares (exit 3 when the device did not take them).\n"
      "  --save         save on the device, only after the read-back matched\n"
      "  --dry-run      print the commands that would be sent, in order; send none\n"
-     "  --change-type  allow the document to change the device type\n",
+     "  --change-type  allow the document to change the device type\n"
+     "As the window's Send, zeroes the drop counter after the settings\n"
+     "(\"\\r!dropctr 0\\r\"), also while the device is dispensing.\n",
      "Aufruf: nolvane-cli --port PORT apply DATEI [--save] [--dry-run] [--change-type]\n"
      "\n"
      "Liest und prüft zuerst das ganze Dokument; ein ungültiges wird abgelehnt\n"
@@ -126,7 +136,9 @@ constexpr Entry kTexts[] = {
      "  --save         auf dem Gerät speichern, erst wenn das Zurücklesen stimmte\n"
      "  --dry-run      die Befehle, die gesendet würden, der Reihe nach ausgeben;\n"
      "                 keinen senden\n"
-     "  --change-type  dem Dokument erlauben, den Gerätetyp zu ändern\n"},
+     "  --change-type  dem Dokument erlauben, den Gerätetyp zu ändern\n"
+     "Wie Senden im Fenster wird nach den Einstellungen der Tropfenzähler auf null\n"
+     "gesetzt (\"\\r!dropctr 0\\r\"), auch während das Gerät dosiert.\n"},
     {Text::HelpSet,
      "Usage: nolvane-cli --port PORT set KEY=VALUE... [--save] [--dry-run] [--change-type]\n"
      "\n"
@@ -134,7 +146,9 @@ constexpr Entry kTexts[] = {
      "named as in the configuration document, for example: set dropNr=44 leadTime=3\n"
      "A changed lead time or dispensing duration keeps the idling time.\n"
      "Keys: operatingMode dropMode dropNr leadTime intervalDispense idleTime interval\n"
-     "timeBase initSystem initTime keyMode\n",
+     "timeBase initSystem initTime keyMode\n"
+     "As the window's Send, zeroes the drop counter after the settings\n"
+     "(\"\\r!dropctr 0\\r\"), also while the device is dispensing.\n",
      "Aufruf: nolvane-cli --port PORT set SCHLÜSSEL=WERT... [--save] [--dry-run] "
      "[--change-type]\n"
      "\n"
@@ -143,7 +157,9 @@ constexpr Entry kTexts[] = {
      "set dropNr=44 leadTime=3\n"
      "Eine geänderte Vorlaufzeit oder Abgabedauer behält die Leerlaufzeit.\n"
      "Schlüssel: operatingMode dropMode dropNr leadTime intervalDispense idleTime\n"
-     "interval timeBase initSystem initTime keyMode\n"},
+     "interval timeBase initSystem initTime keyMode\n"
+     "Wie Senden im Fenster wird nach den Einstellungen der Tropfenzähler auf null\n"
+     "gesetzt (\"\\r!dropctr 0\\r\"), auch während das Gerät dosiert.\n"},
     {Text::HelpSave,
      "Usage: nolvane-cli --port PORT save\n"
      "\n"
@@ -324,6 +340,20 @@ constexpr Entry kTexts[] = {
     {Text::SensorOverdriven, "Drop sensor is overdriven", "Tropfsensor ist übersteuert"},
     {Text::NoDropSensor, "No drop sensor connected", "Kein Tropfsensor angeschlossen"},
     {Text::Unknown, "unknown (%1)", "unbekannt (%1)"},
+    {Text::StdoutNotWritten, "standard output not written: %1",
+     "Standardausgabe nicht geschrieben: %1"},
+    {Text::TraceNotWritten, "--trace %1: not written from here on: %2",
+     "--trace %1: ab hier nicht geschrieben: %2"},
+    {Text::ExportSameFile, "%1 and %2 would both be written to %3; nothing written",
+     "%1 und %2 würden beide nach %3 geschrieben; nichts geschrieben"},
+    {Text::Interrupted, "%1: interrupted; nothing changed", "%1: unterbrochen; nichts geändert"},
+    {Text::InterruptedTransfer, "%1: interrupted after %2 of %3 settings; not saved",
+     "%1: unterbrochen nach %2 von %3 Einstellungen; nicht gespeichert"},
+    {Text::InterruptedFactoryReset,
+     "%1: interrupted after the factory settings were requested; not read back",
+     "%1: unterbrochen, nachdem die Werkseinstellungen angefordert waren; nicht zurückgelesen"},
+    {Text::InterruptedBeforeDevices, "interrupted before any device was reached",
+     "unterbrochen, bevor ein Gerät erreicht wurde"},
 };
 
 // The table lists every text once, in the order of its enumeration.

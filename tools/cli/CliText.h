@@ -104,6 +104,14 @@ enum class Text {
     SensorOverdriven,
     NoDropSensor,
     Unknown,
+    // Output, files and interruption.
+    StdoutNotWritten,
+    TraceNotWritten,
+    ExportSameFile,
+    Interrupted,
+    InterruptedTransfer,
+    InterruptedFactoryReset,
+    InterruptedBeforeDevices,
     Count
 };
 

@@ -1,7 +1,9 @@
 #include "DeviceSession.h"
 
 #include "CliText.h"
+#include "Interruption.h"
 #include "PortSurvey.h"
+#include "device/PrintableText.h"
 
 #include <QFileInfo>
 
@@ -42,6 +44,18 @@ void report(const CommandContext& context, const Target& target, int status, con
     context.output.result(line, object);
 }
 
+int interrupted(const CommandContext& context, const Target& target, const QString& line,
+                QJsonObject object) {
+    const int status = interruptionStatus();
+    context.output.message(line);
+    if (context.output.json()) {
+        object.insert(QStringLiteral("result"), QStringLiteral("interrupted"));
+        object.insert(QStringLiteral("message"), line);
+        report(context, target, status, QString(), object);
+    }
+    return status;
+}
+
 int connectDevice(DeviceSession& session, const CommandContext& context) {
     const Target& target = session.target;
     session.link.trace = context.trace;
@@ -49,6 +63,9 @@ int connectDevice(DeviceSession& session, const CommandContext& context) {
     const PortTargetParse parsed = parsePortTarget(target.path);
     const PortTarget port =
         parsed.target.value_or(PortTarget{PortTarget::Kind::LocalPath, target.path, QString(), 0});
+    if (interruptionRequested()) {
+        return interrupted(context, target, text(Text::Interrupted).arg(target.label));
+    }
     bool opened = false;
     for (int attempt = 0; attempt < kOpenAttempts && !opened; ++attempt) {
         opened = serialOpenTarget(session.link, port);
@@ -70,10 +87,12 @@ int connectDevice(DeviceSession& session, const CommandContext& context) {
         return fail(context, target, kNoDevice, text(Text::NoAnswer).arg(target.label));
     }
     if (!session.identification.isNolvane) {
-        return fail(
-            context, target, kNoDevice,
-            text(Text::NotNolvane)
-                .arg(target.label, QString::fromStdString(session.identification.versionLine)));
+        return fail(context, target, kNoDevice,
+                    text(Text::NotNolvane)
+                        .arg(target.label, printableText(session.identification.versionLine)));
+    }
+    if (interruptionRequested()) {
+        return interrupted(context, target, text(Text::Interrupted).arg(target.label));
     }
     return kDone;
 }
@@ -89,10 +108,18 @@ int connectAndRead(DeviceSession& session, const CommandContext& context) {
                         .arg(session.target.label)
                         .arg(session.configuration.unanswered));
     }
+    if (interruptionRequested()) {
+        return interrupted(context, session.target,
+                           text(Text::Interrupted).arg(session.target.label));
+    }
     return kDone;
 }
 
 int forEachDevice(const CommandContext& context, const std::function<int(const Target&)>& work) {
+    if (interruptionRequested()) {
+        return context.output.error(interruptionStatus(), text(Text::InterruptedBeforeDevices),
+                                    "interrupted");
+    }
     std::vector<int> statuses(context.targets.size(), kDone);
     // QThreads without an event loop: the port's blocking waits need no loop,
     // but its notifiers want a thread that Qt started.
@@ -127,8 +154,7 @@ int resolveTargets(CommandContext& context) {
         }
     }
     if (context.targets.empty()) {
-        context.output.message(text(Text::NoNolvaneFound));
-        return kNoDevice;
+        return context.output.error(kNoDevice, text(Text::NoNolvaneFound));
     }
     return kDone;
 }

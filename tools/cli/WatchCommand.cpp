@@ -90,7 +90,7 @@ int watchDevice(const CommandContext& context, const Target& target) {
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
                 nextPoll - std::chrono::steady_clock::now());
             if (waitForInterruption(static_cast<int>(std::max<int64_t>(wait.count(), 0)))) {
-                break;
+                return interrupted(context, target, text(Text::Interrupted).arg(target.label));
             }
         }
         const device::StatusReplies replies =
@@ -122,7 +122,6 @@ int watchDevice(const CommandContext& context, const Target& target) {
 } // namespace
 
 int runWatch(CommandContext& context) {
-    catchInterruption();
     if (const int status = resolveTargets(context); status != kDone) {
         return status;
     }
