@@ -34,12 +34,19 @@ QString exportPath(const QString& pattern, const Target& target) {
                         target.label.mid(target.label.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
+// Links followed no further than the kernel follows them.
+constexpr int kLinkLimit = 40;
+
 // What decides whether two paths are one file: the file's own canonical path
-// when it exists, else its folder's with its name.
+// when it exists, else, with a link followed to where it points (a new file
+// is written there), the folder's canonical path with the name.
 QString fileIdentity(const QString& path) {
-    const QFileInfo info(path);
+    QFileInfo info(path);
     if (info.exists()) {
         return info.canonicalFilePath();
+    }
+    for (int link = 0; link < kLinkLimit && info.isSymLink(); ++link) {
+        info = QFileInfo(info.symLinkTarget());
     }
     const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
     return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
