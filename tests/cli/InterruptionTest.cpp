@@ -40,15 +40,16 @@ Moment received(const std::string& command) {
         [command](const std::vector<std::string>& commands) { return contains(commands, command); };
 }
 
-// The lock file QSerialPort keeps for a port while it is open, by its name.
+// The lock file QSerialPort keeps for a port while it is open, named after
+// the port's whole path.
 QString lockFileOf(const QString& portPath) {
-    return QStringLiteral("/run/lock/LCK..") + portPath.mid(portPath.lastIndexOf('/') + 1);
+    return QStringLiteral("/run/lock/LCK..") + QString(portPath).replace('/', '_');
 }
 
 // The program started, signalled once the device has seen `moment`, and run
 // to its end.
 CliRun interruptAt(const QStringList& arguments, sim::Simulator& device, const Moment& moment,
-                   int signal, qint64& pid) {
+                   int signal) {
     QProcess process;
     process.start(cliPath(), arguments);
     CliRun run;
@@ -56,7 +57,7 @@ CliRun interruptAt(const QStringList& arguments, sim::Simulator& device, const M
         ADD_FAILURE() << "nolvane-cli did not start";
         return run;
     }
-    pid = process.processId();
+    const qint64 pid = process.processId();
     const QDeadlineTimer deadline(kCliRunLimitMs);
     while (!moment(device.commands()) && process.state() == QProcess::Running &&
            !deadline.hasExpired()) {
@@ -75,13 +76,10 @@ CliRun interruptAt(const QStringList& arguments, sim::Simulator& device, const M
     return run;
 }
 
-// Whether the port is free again: no lock file of the ended program, and
-// another run can open it.
-void expectPortFree(const SimulatedDevice& devices, qint64 pid) {
-    QFile lock(lockFileOf(devices.portPath()));
-    if (lock.open(QIODevice::ReadOnly)) {
-        EXPECT_NE(lock.readLine().trimmed().toLongLong(), pid) << "lock file left behind";
-    }
+// Whether the port is free again: its lock file gone with the program that
+// held it, and another run can open it.
+void expectPortFree(const SimulatedDevice& devices) {
+    EXPECT_FALSE(QFile::exists(lockFileOf(devices.portPath())));
     const CliRun again = runCli({"--port", "COM9", "show"});
     EXPECT_EQ(again.exitCode, 0) << describe(again);
 }
@@ -117,8 +115,7 @@ TEST(InterruptionTest, ApplyAndSetEndCleanlyAndSayHowFarTheyGot) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString() + " " + std::to_string(c.signal));
         devices.sim().clearReceived();
-        qint64 pid = 0;
-        const CliRun run = interruptAt(c.arguments, devices.sim(), c.moment, c.signal, pid);
+        const CliRun run = interruptAt(c.arguments, devices.sim(), c.moment, c.signal);
         EXPECT_EQ(run.exitCode, 128 + c.signal) << describe(run);
         ASSERT_TRUE(devices.sim().waitForIdle());
         const std::vector<std::string> commands = devices.sim().commands();
@@ -146,7 +143,7 @@ TEST(InterruptionTest, ApplyAndSetEndCleanlyAndSayHowFarTheyGot) {
         } else {
             EXPECT_TRUE(run.out.isEmpty()) << describe(run);
         }
-        expectPortFree(devices, pid);
+        expectPortFree(devices);
     }
 }
 
@@ -184,12 +181,11 @@ TEST(InterruptionTest, EveryCommandEndsCleanly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         devices.sim().clearReceived();
-        qint64 pid = 0;
-        const CliRun run = interruptAt(c.arguments, devices.sim(), c.moment, c.signal, pid);
+        const CliRun run = interruptAt(c.arguments, devices.sim(), c.moment, c.signal);
         EXPECT_EQ(run.exitCode, 128 + c.signal) << describe(run);
         EXPECT_TRUE(run.err.contains(c.said)) << describe(run);
         EXPECT_FALSE(QFile::exists(dir.filePath("out.json")));
-        expectPortFree(devices, pid);
+        expectPortFree(devices);
     }
 }
 
