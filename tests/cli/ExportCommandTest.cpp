@@ -1,5 +1,6 @@
 #include "clisupport/CliProcess.h"
 #include "settings/ConfigurationDocument.h"
+#include "support/PseudoTerminal.h"
 #include "support/SimulatedDevice.h"
 
 #include <QDeadlineTimer>
@@ -57,6 +58,23 @@ bool isDocument(const QByteArray& text) {
     return std::holds_alternative<ConfigurationDocument>(parseConfigurationDocument(text));
 }
 
+// A character device gets the document as it is, like a FIFO's reader. A
+// pseudo-terminal stands in for the system's devices: a tool that replaced
+// the file at the path would replace /dev/null itself when run as root.
+TEST(ExportCommandTest, ACharacterDeviceGetsTheDocumentAndStays) {
+    SimulatedDevice devices(inverse(2));
+    ASSERT_TRUE(devices.isReady());
+    PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.isValid());
+    const CliRun run = runCli({"--port", "COM9", "export", "-o", terminal.devicePath()});
+    EXPECT_EQ(run.exitCode, 0) << describe(run);
+    EXPECT_TRUE(run.out.contains("written to " + terminal.devicePath().toUtf8())) << describe(run);
+    // The terminal's output processing may end lines with "\r\n".
+    const QByteArray received = terminal.receive(1 << 16, 500);
+    EXPECT_TRUE(isDocument(received)) << received.toStdString();
+    EXPECT_EQ(kindOf(terminal.devicePath()), S_IFCHR);
+}
+
 TEST(ExportCommandTest, AFifoGetsTheDocumentAndStays) {
     SimulatedDevice devices(inverse(2));
     ASSERT_TRUE(devices.isReady());
@@ -78,7 +96,7 @@ TEST(ExportCommandTest, AFifoGetsTheDocumentAndStays) {
 
 // Files the document cannot go into: each is refused with exit 1, stays what
 // it was, and nothing else appears beside it.
-TEST(ExportCommandTest, WhatIsNotARegularFileIsWrittenIntoOrRefusedNeverReplaced) {
+TEST(ExportCommandTest, OtherFilesAreRefusedNeverReplaced) {
     SimulatedDevice devices(inverse(1));
     ASSERT_TRUE(devices.isReady());
     QTemporaryDir dir;
@@ -105,9 +123,6 @@ TEST(ExportCommandTest, WhatIsNotARegularFileIsWrittenIntoOrRefusedNeverReplaced
     const Case cases[] = {
         {socketPath, S_IFSOCK, 1, "neither a regular file, a FIFO nor a character device"},
         {folder, S_IFDIR, 1, "neither a regular file, a FIFO nor a character device"},
-        // Written into: a device that takes everything, one that takes nothing.
-        {QStringLiteral("/dev/null"), S_IFCHR, 0, "written to /dev/null"},
-        {QStringLiteral("/dev/full"), S_IFCHR, 1, "No space left on device"},
         // Waited for a bounded time, then refused.
         {lonelyFifo, S_IFIFO, 1, "no program reads from the FIFO"},
     };

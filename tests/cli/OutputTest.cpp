@@ -47,7 +47,8 @@ TEST(OutputTest, AStandardOutputThatTakesNothingIsAFailure) {
         {"ports"},
         {"--port", "COM9", "apply", document},
         {"--port", "COM9", "set", "dropNr=13"},
-        {"--port", "COM9", "watch", "--count", "1"},
+        // Without a count, watch would poll for ever into nothing.
+        {"--port", "COM9", "watch"},
         {"--help"},
     };
     for (const QStringList& arguments : cases) {

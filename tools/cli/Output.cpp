@@ -43,6 +43,11 @@ bool Output::finish() {
     return !failed_;
 }
 
+bool Output::failed() {
+    const std::lock_guard lock(mutex_);
+    return failed_;
+}
+
 void Output::writeLocked(const QByteArray& bytes) {
     // After a failure nothing more is written: the output is incomplete
     // anyway, and a reader should not take what follows for the whole.

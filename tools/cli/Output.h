@@ -33,6 +33,9 @@ public:
     // output failed (a full disk, a closed pipe); the first failure has then
     // been said on standard error.
     bool finish();
+    // Whether a write to standard output has failed; a command that would
+    // go on writing (watch) ends then.
+    bool failed();
 
 private:
     // Writes to standard output; the caller holds mutex_.

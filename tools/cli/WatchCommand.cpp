@@ -114,6 +114,11 @@ int watchDevice(const CommandContext& context, const Target& target) {
         if (shown != state) {
             context.output.result(watchLine(target, state), watchObject(target, state));
             shown = state;
+            // Nobody reads any more (a full disk, a closed pipe): polling on
+            // would only keep the port.
+            if (context.output.failed()) {
+                return static_cast<int>(kOutputFailed);
+            }
         }
     }
     return static_cast<int>(kDone);
