@@ -46,11 +46,14 @@ QString lockFileOf(const QString& portPath) {
     return QStringLiteral("/run/lock/LCK..") + QString(portPath).replace('/', '_');
 }
 
-// The program started, signalled once the device has seen `moment`, and run
-// to its end.
+// The program started (with SIGHUP ignored, as nohup starts it, when asked),
+// signalled once the device has seen `moment`, and run to its end.
 CliRun interruptAt(const QStringList& arguments, sim::Simulator& device, const Moment& moment,
-                   int signal) {
+                   int signal, bool hangUpIgnored = false) {
     QProcess process;
+    if (hangUpIgnored) {
+        process.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
+    }
     process.start(cliPath(), arguments);
     CliRun run;
     if (!process.waitForStarted(kCliRunLimitMs)) {
@@ -187,6 +190,20 @@ TEST(InterruptionTest, EveryCommandEndsCleanly) {
         EXPECT_FALSE(QFile::exists(dir.filePath("out.json")));
         expectPortFree(devices);
     }
+}
+
+// Started under nohup, the program is not ended by a hang-up: it goes on to
+// save, as a run that nobody watches should.
+TEST(InterruptionTest, AHangUpIgnoredAtStartStaysIgnored) {
+    SimulatedDevice devices(inverse(1));
+    ASSERT_TRUE(devices.isReady());
+    slowDown(devices.sim());
+    const CliRun run = interruptAt({"--port", "COM9", "set", "dropNr=46", "--save"}, devices.sim(),
+                                   received("?dropnr"), SIGHUP, true);
+    EXPECT_EQ(run.exitCode, 0) << describe(run);
+    EXPECT_TRUE(run.out.contains("COM9: configuration applied and saved")) << describe(run);
+    ASSERT_TRUE(devices.sim().waitForIdle());
+    EXPECT_EQ(devices.sim().state().saved.dropNr, 46);
 }
 
 } // namespace
