@@ -118,12 +118,13 @@ TEST(InterruptionTest, ApplyAndSetEndCleanlyAndSayHowFarTheyGot) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString() + " " + std::to_string(c.signal));
         devices.sim().clearReceived();
+        const sim::DeviceConfig savedBefore = devices.sim().state().saved;
         const CliRun run = interruptAt(c.arguments, devices.sim(), c.moment, c.signal);
         EXPECT_EQ(run.exitCode, 128 + c.signal) << describe(run);
         ASSERT_TRUE(devices.sim().waitForIdle());
         const std::vector<std::string> commands = devices.sim().commands();
         EXPECT_FALSE(contains(commands, "!save")) << describe(run);
-        EXPECT_EQ(devices.sim().state().saved, sim::State().saved);
+        EXPECT_EQ(devices.sim().state().saved, savedBefore);
         if (!c.sent) {
             EXPECT_TRUE(allQueries(commands)) << describe(run);
             EXPECT_TRUE(run.err.contains("COM9: interrupted; nothing changed")) << describe(run);
