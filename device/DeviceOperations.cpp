@@ -175,11 +175,23 @@ const Configuration::FieldReply* firstInvalidReply(const Configuration& configur
     return nullptr;
 }
 
-TransferOutcome runTransfer(SerialLink& link, const TransferPlan& plan, bool save) {
-    for (const std::string& command : plan.commands) {
-        protocol::send(link, command.c_str());
-    }
+TransferOutcome runTransfer(SerialLink& link, const TransferPlan& plan, bool save,
+                            const std::function<bool()>& keepGoing) {
     TransferOutcome outcome;
+    const auto stopping = [&keepGoing, &outcome] {
+        outcome.stopped = keepGoing && !keepGoing();
+        return outcome.stopped;
+    };
+    for (const std::string& command : plan.commands) {
+        if (stopping()) {
+            return outcome;
+        }
+        protocol::send(link, command.c_str());
+        ++outcome.sent;
+    }
+    if (stopping()) {
+        return outcome;
+    }
     protocol::send(link, protocol::kClearDropCounter);
     LongBuffer buffer = {};
     if (ask(link, buffer, protocol::kQueryDropCounter)) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -72,13 +73,28 @@ void SerialTrace::record(const QString& port, Direction direction, const char* d
     line += quoted(data, length);
     line += '\n';
     const std::lock_guard lock(mutex_);
-    if (!file_.isOpen()) {
+    if (!file_.isOpen() || failed_) {
         return;
     }
-    file_.write(line);
     // Flushed line by line, so that the trace of a program that is killed or
     // hangs still holds its last exchange.
-    file_.flush();
+    if (file_.write(line) == line.size() && file_.flush()) {
+        return;
+    }
+    failed_ = true;
+    if (reportFailure_) {
+        reportFailure_(file_.errorString());
+    }
+}
+
+void SerialTrace::onWriteFailed(std::function<void(const QString& reason)> report) {
+    const std::lock_guard lock(mutex_);
+    reportFailure_ = std::move(report);
+}
+
+bool SerialTrace::failed() const {
+    const std::lock_guard lock(mutex_);
+    return failed_;
 }
 
 std::unique_ptr<SerialTrace> SerialTrace::fromEnvironment() {

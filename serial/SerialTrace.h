@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -23,12 +24,21 @@ public:
 
     void record(const QString& port, Direction direction, const char* data, qint64 length);
 
+    // Called once, at the first line that cannot be written (a full disk, a
+    // device that refuses writes), with the reason; nothing is recorded after
+    // that. Set it before the trace is shared between threads.
+    void onWriteFailed(std::function<void(const QString& reason)> report);
+    // Whether a line could not be written.
+    bool failed() const;
+
     // The trace named by the environment variable NOLVANE_TRACE; nothing when
     // the variable is unset or empty, or when the file cannot be written
     // (said on standard error).
     static std::unique_ptr<SerialTrace> fromEnvironment();
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     QFile file_;
+    bool failed_ = false;
+    std::function<void(const QString&)> reportFailure_;
 };

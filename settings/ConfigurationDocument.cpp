@@ -2,6 +2,8 @@
 
 #include "settings/JsonText.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -9,8 +11,16 @@
 #include <QLatin1StringView>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <iterator>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -223,6 +233,122 @@ QByteArray settingsValueText(SettingsKey key, const DeviceSettings& settings) {
     return "null";
 }
 
+// The document's text, indented for people or on one line for programs; both
+// hold the same keys in the same order with the same numbers.
+QByteArray documentText(const DeviceInfo& device, const DeviceSettings& settings, bool indented) {
+    const QByteArray colon = indented ? ": " : ":";
+    const auto lineAt = [indented](int depth) {
+        return indented ? '\n' + QByteArray(2 * depth, ' ') : QByteArray();
+    };
+    const auto member = [&](int depth, const char* key) {
+        return lineAt(depth) + '"' + key + '"' + colon;
+    };
+    QByteArray out = "{";
+    out += member(1, "format") + jsonString(QLatin1StringView(kConfigurationFormat)) + ',';
+    out += member(1, "formatVersion") + QByteArray::number(kConfigurationFormatVersion) + ',';
+    out += member(1, "device") + '{';
+    out += member(2, "port") + jsonString(device.port) + ',';
+    out += member(2, "firmware") + jsonString(device.firmware);
+    out += lineAt(1) + "},";
+    out += member(1, "settings") + '{';
+    for (size_t i = 0; i < kSettingsKeyCount; ++i) {
+        const SettingsKey key = kSettingsKeys[i];
+        out +=
+            lineAt(2) + jsonString(settingsKeyName(key)) + colon + settingsValueText(key, settings);
+        if (i + 1 < kSettingsKeyCount) {
+            out += ',';
+        }
+    }
+    out += lineAt(1) + '}';
+    out += lineAt(0) + "}\n";
+    return out;
+}
+
+// How long a FIFO may go without a reader, or a reader or device without
+// taking the document, before the write gives up.
+constexpr int kStreamWaitMs = 10000;
+constexpr int kReaderPollMs = 50;
+
+// Writes everything to fd, which is non-blocking, waiting at most until
+// deadline for room. Empty, or why it failed.
+QString writeAll(int fd, const QByteArray& bytes, const QDeadlineTimer& deadline) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written =
+            ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (written > 0) {
+            done += written;
+            continue;
+        }
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0 && errno != EAGAIN) {
+            return QString::fromLocal8Bit(std::strerror(errno));
+        }
+        pollfd entry{fd, POLLOUT, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(deadline.remainingTime()));
+        if (ready == 0 || deadline.hasExpired()) {
+            return QStringLiteral("the document was not taken within %1 s")
+                .arg(kStreamWaitMs / 1000);
+        }
+    }
+    return QString();
+}
+
+// Writes into an existing FIFO or character device without creating,
+// truncating, renaming or deleting anything. SIGPIPE, which a FIFO whose
+// reader left would raise, is held back on this thread so that the write
+// fails with EPIPE instead of ending the program.
+std::optional<QString> writeIntoStream(const QString& path, mode_t kind, const QByteArray& json) {
+    const QByteArray name = QFile::encodeName(path);
+    const QDeadlineTimer deadline(kStreamWaitMs);
+    int fd = -1;
+    // Opened non-blocking: a FIFO without a reader would block the open for
+    // ever, so a reader is waited for a bounded time instead.
+    while ((fd = ::open(name.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK)) < 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != ENXIO) {
+            return QStringLiteral("cannot write %1: %2")
+                .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        if (deadline.hasExpired()) {
+            return QStringLiteral("cannot write %1: no program reads from the FIFO").arg(path);
+        }
+        ::poll(nullptr, 0, kReaderPollMs);
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || (opened.st_mode & S_IFMT) != kind) {
+        ::close(fd);
+        return QStringLiteral("cannot write %1: it was replaced while it was opened").arg(path);
+    }
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    QString error = writeAll(fd, json, deadline);
+    if (::close(fd) != 0 && error.isEmpty()) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    // A SIGPIPE raised by this write is taken here, so that it does not
+    // arrive once the mask is restored; one that was already pending before
+    // stays pending.
+    sigset_t pending;
+    sigpending(&pending);
+    if (!sigismember(&previous, SIGPIPE) && sigismember(&pending, SIGPIPE)) {
+        const timespec noWait{0, 0};
+        sigtimedwait(&pipeSignal, nullptr, &noWait);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (!error.isEmpty()) {
+        return QStringLiteral("cannot write %1: %2").arg(path, error);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::variant<ConfigurationDocument, DocumentError>
@@ -266,26 +392,30 @@ parseConfigurationDocument(const QByteArray& json) {
 }
 
 QByteArray configurationDocumentJson(const DeviceInfo& device, const DeviceSettings& settings) {
-    QByteArray out = "{\n";
-    out += "  \"format\": " + jsonString(QLatin1StringView(kConfigurationFormat)) + ",\n";
-    out += "  \"formatVersion\": " + QByteArray::number(kConfigurationFormatVersion) + ",\n";
-    out += "  \"device\": {\n";
-    out += "    \"port\": " + jsonString(device.port) + ",\n";
-    out += "    \"firmware\": " + jsonString(device.firmware) + "\n";
-    out += "  },\n";
-    out += "  \"settings\": {\n";
-    for (size_t i = 0; i < kSettingsKeyCount; ++i) {
-        const SettingsKey key = kSettingsKeys[i];
-        out += "    " + jsonString(settingsKeyName(key)) + ": " + settingsValueText(key, settings);
-        out += i + 1 < kSettingsKeyCount ? ",\n" : "\n";
-    }
-    out += "  }\n";
-    out += "}\n";
-    return out;
+    return documentText(device, settings, true);
+}
+
+QByteArray configurationDocumentLine(const DeviceInfo& device, const DeviceSettings& settings) {
+    return documentText(device, settings, false);
 }
 
 std::optional<QString> writeConfigurationDocument(const QString& path, const DeviceInfo& device,
                                                   const DeviceSettings& settings) {
+    const QByteArray json = configurationDocumentJson(device, settings);
+    // What is at the path decides how it is written. A new path or a regular
+    // file is replaced atomically. A FIFO or a character device is written
+    // into, as a shell's redirection would: replacing it would delete a
+    // reader's pipe or a system device. Anything else is refused. A symbolic
+    // link counts as what it points to, as it does for the save file.
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        if (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode)) {
+            return writeIntoStream(path, status.st_mode & S_IFMT, json);
+        }
+        return QStringLiteral("cannot write %1: it is neither a regular file, a FIFO nor a "
+                              "character device")
+            .arg(path);
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
@@ -294,7 +424,6 @@ std::optional<QString> writeConfigurationDocument(const QString& path, const Dev
     // part way (a full disk, a file size limit) and would put the truncated
     // document in place. Without a commit the save file removes its
     // temporary file when it goes out of scope.
-    const QByteArray json = configurationDocumentJson(device, settings);
     if (file.write(json) != json.size() || !file.flush()) {
         return QStringLiteral("cannot write %1: the document could not be written completely")
             .arg(path);

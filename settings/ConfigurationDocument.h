@@ -72,9 +72,15 @@ parseConfigurationDocument(const QByteArray& json);
 // above, ending with a line break. Every field of the record is written, and
 // idleTime as derived from it; a time base of 1.0 or 0.1 is written so.
 QByteArray configurationDocumentJson(const DeviceInfo& device, const DeviceSettings& settings);
+// The same document on one line, without spaces, ending with a line break:
+// the same keys in the same order and the same numbers.
+QByteArray configurationDocumentLine(const DeviceInfo& device, const DeviceSettings& settings);
 
-// Writes the document to path through a temporary file that replaces the
-// file only once complete, so a failed write leaves any earlier file as it
-// was. Returns why the write failed, or nothing.
+// Writes the document to path. A new path or a regular file is written
+// through a temporary file that replaces the file only once complete, so a
+// failed write leaves any earlier file as it was. An existing FIFO or
+// character device is written into as it is and never replaced, waiting a
+// bounded time for a FIFO's reader; any other kind of file is refused.
+// Returns why the write failed, or nothing.
 std::optional<QString> writeConfigurationDocument(const QString& path, const DeviceInfo& device,
                                                   const DeviceSettings& settings);

@@ -26,6 +26,10 @@ QJsonObject CliRun::lineOf(const char* port) const {
     return {};
 }
 
+QString cliPath() {
+    return QStringLiteral(NOLVANE_CLI_PATH);
+}
+
 CliRun runCli(const QStringList& arguments, const QProcessEnvironment& environment) {
     QProcess process;
     process.setProcessEnvironment(environment);

@@ -30,6 +30,10 @@ struct CliRun {
     QJsonObject lineOf(const char* port) const;
 };
 
+// The executable under test, for a test that starts it itself (to signal it,
+// or to give it another standard output).
+QString cliPath();
+
 CliRun runCli(const QStringList& arguments,
               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 

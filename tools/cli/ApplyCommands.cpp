@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "ConfigurationText.h"
 #include "DocumentFile.h"
+#include "Interruption.h"
 #include "device/ConfigurationDifference.h"
 #include "device/Protocol.h"
 #include "device/TransferPlan.h"
@@ -137,7 +138,22 @@ int applyTo(const CommandContext& context, DeviceSession& session,
         return static_cast<int>(kDone);
     }
 
-    device::runTransfer(session.link, plan, false);
+    const size_t settingsCount = plan.commands.size();
+    const auto stoppedAfter = [&](size_t sent) {
+        return interrupted(
+            context, target,
+            text(Text::InterruptedTransfer).arg(target.label).arg(sent).arg(settingsCount),
+            QJsonObject{{QStringLiteral("sent"), static_cast<qint64>(sent)},
+                        {QStringLiteral("settings"), static_cast<qint64>(settingsCount)},
+                        {QStringLiteral("saved"), false}});
+    };
+    // The settings go out one by one; an interruption stops them between two,
+    // and the device is left unsaved, so that switching it off undoes them.
+    const device::TransferOutcome sent =
+        device::runTransfer(session.link, plan, false, [] { return !interruptionRequested(); });
+    if (sent.stopped) {
+        return stoppedAfter(sent.sent);
+    }
     // Read afresh: a value left from before the transfer would stand in for
     // a reply that gave none and make a transfer that failed look taken.
     const device::Configuration found = device::readConfiguration(session.link);
@@ -171,6 +187,9 @@ int applyTo(const CommandContext& context, DeviceSession& session,
                                {QStringLiteral("differences"), differences}});
         }
         return static_cast<int>(kNotTaken);
+    }
+    if (interruptionRequested()) {
+        return stoppedAfter(settingsCount);
     }
     if (invocation.save && !device::save(session.link)) {
         return fail(context, target, kNotTaken, text(Text::SaveUnanswered).arg(target.label));

@@ -318,3 +318,17 @@ parseArguments(const QStringList& arguments) {
     }
     return invocation;
 }
+
+bool asksForJson(const QStringList& arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--json")) {
+            return true;
+        }
+        // A value of its own is skipped: "--trace --json" names a file.
+        if (takesValue(argument)) {
+            ++i;
+        }
+    }
+    return false;
+}

@@ -74,6 +74,10 @@ struct UsageError {
 std::variant<Invocation, HelpRequest, VersionRequest, UsageError>
 parseArguments(const QStringList& arguments);
 
+// Whether the arguments ask for --json, read as parseArguments reads them so
+// far as they can be read, so that even a usage error can answer in JSON.
+bool asksForJson(const QStringList& arguments);
+
 // The port named "COM1" to "COM40" (any case; the target the ports file maps
 // it to, else its device in the table), a network port
 // ("tcp://HOST:PORT", "rfc2217://HOST:PORT"), or a device path (anything

@@ -12,70 +12,81 @@ struct Entry {
     const char* german;
 };
 
-constexpr Entry kTexts[] = {
-    {Text::HelpMain,
-     "Usage: nolvane-cli [--port PORT]... [--all] [--json] [--trace FILE] COMMAND [ARGS]\n"
-     "\n"
-     "Configures Nolvane liquid dispensers over their serial ports.\n"
-     "\n"
-     "Commands:\n"
-     "  ports              list the serial ports and what answers on each\n"
-     "  show               print a device's configuration\n"
-     "  export [-o FILE]   write a device's configuration document\n"
-     "  apply FILE         send a configuration document to devices\n"
-     "  diff FILE          compare devices' configurations with a document\n"
-     "  set KEY=VALUE...   change single settings of devices\n"
-     "  save               have devices save their configuration\n"
-     "  start, stop        start or stop dispensing in the device's drop mode\n"
-     "  zero               zero the drop counter\n"
-     "  factory-reset      restore the factory settings\n"
-     "  watch              follow run state, counter and error code\n"
-     "\n"
-     "Options:\n"
-     "  --port PORT    COM1 to COM40, a device path such as /dev/ttyUSB0, or a\n"
-     "                 network port tcp://HOST:PORT or rfc2217://HOST:PORT;\n"
-     "                 may be repeated or given as a comma list\n"
-     "  --all          every port where a Nolvane answers\n"
-     "  --json         machine-readable output\n"
-     "  --trace FILE   record every byte sent and received, with timestamps\n"
-     "  -h, --help     this text; COMMAND --help explains a command\n"
-     "  --version      the program's name and version\n"
-     "\n"
-     "Exit status: 0 done, 1 usage error, 2 port not opened, not a Nolvane or no\n"
-     "answer, 3 the device did not take the configuration (diff: does not hold the\n"
-     "document), 4 invalid configuration document (nothing sent). With several\n"
-     "devices the worst of them.\n",
-     "Aufruf: nolvane-cli [--port PORT]... [--all] [--json] [--trace DATEI] BEFEHL [ARGUMENTE]\n"
-     "\n"
-     "Konfiguriert Nolvane-Flüssigkeitsdosierer über ihre seriellen Schnittstellen.\n"
-     "\n"
-     "Befehle:\n"
-     "  ports              die seriellen Schnittstellen und was an jeder antwortet\n"
-     "  show               die Konfiguration eines Geräts ausgeben\n"
-     "  export [-o DATEI]  das Konfigurationsdokument eines Geräts schreiben\n"
-     "  apply DATEI        ein Konfigurationsdokument an Geräte senden\n"
-     "  diff DATEI         die Konfigurationen von Geräten mit einem Dokument vergleichen\n"
-     "  set SCHLÜSSEL=WERT...  einzelne Einstellungen von Geräten ändern\n"
-     "  save               Geräte ihre Konfiguration speichern lassen\n"
-     "  start, stop        die Abgabe in der Dosierart des Geräts starten oder stoppen\n"
-     "  zero               den Tropfenzähler auf null setzen\n"
-     "  factory-reset      die Werkseinstellungen wiederherstellen\n"
-     "  watch              Laufzustand, Zähler und Fehlercode verfolgen\n"
-     "\n"
-     "Optionen:\n"
-     "  --port PORT    COM1 bis COM40, ein Gerätepfad wie /dev/ttyUSB0 oder eine\n"
-     "                 Netzwerkschnittstelle tcp://HOST:PORT oder rfc2217://HOST:PORT;\n"
-     "                 mehrfach oder als Liste mit Kommas\n"
-     "  --all          jede Schnittstelle, an der ein Nolvane antwortet\n"
-     "  --json         maschinenlesbare Ausgabe\n"
-     "  --trace DATEI  jedes gesendete und empfangene Byte mit Zeitstempel aufzeichnen\n"
-     "  -h, --help     dieser Text; BEFEHL --help erklärt einen Befehl\n"
-     "  --version      Name und Version des Programms\n"
-     "\n"
-     "Rückgabewert: 0 erledigt, 1 Aufruffehler, 2 Schnittstelle nicht geöffnet, kein\n"
-     "Nolvane oder keine Antwort, 3 das Gerät hat die Konfiguration nicht übernommen\n"
-     "(diff: hält das Dokument nicht), 4 ungültiges Konfigurationsdokument (nichts\n"
-     "gesendet). Bei mehreren Geräten der schlechteste.\n"},
+constexpr Entry
+    kTexts[] =
+        {{Text::HelpMain,
+          "Usage: nolvane-cli [--port PORT]... [--all] [--json] [--trace FILE] COMMAND [ARGS]\n"
+          "\n"
+          "Configures Nolvane liquid dispensers over their serial ports.\n"
+          "\n"
+          "Commands:\n"
+          "  ports              list the serial ports and what answers on each\n"
+          "  show               print a device's configuration\n"
+          "  export [-o FILE]   write a device's configuration document\n"
+          "  apply FILE         send a configuration document to devices\n"
+          "  diff FILE          compare devices' configurations with a document\n"
+          "  set KEY=VALUE...   change single settings of devices\n"
+          "  save               have devices save their configuration\n"
+          "  start, stop        start or stop dispensing in the device's drop mode\n"
+          "  zero               zero the drop counter\n"
+          "  factory-reset      restore the factory settings\n"
+          "  watch              follow run state, counter and error code\n"
+          "\n"
+          "Options:\n"
+          "  --port PORT    COM1 to COM40, a device path such as /dev/ttyUSB0, or a\n"
+          "                 network port tcp://HOST:PORT or rfc2217://HOST:PORT;\n"
+          "                 may be repeated or given as a comma list\n"
+          "  --all          every port where a Nolvane answers\n"
+          "  --json         machine-readable output\n"
+          "  --trace FILE   record every byte sent and received, with timestamps\n"
+          "  -h, --help     this text; COMMAND --help explains a command\n"
+          "  --version      the program's name and version\n"
+          "\n"
+          "Exit status: 0 done, 1 usage error, 2 port not opened, not a Nolvane or no\n"
+          "answer, 3 the device did not take the configuration (diff: does not hold the\n"
+          "document), 4 invalid configuration document (nothing sent). With several\n"
+          "Exit status: 0 done, 1 usage error or output not written, 2 port not opened,\n"
+          "not a Nolvane or no answer, 3 the device did not take the configuration,\n"
+          "4 invalid configuration document (nothing sent), 128+N ended by signal N\n"
+          "(Ctrl+C, SIGTERM, SIGHUP; each device says how far it got). With several\n"
+          "devices the worst of them.\n",
+          "Aufruf: nolvane-cli [--port PORT]... [--all] [--json] [--trace DATEI] BEFEHL "
+          "[ARGUMENTE]\n"
+          "\n"
+          "Konfiguriert Nolvane-Flüssigkeitsdosierer über ihre seriellen Schnittstellen.\n"
+          "\n"
+          "Befehle:\n"
+          "  ports              die seriellen Schnittstellen und was an jeder antwortet\n"
+          "  show               die Konfiguration eines Geräts ausgeben\n"
+          "  export [-o DATEI]  das Konfigurationsdokument eines Geräts schreiben\n"
+          "  apply DATEI        ein Konfigurationsdokument an Geräte senden\n"
+          "  diff DATEI         die Konfigurationen von Geräten mit einem Dokument vergleichen\n"
+          "  set SCHLÜSSEL=WERT...  einzelne Einstellungen von Geräten ändern\n"
+          "  save               Geräte ihre Konfiguration speichern lassen\n"
+          "  start, stop        die Abgabe in der Dosierart des Geräts starten oder stoppen\n"
+          "  zero               den Tropfenzähler auf null setzen\n"
+          "  factory-reset      die Werkseinstellungen wiederherstellen\n"
+          "  watch              Laufzustand, Zähler und Fehlercode verfolgen\n"
+          "\n"
+          "Optionen:\n"
+          "  --port PORT    COM1 bis COM40, ein Gerätepfad wie /dev/ttyUSB0 oder eine\n"
+          "                 Netzwerkschnittstelle tcp://HOST:PORT oder rfc2217://HOST:PORT;\n"
+          "                 mehrfach oder als Liste mit Kommas\n"
+          "  --all          jede Schnittstelle, an der ein Nolvane antwortet\n"
+          "  --json         maschinenlesbare Ausgabe\n"
+          "  --trace DATEI  jedes gesendete und empfangene Byte mit Zeitstempel aufzeichnen\n"
+          "  -h, --help     dieser Text; BEFEHL --help erklärt einen Befehl\n"
+          "  --version      Name und Version des Programms\n"
+          "\n"
+          "Rückgabewert: 0 erledigt, 1 Aufruffehler, 2 Schnittstelle nicht geöffnet, kein\n"
+          "Nolvane oder keine Antwort, 3 das Gerät hat die Konfiguration nicht übernommen\n"
+          "(diff: hält das Dokument nicht), 4 ungültiges Konfigurationsdokument (nichts\n"
+          "gesendet). Bei mehreren Geräten der schlechteste.\n"},
+         "Rückgabewert: 0 erledigt, 1 Aufruffehler oder Ausgabe nicht geschrieben,\n"
+         "2 Schnittstelle nicht geöffnet, kein Nolvane oder keine Antwort, 3 das Gerät hat\n"
+         "die Konfiguration nicht übernommen, 4 ungültiges Konfigurationsdokument (nichts\n"
+         "gesendet), 128+N beendet durch Signal N (Strg+C, SIGTERM, SIGHUP; jedes Gerät\n"
+         "sagt, wie weit es kam). Bei mehreren Geräten der schlechteste.\n"},
     {Text::HelpPorts,
      "Usage: nolvane-cli ports [--json]\n"
      "\n"
@@ -103,14 +114,19 @@ constexpr Entry kTexts[] = {
      "Usage: nolvane-cli --port PORT export [-o FILE]\n"
      "\n"
      "Writes the configuration document of each device to FILE, or to standard\n"
-     "output without -o. FILE is replaced only once it is complete. With several\n"
-     "devices FILE must contain {port}, which becomes each device's port name.\n",
+     "output without -o. FILE is replaced only once it is complete; a FIFO or a\n"
+     "character device is written into instead, and any other kind of file is\n"
+     "refused. With several devices FILE must contain {port}, which becomes each\n"
+     "device's port name; two devices that would get the same file are refused\n"
+     "before anything is written.\n",
      "Aufruf: nolvane-cli --port PORT export [-o DATEI]\n"
      "\n"
      "Schreibt das Konfigurationsdokument jedes Geräts in DATEI, ohne -o auf die\n"
-     "Standardausgabe. DATEI wird erst ersetzt, wenn sie vollständig ist. Bei\n"
-     "mehreren Geräten muss DATEI {port} enthalten; daraus wird der Name der\n"
-     "Schnittstelle des Geräts.\n"},
+     "Standardausgabe. DATEI wird erst ersetzt, wenn sie vollständig ist; in ein FIFO\n"
+     "oder ein zeichenorientiertes Gerät wird stattdessen hineingeschrieben, jede\n"
+     "andere Art Datei wird abgelehnt. Bei mehreren Geräten muss DATEI {port}\n"
+     "enthalten; daraus wird der Name der Schnittstelle des Geräts. Zwei Geräte, die\n"
+     "dieselbe Datei bekämen, werden abgelehnt, bevor etwas geschrieben wird.\n"},
     {Text::HelpApply,
      "Usage: nolvane-cli --port PORT apply FILE [--save] [--dry-run] [--change-type]\n"
      "\n"
@@ -120,7 +136,9 @@ constexpr Entry kTexts[] = {
      "every value back and compares (exit 3 when the device did not take them).\n"
      "  --save         save on the device, only after the read-back matched\n"
      "  --dry-run      print the commands that would be sent, in order; send none\n"
-     "  --change-type  allow the document to change the device type\n",
+     "  --change-type  allow the document to change the device type\n"
+     "As the window's Send, zeroes the drop counter after the settings\n"
+     "(\"\\r!dropctr 0\\r\"), also while the device is dispensing.\n",
      "Aufruf: nolvane-cli --port PORT apply DATEI [--save] [--dry-run] [--change-type]\n"
      "\n"
      "Liest und prüft zuerst das ganze Dokument; ein ungültiges wird abgelehnt\n"
@@ -131,7 +149,9 @@ constexpr Entry kTexts[] = {
      "  --save         auf dem Gerät speichern, erst wenn das Zurücklesen stimmte\n"
      "  --dry-run      die Befehle, die gesendet würden, der Reihe nach ausgeben;\n"
      "                 keinen senden\n"
-     "  --change-type  dem Dokument erlauben, den Gerätetyp zu ändern\n"},
+     "  --change-type  dem Dokument erlauben, den Gerätetyp zu ändern\n"
+     "Wie Senden im Fenster wird nach den Einstellungen der Tropfenzähler auf null\n"
+     "gesetzt (\"\\r!dropctr 0\\r\"), auch während das Gerät dosiert.\n"},
     {Text::HelpSet,
      "Usage: nolvane-cli --port PORT set KEY=VALUE... [--save] [--dry-run] [--change-type]\n"
      "\n"
@@ -141,7 +161,9 @@ constexpr Entry kTexts[] = {
      "that the resulting drop mode does not use or that is never sent (initTime, the\n"
      "device's own) is refused (exit 4), as is keyMode for firmware without one.\n"
      "Keys: operatingMode dropMode dropNr leadTime intervalDispense idleTime interval\n"
-     "timeBase initSystem initTime keyMode\n",
+     "timeBase initSystem initTime keyMode\n"
+     "As the window's Send, zeroes the drop counter after the settings\n"
+     "(\"\\r!dropctr 0\\r\"), also while the device is dispensing.\n",
      "Aufruf: nolvane-cli --port PORT set SCHLÜSSEL=WERT... [--save] [--dry-run] "
      "[--change-type]\n"
      "\n"
@@ -153,7 +175,9 @@ constexpr Entry kTexts[] = {
      "gesendet wird (initTime, ein eigener Wert des Geräts), wird abgelehnt\n"
      "(Rückgabewert 4), ebenso keyMode bei Firmware ohne Tastenmodi.\n"
      "Schlüssel: operatingMode dropMode dropNr leadTime intervalDispense idleTime\n"
-     "interval timeBase initSystem initTime keyMode\n"},
+     "interval timeBase initSystem initTime keyMode\n"
+     "Wie Senden im Fenster wird nach den Einstellungen der Tropfenzähler auf null\n"
+     "gesetzt (\"\\r!dropctr 0\\r\"), auch während das Gerät dosiert.\n"},
     {Text::HelpSave,
      "Usage: nolvane-cli --port PORT save\n"
      "\n"
@@ -288,8 +312,7 @@ constexpr Entry kTexts[] = {
     {Text::DryRunNothingSent, "%1: dry run, nothing sent", "%1: Probelauf, nichts gesendet"},
     {Text::Written, "%1: written to %2", "%1: geschrieben nach %2"},
     {Text::WriteFailed, "%1: %2 not written: %3", "%1: %2 nicht geschrieben: %3"},
-    {Text::Saved, "%1: saved", "%1: gespeichert"},
-    {Text::Started, "%1: started", "%1: gestartet"},
+    {Text::Saved, "%1: saved", "%1: gespeichert"}, {Text::Started, "%1: started", "%1: gestartet"},
     {Text::Stopped, "%1: stopped", "%1: gestoppt"},
     {Text::Zeroed, "%1: counter zeroed", "%1: Zähler auf null gesetzt"},
     {Text::FactoryRestored, "%1: factory settings restored",
@@ -302,16 +325,11 @@ constexpr Entry kTexts[] = {
     {Text::StateBusy, "busy (held by another program)", "belegt (von einem anderen Programm)"},
     {Text::StatePermission, "permission denied (join the group \"%1\")",
      "Zugriff verweigert (der Gruppe \"%1\" beitreten)"},
-    {Text::StateNoAnswer, "no answer", "keine Antwort"},
-    {Text::Port, "Port", "Schnittstelle"},
-    {Text::Firmware, "Firmware", "Firmware"},
-    {Text::DeviceType, "Device type", "Gerätetyp"},
-    {Text::Upright, "upright", "aufrecht"},
-    {Text::Inverse, "inverse", "invers"},
-    {Text::DropMode, "Drop mode", "Dosierart"},
-    {Text::Drops, "drops", "Tropfen"},
-    {Text::Manual, "manual", "manuell"},
-    {Text::Interval, "interval", "Intervall"},
+    {Text::StateNoAnswer, "no answer", "keine Antwort"}, {Text::Port, "Port", "Schnittstelle"},
+    {Text::Firmware, "Firmware", "Firmware"}, {Text::DeviceType, "Device type", "Gerätetyp"},
+    {Text::Upright, "upright", "aufrecht"}, {Text::Inverse, "inverse", "invers"},
+    {Text::DropMode, "Drop mode", "Dosierart"}, {Text::Drops, "drops", "Tropfen"},
+    {Text::Manual, "manual", "manuell"}, {Text::Interval, "interval", "Intervall"},
     {Text::DropsPerPress, "Number of drops per button press", "Anzahl Tropfen pro Tastendruck"},
     {Text::DurationPerPress, "Dispensing duration per button press", "Abgabedauer pro Tastendruck"},
     {Text::LeadTime, "Lead time", "Vorlaufzeit"},
@@ -320,16 +338,12 @@ constexpr Entry kTexts[] = {
     {Text::IntervalDuration, "Interval duration", "Intervalldauer"},
     {Text::TimeBase, "Time basis", "Zeitbasis"},
     {Text::SystemInit, "System initialisation", "System-Initialisierung"},
-    {Text::InitTime, "Initialisation time", "Initialisierungszeit"},
-    {Text::On, "on", "an"},
+    {Text::InitTime, "Initialisation time", "Initialisierungszeit"}, {Text::On, "on", "an"},
     {Text::Off, "off", "aus"},
     {Text::KeyMode, "Start/stop key mode", "Modus der Start/Stopp-Taste"},
-    {Text::Counter, "Counter", "Zähler"},
-    {Text::IntervalRun, "Interval run", "Intervalllauf"},
-    {Text::Running, "running", "läuft"},
-    {Text::Idle, "idle", "bereit"},
-    {Text::Status, "Status", "Status"},
-    {Text::ErrorNone, "OK", "OK"},
+    {Text::Counter, "Counter", "Zähler"}, {Text::IntervalRun, "Interval run", "Intervalllauf"},
+    {Text::Running, "running", "läuft"}, {Text::Idle, "idle", "bereit"},
+    {Text::Status, "Status", "Status"}, {Text::ErrorNone, "OK", "OK"},
     {Text::ErrorCode, "Error E%1", "Fehler E%1"},
     {Text::SensorOverdriven, "Drop sensor is overdriven", "Tropfsensor ist übersteuert"},
     {Text::NoDropSensor, "No drop sensor connected", "Kein Tropfsensor angeschlossen"},
@@ -374,6 +388,20 @@ constexpr Entry kTexts[] = {
     // Replies that are no valid value of their field.
     {Text::InvalidReply, "%1: the device answered %2 with \"%3\", which is no valid value",
      "%1: das Gerät antwortete auf %2 mit \"%3\", das ist kein gültiger Wert"},
+    {Text::StdoutNotWritten, "standard output not written: %1",
+     "Standardausgabe nicht geschrieben: %1"},
+    {Text::TraceNotWritten, "--trace %1: not written from here on: %2",
+     "--trace %1: ab hier nicht geschrieben: %2"},
+    {Text::ExportSameFile, "%1 and %2 would both be written to %3; nothing written",
+     "%1 und %2 würden beide nach %3 geschrieben; nichts geschrieben"},
+    {Text::Interrupted, "%1: interrupted; nothing changed", "%1: unterbrochen; nichts geändert"},
+    {Text::InterruptedTransfer, "%1: interrupted after %2 of %3 settings; not saved",
+     "%1: unterbrochen nach %2 von %3 Einstellungen; nicht gespeichert"},
+    {Text::InterruptedFactoryReset,
+     "%1: interrupted after the factory settings were requested; not read back",
+     "%1: unterbrochen, nachdem die Werkseinstellungen angefordert waren; nicht zurückgelesen"},
+    {Text::InterruptedBeforeDevices, "interrupted before any device was reached",
+     "unterbrochen, bevor ein Gerät erreicht wurde"},
 };
 
 // The table lists every text once, in the order of its enumeration.

@@ -114,6 +114,14 @@ enum class Text {
     KeyNeverSent,
     // Replies that are no valid value of their field.
     InvalidReply,
+    // Output, files and interruption.
+    StdoutNotWritten,
+    TraceNotWritten,
+    ExportSameFile,
+    Interrupted,
+    InterruptedTransfer,
+    InterruptedFactoryReset,
+    InterruptedBeforeDevices,
     Count
 };
 

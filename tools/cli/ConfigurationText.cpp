@@ -1,6 +1,7 @@
 #include "ConfigurationText.h"
 
 #include "CliText.h"
+#include "device/PrintableText.h"
 #include "device/Protocol.h"
 
 #include <QStringList>
@@ -81,7 +82,7 @@ QString configurationText(const QString& port, const device::Configuration& conf
     const double timeBase = settings.timeBase;
     QStringList lines;
     addLine(lines, Text::Port, port);
-    addLine(lines, Text::Firmware, QString::fromStdString(configuration.versionLine));
+    addLine(lines, Text::Firmware, printableText(configuration.versionLine));
     addLine(lines, Text::DeviceType, deviceTypeName(settings.operatingMode));
     addLine(lines, Text::DropMode, dropModeName(settings.dropMode));
     if (settings.dropMode == 0) {

@@ -1,7 +1,9 @@
 #include "DeviceSession.h"
 
 #include "CliText.h"
+#include "Interruption.h"
 #include "PortSurvey.h"
+#include "device/PrintableText.h"
 
 #include <QFileInfo>
 
@@ -15,24 +17,6 @@ namespace {
 // As many attempts as the window makes: a port just released by another
 // program may refuse the first.
 constexpr int kOpenAttempts = 5;
-
-// A reply as it came, readable whatever it holds: printable ASCII as it is,
-// the quote and the backslash escaped, every other byte as \xNN.
-QString escapedReply(const std::string& reply) {
-    QString escaped;
-    for (const char c : reply) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            escaped += QLatin1Char('\\');
-            escaped += QLatin1Char(c);
-        } else if (byte >= 0x20 && byte < 0x7f) {
-            escaped += QLatin1Char(c);
-        } else {
-            escaped += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
-        }
-    }
-    return escaped;
-}
 
 } // namespace
 
@@ -60,6 +44,18 @@ void report(const CommandContext& context, const Target& target, int status, con
     context.output.result(line, object);
 }
 
+int interrupted(const CommandContext& context, const Target& target, const QString& line,
+                QJsonObject object) {
+    const int status = interruptionStatus();
+    context.output.message(line);
+    if (context.output.json()) {
+        object.insert(QStringLiteral("result"), QStringLiteral("interrupted"));
+        object.insert(QStringLiteral("message"), line);
+        report(context, target, status, QString(), object);
+    }
+    return status;
+}
+
 int connectDevice(DeviceSession& session, const CommandContext& context) {
     const Target& target = session.target;
     session.link.trace = context.trace;
@@ -67,6 +63,9 @@ int connectDevice(DeviceSession& session, const CommandContext& context) {
     const PortTargetParse parsed = parsePortTarget(target.path);
     const PortTarget port =
         parsed.target.value_or(PortTarget{PortTarget::Kind::LocalPath, target.path, QString(), 0});
+    if (interruptionRequested()) {
+        return interrupted(context, target, text(Text::Interrupted).arg(target.label));
+    }
     bool opened = false;
     for (int attempt = 0; attempt < kOpenAttempts && !opened; ++attempt) {
         opened = serialOpenTarget(session.link, port);
@@ -88,10 +87,12 @@ int connectDevice(DeviceSession& session, const CommandContext& context) {
         return fail(context, target, kNoDevice, text(Text::NoAnswer).arg(target.label));
     }
     if (!session.identification.isNolvane) {
-        return fail(
-            context, target, kNoDevice,
-            text(Text::NotNolvane)
-                .arg(target.label, QString::fromStdString(session.identification.versionLine)));
+        return fail(context, target, kNoDevice,
+                    text(Text::NotNolvane)
+                        .arg(target.label, printableText(session.identification.versionLine)));
+    }
+    if (interruptionRequested()) {
+        return interrupted(context, target, text(Text::Interrupted).arg(target.label));
     }
     return kDone;
 }
@@ -107,6 +108,10 @@ int connectAndRead(DeviceSession& session, const CommandContext& context) {
                         .arg(session.target.label)
                         .arg(session.configuration.unanswered));
     }
+    if (interruptionRequested()) {
+        return interrupted(context, session.target,
+                           text(Text::Interrupted).arg(session.target.label));
+    }
     return refuseInvalidReply(context, session.target, session.configuration);
 }
 
@@ -117,7 +122,7 @@ int refuseInvalidReply(const CommandContext& context, const Target& target,
         return kDone;
     }
     const QString field = QString::fromLatin1(device::replyFieldName(invalid->field));
-    const QString reply = escapedReply(invalid->text);
+    const QString reply = printableText(invalid->text);
     const QString message = text(Text::InvalidReply).arg(target.label, field, reply);
     context.output.message(message);
     if (context.output.json()) {
@@ -131,6 +136,10 @@ int refuseInvalidReply(const CommandContext& context, const Target& target,
 }
 
 int forEachDevice(const CommandContext& context, const std::function<int(const Target&)>& work) {
+    if (interruptionRequested()) {
+        return context.output.error(interruptionStatus(), text(Text::InterruptedBeforeDevices),
+                                    "interrupted");
+    }
     std::vector<int> statuses(context.targets.size(), kDone);
     // QThreads without an event loop: the port's blocking waits need no loop,
     // but its notifiers want a thread that Qt started.
@@ -165,8 +174,7 @@ int resolveTargets(CommandContext& context) {
         }
     }
     if (context.targets.empty()) {
-        context.output.message(text(Text::NoNolvaneFound));
-        return kNoDevice;
+        return context.output.error(kNoDevice, text(Text::NoNolvaneFound));
     }
     return kDone;
 }

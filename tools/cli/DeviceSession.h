@@ -52,13 +52,18 @@ int fail(const CommandContext& context, const Target& target, int status, const 
 // The device's result line with its exit status.
 void report(const CommandContext& context, const Target& target, int status, const QString& line,
             QJsonObject object);
+// Reports that the run was interrupted for this device: the line, saying how
+// far it got, on standard error and, under --json, the device's result
+// "interrupted" with object's further keys. Returns 128 plus the signal.
+int interrupted(const CommandContext& context, const Target& target, const QString& line,
+                QJsonObject object = {});
 
 // Fills the context's targets: the ports named, each once, or under --all
 // every port where a Nolvane answers. kNoDevice, said, when --all finds none.
 int resolveTargets(CommandContext& context);
 
 // Runs work for every target at once, one thread each, and returns the worst
-// exit status.
+// exit status. An interruption that came before says so and runs nothing.
 int forEachDevice(const CommandContext& context, const std::function<int(const Target&)>& work);
 
 // The group that owns a device file, which a user denied access has to join.

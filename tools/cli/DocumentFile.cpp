@@ -22,12 +22,12 @@ QString describe(const DocumentError& error) {
 std::optional<ConfigurationDocument> loadDocument(const QString& path, Output& output) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        output.message(text(Text::DocumentNotRead).arg(path, file.errorString()));
+        output.error(kInvalidDocument, text(Text::DocumentNotRead).arg(path, file.errorString()));
         return std::nullopt;
     }
     const auto parsed = parseConfigurationDocument(file.readAll());
     if (const auto* error = std::get_if<DocumentError>(&parsed)) {
-        output.message(text(Text::DocumentInvalid).arg(path, describe(*error)));
+        output.error(kInvalidDocument, text(Text::DocumentInvalid).arg(path, describe(*error)));
         return std::nullopt;
     }
     return std::get<ConfigurationDocument>(parsed);

@@ -1,8 +1,12 @@
 #include "Output.h"
 
+#include "CliText.h"
+
 #include <QDateTime>
 #include <QJsonDocument>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 void Output::message(const QString& line) {
     const QByteArray bytes = line.toUtf8() + '\n';
@@ -18,8 +22,55 @@ void Output::result(const QString& line, const QJsonObject& object) {
 
 void Output::write(const QByteArray& bytes) {
     const std::lock_guard lock(mutex_);
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
+    writeLocked(bytes);
+}
+
+int Output::error(int status, const QString& message, const char* result) {
+    this->message(message);
+    if (json_) {
+        this->result(QString(), QJsonObject{{QStringLiteral("result"), QLatin1String(result)},
+                                            {QStringLiteral("exit"), status},
+                                            {QStringLiteral("message"), message}});
+    }
+    return status;
+}
+
+bool Output::finish() {
+    const std::lock_guard lock(mutex_);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        noteFailureLocked();
+    }
+    return !failed_;
+}
+
+bool Output::failed() {
+    const std::lock_guard lock(mutex_);
+    return failed_;
+}
+
+void Output::writeLocked(const QByteArray& bytes) {
+    // After a failure nothing more is written: the output is incomplete
+    // anyway, and a reader should not take what follows for the whole.
+    if (failed_) {
+        return;
+    }
+    const auto size = static_cast<size_t>(bytes.size());
+    if (std::fwrite(bytes.constData(), 1, size, stdout) != size || std::fflush(stdout) != 0) {
+        noteFailureLocked();
+    }
+}
+
+void Output::noteFailureLocked() {
+    const int error = errno;
+    if (failed_) {
+        return;
+    }
+    failed_ = true;
+    const QByteArray line =
+        text(Text::StdoutNotWritten).arg(QString::fromLocal8Bit(std::strerror(error))).toUtf8() +
+        '\n';
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    std::fflush(stderr);
 }
 
 QString escapedCommand(const std::string& command) {

@@ -23,9 +23,27 @@ public:
     void result(const QString& line, const QJsonObject& object);
     // Text for standard output as it is (a document, a block of lines).
     void write(const QByteArray& bytes);
+    // An end that concerns no single device (a usage error, an unreadable
+    // document, no device found, an interruption before any device): the
+    // message on standard error and, under --json,
+    // {"result": result, "exit": status, "message": ...}. Returns status.
+    int error(int status, const QString& message, const char* result = "error");
+
+    // Flushes standard output. False when any write or flush of standard
+    // output failed (a full disk, a closed pipe); the first failure has then
+    // been said on standard error.
+    bool finish();
+    // Whether a write to standard output has failed; a command that would
+    // go on writing (watch) ends then.
+    bool failed();
 
 private:
+    // Writes to standard output; the caller holds mutex_.
+    void writeLocked(const QByteArray& bytes);
+    void noteFailureLocked();
+
     bool json_;
+    bool failed_ = false;
     std::mutex mutex_;
 };
 
@@ -33,9 +51,13 @@ private:
 enum ExitStatus : int {
     kDone = 0,
     kUsageError = 1,
+    // Standard output or the trace could not be written.
+    kOutputFailed = 1,
     kNoDevice = 2,
     kNotTaken = 3,
     kInvalidDocument = 4,
+    // Ended by a signal: kInterruptedBase plus its number, as a shell reports it.
+    kInterruptedBase = 128,
 };
 
 // A command's bytes in C notation ("\r!dropnr 44\r"), as a technician reads

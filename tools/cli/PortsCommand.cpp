@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "ConfigurationText.h"
 #include "PortSurvey.h"
+#include "device/PrintableText.h"
 
 #include <QJsonObject>
 
@@ -28,13 +29,12 @@ QString answerText(const PortSurvey& entry) {
     case PortSurvey::Answer::Nolvane: {
         const DeviceSettings& settings = entry.configuration.settings;
         return QStringLiteral("%1: %2, %3, %4")
-            .arg(text(Text::StateNolvane), QString::fromStdString(entry.identification.versionLine),
+            .arg(text(Text::StateNolvane), printableText(entry.identification.versionLine),
                  deviceTypeName(settings.operatingMode), dropModeName(settings.dropMode));
     }
     case PortSurvey::Answer::NotNolvane:
         return QStringLiteral("%1 (\"%2\")")
-            .arg(text(Text::StateNotNolvane),
-                 QString::fromStdString(entry.identification.versionLine));
+            .arg(text(Text::StateNotNolvane), printableText(entry.identification.versionLine));
     case PortSurvey::Answer::Busy:
         return text(Text::StateBusy);
     case PortSurvey::Answer::PermissionDenied:
@@ -74,12 +74,21 @@ int runPorts(CommandContext& context) {
     const std::vector<PortSurvey> entries = surveyPorts(context.trace, true);
     if (entries.empty()) {
         context.output.message(text(Text::NoPortFound));
+        if (context.output.json()) {
+            context.output.result(
+                QString(), QJsonObject{{QStringLiteral("result"), QStringLiteral("no-port")},
+                                       {QStringLiteral("exit"), static_cast<int>(kDone)},
+                                       {QStringLiteral("message"), text(Text::NoPortFound)}});
+        }
     }
     for (const PortSurvey& entry : entries) {
         QString line =
             QStringLiteral("COM%1").arg(entry.port.number).leftJustified(6) + entry.port.path;
         if (!entry.port.description.isEmpty()) {
-            line += QStringLiteral(" (%1)").arg(entry.port.description);
+            // The adapter's description is its USB product string: the
+            // adapter's text, not ours.
+            line += QStringLiteral(" (%1)").arg(
+                printableText(entry.port.description.toUtf8().toStdString()));
         }
         line += QStringLiteral("  ") + answerText(entry);
         context.output.result(line, answerObject(entry));

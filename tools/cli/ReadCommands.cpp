@@ -3,8 +3,10 @@
 #include "ConfigurationText.h"
 #include "settings/ConfigurationDocument.h"
 
-#include <QJsonDocument>
+#include <QFileInfo>
 #include <QJsonObject>
+
+#include <map>
 
 namespace {
 
@@ -13,17 +15,57 @@ DeviceInfo deviceInfo(const DeviceSession& session) {
                       QString::fromStdString(session.configuration.versionLine)};
 }
 
-QByteArray documentOf(const DeviceSession& session) {
+// The document on standard output. Under --json, and whenever several
+// devices share the output, each device's document is one line in document
+// order, so that a program reads one value per device whatever their number;
+// a person exporting one device gets it indented, as in a file.
+QByteArray documentForOutput(const CommandContext& context, const DeviceSession& session) {
+    if (context.output.json() || context.severalDevices()) {
+        return configurationDocumentLine(deviceInfo(session), session.configuration.settings);
+    }
     return configurationDocumentJson(deviceInfo(session), session.configuration.settings);
 }
 
-// One document a device, one per line when several devices share the output.
-QByteArray documentForOutput(const CommandContext& context, const DeviceSession& session) {
-    const QByteArray document = documentOf(session);
-    if (!context.severalDevices()) {
-        return document;
+// The file a device's document goes to: the pattern with {port} replaced by
+// the last part of the port's name, since a device path names no file well.
+QString exportPath(const QString& pattern, const Target& target) {
+    QString path = pattern;
+    return path.replace(QLatin1String("{port}"),
+                        target.label.mid(target.label.lastIndexOf(QLatin1Char('/')) + 1));
+}
+
+// Links followed no further than the kernel follows them.
+constexpr int kLinkLimit = 40;
+
+// What decides whether two paths are one file: the file's own canonical path
+// when it exists, else, with a link followed to where it points (a new file
+// is written there), the folder's canonical path with the name.
+QString fileIdentity(const QString& path) {
+    QFileInfo info(path);
+    if (info.exists()) {
+        return info.canonicalFilePath();
     }
-    return QJsonDocument::fromJson(document).toJson(QJsonDocument::Compact) + '\n';
+    for (int link = 0; link < kLinkLimit && info.isSymLink(); ++link) {
+        info = QFileInfo(info.symLinkTarget());
+    }
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
+}
+
+// Two devices whose names end alike would write one file, and the first
+// document would be lost without a word; refused before anything is written.
+int checkDistinctFiles(const CommandContext& context, const QString& pattern) {
+    std::map<QString, const Target*> owners;
+    for (const Target& target : context.targets) {
+        const QString path = exportPath(pattern, target);
+        const auto [owner, added] = owners.emplace(fileIdentity(path), &target);
+        if (!added) {
+            return context.output.error(
+                kUsageError,
+                text(Text::ExportSameFile).arg(owner->second->label, target.label, path));
+        }
+    }
+    return kDone;
 }
 
 } // namespace
@@ -55,6 +97,11 @@ int runExport(CommandContext& context) {
         return status;
     }
     const QString pattern = context.invocation.outputFile;
+    if (!pattern.isEmpty()) {
+        if (const int status = checkDistinctFiles(context, pattern); status != kDone) {
+            return status;
+        }
+    }
     return forEachDevice(context, [&context, &pattern](const Target& target) {
         DeviceSession session{target, {}, {}, {}};
         if (const int status = connectAndRead(session, context); status != kDone) {
@@ -64,11 +111,7 @@ int runExport(CommandContext& context) {
             context.output.write(documentForOutput(context, session));
             return static_cast<int>(kDone);
         }
-        // A device path names no file well; its last part does.
-        QString portName = target.label;
-        portName = portName.mid(portName.lastIndexOf(QLatin1Char('/')) + 1);
-        QString path = pattern;
-        path.replace(QLatin1String("{port}"), portName);
+        const QString path = exportPath(pattern, target);
         if (const std::optional<QString> error = writeConfigurationDocument(
                 path, deviceInfo(session), session.configuration.settings)) {
             return fail(context, target, kUsageError,

@@ -1,6 +1,7 @@
 #include "CliText.h"
 #include "Commands.h"
 #include "ConfigurationText.h"
+#include "Interruption.h"
 
 #include <QJsonObject>
 
@@ -102,7 +103,10 @@ int runFactoryReset(CommandContext& context) {
         device::restoreFactorySettings(session.link);
         std::this_thread::sleep_for(kAfterFactoryCommand);
         serialClose(session.link);
-        std::this_thread::sleep_for(kFactoryRestart);
+        if (waitForInterruption(static_cast<int>(kFactoryRestart.count()))) {
+            return interrupted(context, session.target,
+                               text(Text::InterruptedFactoryReset).arg(session.target.label));
+        }
         if (const int status = connectAndRead(session, context); status != kDone) {
             return status;
         }

@@ -90,7 +90,7 @@ int watchDevice(const CommandContext& context, const Target& target) {
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
                 nextPoll - std::chrono::steady_clock::now());
             if (waitForInterruption(static_cast<int>(std::max<int64_t>(wait.count(), 0)))) {
-                break;
+                return interrupted(context, target, text(Text::Interrupted).arg(target.label));
             }
         }
         const device::StatusReplies replies =
@@ -114,6 +114,11 @@ int watchDevice(const CommandContext& context, const Target& target) {
         if (shown != state) {
             context.output.result(watchLine(target, state), watchObject(target, state));
             shown = state;
+            // Nobody reads any more (a full disk, a closed pipe): polling on
+            // would only keep the port.
+            if (context.output.failed()) {
+                return static_cast<int>(kOutputFailed);
+            }
         }
     }
     return static_cast<int>(kDone);
@@ -122,7 +127,6 @@ int watchDevice(const CommandContext& context, const Target& target) {
 } // namespace
 
 int runWatch(CommandContext& context) {
-    catchInterruption();
     if (const int status = resolveTargets(context); status != kDone) {
         return status;
     }

@@ -1,12 +1,15 @@
 #include "Arguments.h"
 #include "CliText.h"
 #include "Commands.h"
+#include "Interruption.h"
 #include "serial/SerialTrace.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -75,9 +78,13 @@ int runCommand(CommandContext& context) {
     return runWatch(context);
 }
 
-void writeTo(std::FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+// The status the run ends with: the command's, unless standard output or the
+// trace was not written completely, or a signal ended the run early.
+int finalStatus(int status, Output& output, const SerialTrace* trace) {
+    if (!output.finish() || (trace != nullptr && trace->failed())) {
+        status = std::max(status, static_cast<int>(kOutputFailed));
+    }
+    return std::max(status, interruptionStatus());
 }
 
 } // namespace
@@ -89,10 +96,18 @@ int main(int argc, char** argv) {
     // Every number is written and read with "." whatever the locale.
     std::setlocale(LC_NUMERIC, "C");
 
-    const auto parsed = parseArguments(QCoreApplication::arguments().mid(1));
+    // A signal from here on ends the run cleanly rather than at once, and a
+    // reader that goes away is a failed write rather than the end: either way
+    // every port is closed and its lock file removed.
+    catchInterruption();
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    const auto parsed = parseArguments(arguments);
     if (const auto* help = std::get_if<HelpRequest>(&parsed)) {
-        writeTo(stdout, text(helpOf(help->command)));
-        return kDone;
+        Output output(false);
+        output.write(text(helpOf(help->command)).toUtf8());
+        return finalStatus(kDone, output, nullptr);
     }
     if (std::holds_alternative<VersionRequest>(parsed)) {
         writeTo(stdout, QCoreApplication::applicationName() + QLatin1Char(' ') +
@@ -100,9 +115,10 @@ int main(int argc, char** argv) {
         return kDone;
     }
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
-        writeTo(stderr, error->message.endsWith(QLatin1Char('\n')) ? error->message
-                                                                   : error->message + '\n');
-        return kUsageError;
+        Output output(asksForJson(arguments));
+        const QString message =
+            error->message.endsWith(QLatin1Char('\n')) ? error->message.chopped(1) : error->message;
+        return finalStatus(output.error(kUsageError, message), output, nullptr);
     }
     const Invocation& invocation = std::get<Invocation>(parsed);
     Output output(invocation.json);
@@ -110,11 +126,17 @@ int main(int argc, char** argv) {
     if (!invocation.traceFile.isEmpty()) {
         trace = std::make_unique<SerialTrace>();
         if (!trace->open(invocation.traceFile)) {
-            output.message(
-                text(Text::TraceNotOpened).arg(invocation.traceFile, trace->errorText()));
-            return kUsageError;
+            return finalStatus(
+                output.error(
+                    kUsageError,
+                    text(Text::TraceNotOpened).arg(invocation.traceFile, trace->errorText())),
+                output, nullptr);
         }
+        trace->onWriteFailed([&output, &invocation](const QString& reason) {
+            output.message(text(Text::TraceNotWritten).arg(invocation.traceFile, reason));
+        });
     }
     CommandContext context{invocation, output, trace.get(), {}};
-    return runCommand(context);
+    const int status = runCommand(context);
+    return finalStatus(status, output, trace.get());
 }

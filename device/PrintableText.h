@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+// A device's text (a version reply, any line it sent) made safe for a
+// terminal: a reply holding ESC]0;...BEL would otherwise set the terminal's
+// title, and ESC[31m its colours. Printable characters stay as they are;
+// a backslash is doubled, so that every escape below is unambiguous:
+//   \r \n \t         carriage return, line feed, tab
+//   \xNN             every other C0 control, DEL, and each byte that is not
+//                    part of valid UTF-8 (NN in lower-case hex)
+//   \uNNNN           the C1 controls U+0080 to U+009F, which some terminals
+//                    obey as they do ESC sequences
+// JSON output needs none of this: the JSON writer escapes controls itself.
+QString printableText(const std::string& bytes);

@@ -1,0 +1,47 @@
+#include "device/PrintableText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Whatever a device sends, the printed text holds no byte a terminal obeys,
+// and what it shows tells the bytes apart.
+TEST(PrintableTextTest, EscapesWhatATerminalWouldObey) {
+    struct Case {
+        std::string bytes;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"Nolvane Dispenser Firmware 1.07,HW2", "Nolvane Dispenser Firmware 1.07,HW2"},
+        {"\x1b]0;pwned\x07\x1b[31mred", "\\x1b]0;pwned\\x07\\x1b[31mred"},
+        {"a\rb\nc\td", "a\\rb\\nc\\td"},
+        {std::string("nul\0here", 8), "nul\\x00here"},
+        {"del\x7f", "del\\x7f"},
+        {"back\\slash", "back\\\\slash"},
+        // UTF-8 stays readable; C1 controls (here CSI, U+009B) are escaped.
+        {"Dosierger\xc3\xa4t \xe2\x82\xac", "Dosierger\xc3\xa4t \xe2\x82\xac"},
+        {"\xc2\x9b"
+         "31m",
+         "\\u009b31m"},
+        // Bytes that are no UTF-8: lone, cut short, overlong, surrogates.
+        {"\xff\xfe", "\\xff\\xfe"},
+        {"cut \xe2\x82", "cut \\xe2\\x82"},
+        {"\xc0\xaf", "\\xc0\\xaf"},
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printed);
+        const QString printed = printableText(c.bytes);
+        EXPECT_EQ(printed, QString::fromUtf8(c.printed));
+        for (const QChar character : printed) {
+            const char16_t unit = character.unicode();
+            EXPECT_FALSE(unit < 0x20 || (unit >= 0x7f && unit <= 0x9f)) << int(unit);
+        }
+    }
+}
+
+} // namespace
