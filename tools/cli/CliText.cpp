@@ -42,14 +42,12 @@ constexpr Entry
           "  -h, --help     this text; COMMAND --help explains a command\n"
           "  --version      the program's name and version\n"
           "\n"
-          "Exit status: 0 done, 1 usage error, 2 port not opened, not a Nolvane or no\n"
-          "answer, 3 the device did not take the configuration (diff: does not hold the\n"
-          "document), 4 invalid configuration document (nothing sent). With several\n"
           "Exit status: 0 done, 1 usage error or output not written, 2 port not opened,\n"
-          "not a Nolvane or no answer, 3 the device did not take the configuration,\n"
-          "4 invalid configuration document (nothing sent), 128+N ended by signal N\n"
-          "(Ctrl+C, SIGTERM, SIGHUP; each device says how far it got). With several\n"
-          "devices the worst of them.\n",
+          "not a Nolvane, no answer or an answer that is no valid value, 3 the device did\n"
+          "not take the configuration (diff: does not hold the document), 4 invalid\n"
+          "configuration document (nothing sent), 128+N ended by signal N (Ctrl+C,\n"
+          "SIGTERM, SIGHUP; each device says how far it got). With several devices the\n"
+          "worst of them.\n",
           "Aufruf: nolvane-cli [--port PORT]... [--all] [--json] [--trace DATEI] BEFEHL "
           "[ARGUMENTE]\n"
           "\n"
@@ -78,15 +76,12 @@ constexpr Entry
           "  -h, --help     dieser Text; BEFEHL --help erklärt einen Befehl\n"
           "  --version      Name und Version des Programms\n"
           "\n"
-          "Rückgabewert: 0 erledigt, 1 Aufruffehler, 2 Schnittstelle nicht geöffnet, kein\n"
-          "Nolvane oder keine Antwort, 3 das Gerät hat die Konfiguration nicht übernommen\n"
+          "Rückgabewert: 0 erledigt, 1 Aufruffehler oder Ausgabe nicht geschrieben,\n"
+          "2 Schnittstelle nicht geöffnet, kein Nolvane, keine Antwort oder eine Antwort,\n"
+          "die kein gültiger Wert ist, 3 das Gerät hat die Konfiguration nicht übernommen\n"
           "(diff: hält das Dokument nicht), 4 ungültiges Konfigurationsdokument (nichts\n"
-          "gesendet). Bei mehreren Geräten der schlechteste.\n"},
-         "Rückgabewert: 0 erledigt, 1 Aufruffehler oder Ausgabe nicht geschrieben,\n"
-         "2 Schnittstelle nicht geöffnet, kein Nolvane oder keine Antwort, 3 das Gerät hat\n"
-         "die Konfiguration nicht übernommen, 4 ungültiges Konfigurationsdokument (nichts\n"
-         "gesendet), 128+N beendet durch Signal N (Strg+C, SIGTERM, SIGHUP; jedes Gerät\n"
-         "sagt, wie weit es kam). Bei mehreren Geräten der schlechteste.\n"},
+          "gesendet), 128+N beendet durch Signal N (Strg+C, SIGTERM, SIGHUP; jedes Gerät\n"
+          "sagt, wie weit es kam). Bei mehreren Geräten der schlechteste.\n"},
     {Text::HelpPorts,
      "Usage: nolvane-cli ports [--json]\n"
      "\n"

@@ -110,9 +110,11 @@ int main(int argc, char** argv) {
         return finalStatus(kDone, output, nullptr);
     }
     if (std::holds_alternative<VersionRequest>(parsed)) {
-        writeTo(stdout, QCoreApplication::applicationName() + QLatin1Char(' ') +
-                            QCoreApplication::applicationVersion() + QLatin1Char('\n'));
-        return kDone;
+        Output output(false);
+        output.write((QCoreApplication::applicationName() + QLatin1Char(' ') +
+                      QCoreApplication::applicationVersion() + QLatin1Char('\n'))
+                         .toUtf8());
+        return finalStatus(kDone, output, nullptr);
     }
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         Output output(asksForJson(arguments));
