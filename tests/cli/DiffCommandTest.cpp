@@ -208,7 +208,12 @@ TEST(DiffCommandTest, InvalidDocumentEndsWithFourAndTouchesNoDevice) {
         const CliRun run = runCli({"--port", "COM9", "--json", "diff", path});
         EXPECT_EQ(run.exitCode, 4) << describe(run);
         EXPECT_TRUE(run.err.contains(c.reason)) << describe(run);
-        EXPECT_TRUE(run.out.isEmpty()) << describe(run);
+        // Under --json the refusal is the run's one line, before any device.
+        const std::vector<QJsonObject> lines = run.jsonLines();
+        ASSERT_EQ(lines.size(), 1u) << describe(run);
+        EXPECT_EQ(lines[0]["result"].toString(), "error");
+        EXPECT_EQ(lines[0]["exit"].toInt(), 4);
+        EXPECT_FALSE(lines[0].contains("port"));
     }
     const CliRun missing = runCli({"--port", "COM9", "diff", dir.filePath("none.json")});
     EXPECT_EQ(missing.exitCode, 4) << describe(missing);

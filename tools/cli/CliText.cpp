@@ -155,10 +155,10 @@ constexpr Entry
      "A changed lead time or dispensing duration keeps the idling time. A setting\n"
      "that the resulting drop mode does not use or that is never sent (initTime, the\n"
      "device's own) is refused (exit 4), as is keyMode for firmware without one.\n"
-     "Keys: operatingMode dropMode dropNr leadTime intervalDispense idleTime interval\n"
-     "timeBase initSystem initTime keyMode\n"
      "As the window's Send, zeroes the drop counter after the settings\n"
-     "(\"\\r!dropctr 0\\r\"), also while the device is dispensing.\n",
+     "(\"\\r!dropctr 0\\r\"), also while the device is dispensing.\n"
+     "Keys: operatingMode dropMode dropNr leadTime intervalDispense idleTime interval\n"
+     "timeBase initSystem initTime keyMode\n",
      "Aufruf: nolvane-cli --port PORT set SCHLÜSSEL=WERT... [--save] [--dry-run] "
      "[--change-type]\n"
      "\n"
@@ -169,10 +169,10 @@ constexpr Entry
      "Einstellung, die die sich ergebende Dosierart nicht verwendet oder die nie\n"
      "gesendet wird (initTime, ein eigener Wert des Geräts), wird abgelehnt\n"
      "(Rückgabewert 4), ebenso keyMode bei Firmware ohne Tastenmodi.\n"
-     "Schlüssel: operatingMode dropMode dropNr leadTime intervalDispense idleTime\n"
-     "interval timeBase initSystem initTime keyMode\n"
      "Wie Senden im Fenster wird nach den Einstellungen der Tropfenzähler auf null\n"
-     "gesetzt (\"\\r!dropctr 0\\r\"), auch während das Gerät dosiert.\n"},
+     "gesetzt (\"\\r!dropctr 0\\r\"), auch während das Gerät dosiert.\n"
+     "Schlüssel: operatingMode dropMode dropNr leadTime intervalDispense idleTime\n"
+     "interval timeBase initSystem initTime keyMode\n"},
     {Text::HelpSave,
      "Usage: nolvane-cli --port PORT save\n"
      "\n"

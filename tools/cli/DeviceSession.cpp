@@ -122,7 +122,9 @@ int refuseInvalidReply(const CommandContext& context, const Target& target,
         return kDone;
     }
     const QString field = QString::fromLatin1(device::replyFieldName(invalid->field));
-    const QString reply = printableText(invalid->text);
+    // The reply stands in quotes, so a quote inside it is escaped too.
+    const QString reply =
+        printableText(invalid->text).replace(QLatin1Char('"'), QLatin1String("\\\""));
     const QString message = text(Text::InvalidReply).arg(target.label, field, reply);
     context.output.message(message);
     if (context.output.json()) {
