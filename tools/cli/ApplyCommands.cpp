@@ -3,9 +3,9 @@
 #include "ConfigurationText.h"
 #include "device/Protocol.h"
 #include "device/TransferPlan.h"
+#include "serial/BoundedFile.h"
 #include "settings/ConfigurationDocument.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -196,13 +196,13 @@ int applyTo(const CommandContext& context, DeviceSession& session,
 
 int runApply(CommandContext& context) {
     const QString path = context.invocation.documentFile;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        context.output.message(text(Text::DocumentNotRead).arg(path, file.errorString()));
+    const FileRead file = readBoundedFile(path);
+    if (!file.ok()) {
+        context.output.message(text(Text::DocumentNotRead).arg(path, describeFileReadError(file)));
         return kInvalidDocument;
     }
     // The whole document is checked before any port is opened.
-    const auto parsed = parseConfigurationDocument(file.readAll());
+    const auto parsed = parseConfigurationDocument(file.bytes);
     if (const auto* error = std::get_if<DocumentError>(&parsed)) {
         context.output.message(text(Text::DocumentInvalid).arg(path, describe(*error)));
         return kInvalidDocument;

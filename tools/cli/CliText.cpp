@@ -324,6 +324,22 @@ constexpr Entry kTexts[] = {
     {Text::SensorOverdriven, "Drop sensor is overdriven", "Tropfsensor ist übersteuert"},
     {Text::NoDropSensor, "No drop sensor connected", "Kein Tropfsensor angeschlossen"},
     {Text::Unknown, "unknown (%1)", "unbekannt (%1)"},
+    {Text::PermissionGroupDenied,
+     "%1: permission denied; the permissions of %3 do not let its group \"%2\" read and write "
+     "it; a udev rule or the administrator must grant that group read and write access",
+     "%1: Zugriff verweigert; die Zugriffsrechte von %3 erlauben der Gruppe \"%2\" nicht das "
+     "Lesen und Schreiben; eine udev-Regel oder der Administrator muss dieser Gruppe Lese- und "
+     "Schreibzugriff geben"},
+    {Text::StatePermissionGroupDenied,
+     "permission denied (the mode of the device denies its group \"%1\"; ask the administrator)",
+     "Zugriff verweigert (die Rechte des Geräts sperren seine Gruppe \"%1\"; den Administrator "
+     "fragen)"},
+    {Text::Busy, "%1: busy: %2 is held by %3 (PID %4)",
+     "%1: belegt: %2 wird von %3 gehalten (PID %4)"},
+    {Text::BusyUnknownHolder, "%1: busy: %2 is held by another program",
+     "%1: belegt: %2 wird von einem anderen Programm gehalten"},
+    {Text::StateBusyHolder, "busy (held by %1, PID %2)", "belegt (von %1 gehalten, PID %2)"},
+    {Text::StateNotOpened, "not opened: %1", "nicht geöffnet: %1"},
 };
 
 // The table lists every text once, in the order of its enumeration.

@@ -104,6 +104,13 @@ enum class Text {
     SensorOverdriven,
     NoDropSensor,
     Unknown,
+    // Ports: who holds a device, what its mode denies, ports that did not open.
+    PermissionGroupDenied,
+    StatePermissionGroupDenied,
+    Busy,
+    BusyUnknownHolder,
+    StateBusyHolder,
+    StateNotOpened,
     Count
 };
 

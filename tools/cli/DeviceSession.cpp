@@ -2,6 +2,7 @@
 
 #include "CliText.h"
 #include "PortSurvey.h"
+#include "serial/PermissionAdvice.h"
 
 #include <QFileInfo>
 
@@ -16,11 +17,43 @@ namespace {
 // program may refuse the first.
 constexpr int kOpenAttempts = 5;
 
+// What tells one device from another: a local device by its real path, so
+// that a link and the path it leads to, or two links, are one device; a
+// network port by its target; a refused COM number by its name.
+QString deviceKey(const Target& target) {
+    if (!target.refusal.isEmpty()) {
+        return target.label;
+    }
+    if (parsePortTarget(target.path).target.value_or(PortTarget{}).isNetwork()) {
+        return target.path;
+    }
+    const QString real = QFileInfo(target.path).canonicalFilePath();
+    return real.isEmpty() ? target.path : real;
+}
+
 } // namespace
 
-QString owningGroup(const QString& path) {
-    const QString group = QFileInfo(path).group();
-    return group.isEmpty() ? QStringLiteral("dialout") : group;
+QString openFailureText(const Target& target, const SerialLink& link) {
+    if (link.lastOpenPermissionDenied) {
+        const PermissionAdvice advice = permissionAdvice(link.lastOpenTarget);
+        const Text id = advice.kind == PermissionAdvice::Kind::GroupDenied
+                            ? Text::PermissionGroupDenied
+                            : Text::PermissionDenied;
+        return text(id).arg(target.label, advice.group, advice.path);
+    }
+    if (link.lastOpenBusy && link.lastOpenHolderPid > 0) {
+        return text(Text::Busy)
+            .arg(target.label, link.lastOpenTarget,
+                 link.lastOpenHolderProgram.isEmpty() ? QStringLiteral("?")
+                                                      : link.lastOpenHolderProgram)
+            .arg(link.lastOpenHolderPid);
+    }
+    if (link.lastOpenBusy) {
+        return text(Text::BusyUnknownHolder).arg(target.label, link.lastOpenTarget);
+    }
+    // The path it tried, since a COM number or a link does not show it.
+    return text(Text::OpenFailed)
+        .arg(target.label, link.lastOpenTarget + QStringLiteral(": ") + link.lastOpenError);
 }
 
 int fail(const CommandContext& context, const Target& target, int status, const QString& message) {
@@ -45,6 +78,10 @@ void report(const CommandContext& context, const Target& target, int status, con
 int connectDevice(DeviceSession& session, const CommandContext& context) {
     const Target& target = session.target;
     session.link.trace = context.trace;
+    if (!target.refusal.isEmpty()) {
+        return fail(context, target, kNoDevice,
+                    text(Text::OpenFailed).arg(target.label, target.refusal));
+    }
     // A device path or a network target; the latter was checked when named.
     const PortTargetParse parsed = parsePortTarget(target.path);
     const PortTarget port =
@@ -57,13 +94,7 @@ int connectDevice(DeviceSession& session, const CommandContext& context) {
         }
     }
     if (!opened) {
-        if (session.link.lastOpenPermissionDenied) {
-            return fail(context, target, kNoDevice,
-                        text(Text::PermissionDenied)
-                            .arg(target.label, owningGroup(target.path), target.path));
-        }
-        return fail(context, target, kNoDevice,
-                    text(Text::OpenFailed).arg(target.label, session.link.lastOpenError));
+        return fail(context, target, kNoDevice, openFailureText(target, session.link));
     }
     session.identification = device::identify(session.link);
     if (!session.identification.answered) {
@@ -111,9 +142,10 @@ int resolveTargets(CommandContext& context) {
     context.targets.clear();
     if (!context.invocation.all) {
         for (const Target& target : context.invocation.ports) {
+            const QString key = deviceKey(target);
             const bool named =
                 std::any_of(context.targets.begin(), context.targets.end(),
-                            [&target](const Target& other) { return other.path == target.path; });
+                            [&key](const Target& other) { return deviceKey(other) == key; });
             if (!named) {
                 context.targets.push_back(target);
             }
@@ -123,7 +155,7 @@ int resolveTargets(CommandContext& context) {
     for (const PortSurvey& entry : surveyPorts(context.trace, false)) {
         if (entry.answer == PortSurvey::Answer::Nolvane) {
             context.targets.push_back(
-                Target{QStringLiteral("COM%1").arg(entry.port.number), entry.port.path});
+                Target{QStringLiteral("COM%1").arg(entry.port.number), entry.port.path, QString()});
         }
     }
     if (context.targets.empty()) {

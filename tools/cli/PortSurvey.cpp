@@ -1,20 +1,30 @@
 #include "PortSurvey.h"
 
+#include "serial/PortsFile.h"
 #include "serial/SerialLink.h"
 
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
 void survey(PortSurvey& entry, SerialTrace* trace, bool readDevice) {
+    if (!entry.refusal.isEmpty()) {
+        entry.answer = PortSurvey::Answer::NotOpened;
+        entry.openError = entry.refusal;
+        return;
+    }
     SerialLink link;
     link.trace = trace;
-    if (!serialOpenPath(link, entry.port.path)) {
+    if (!serialOpenTarget(link, entry.target)) {
         entry.answer = link.lastOpenPermissionDenied ? PortSurvey::Answer::PermissionDenied
-                                                     : PortSurvey::Answer::Busy;
+                       : link.lastOpenBusy           ? PortSurvey::Answer::Busy
+                                                     : PortSurvey::Answer::NotOpened;
         entry.openError = link.lastOpenError;
+        entry.holderPid = link.lastOpenHolderPid;
+        entry.holderProgram = link.lastOpenHolderProgram;
         return;
     }
     entry.identification = device::identify(link);
@@ -33,10 +43,41 @@ void survey(PortSurvey& entry, SerialTrace* trace, bool readDevice) {
 } // namespace
 
 std::vector<PortSurvey> surveyPorts(SerialTrace* trace, bool readDevices) {
+    const PortsFile ports = loadPortsFile();
     std::vector<PortSurvey> entries;
-    for (const PortInfo& port : probePorts()) {
-        entries.push_back(PortSurvey{port, {}, {}, {}, {}});
+    for (const PortMapping& mapping : ports.mappings) {
+        PortSurvey entry;
+        entry.port = PortInfo{mapping.comNumber, mapping.target.text(), QString()};
+        entry.target = mapping.target;
+        entries.push_back(entry);
     }
+    for (const PortsFileProblem& problem : ports.problems) {
+        if (problem.comNumber > 0 && problem.error != PortsFileError::Duplicate) {
+            PortSurvey entry;
+            entry.port = PortInfo{problem.comNumber, ports.path, QString()};
+            entry.refusal = describePortsFileProblem(ports.path, problem);
+            entries.push_back(entry);
+        }
+    }
+    for (const PortInfo& port : probePorts()) {
+        if (ports.find(port.number) != nullptr) {
+            continue;
+        }
+        PortSurvey entry;
+        entry.port = port;
+        entry.target.path = port.path;
+        // While the file cannot be read, it may map any number.
+        if (const PortsFileProblem* problem = ports.badLineOf(port.number)) {
+            if (problem->comNumber == port.number) {
+                continue;
+            }
+            entry.refusal = describePortsFileProblem(ports.path, *problem);
+        }
+        entries.push_back(entry);
+    }
+    std::sort(entries.begin(), entries.end(), [](const PortSurvey& a, const PortSurvey& b) {
+        return a.port.number < b.port.number;
+    });
     // QThreads without an event loop: the port's blocking waits need no loop,
     // but its notifiers want a thread that Qt started.
     std::vector<std::unique_ptr<QThread>> threads;

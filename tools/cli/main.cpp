@@ -1,6 +1,7 @@
 #include "Arguments.h"
 #include "CliText.h"
 #include "Commands.h"
+#include "serial/PortsFile.h"
 #include "serial/SerialTrace.h"
 
 #include <QCoreApplication>
@@ -105,6 +106,12 @@ int main(int argc, char** argv) {
                 text(Text::TraceNotOpened).arg(invocation.traceFile, trace->errorText()));
             return kUsageError;
         }
+    }
+    // Every problem of the ports file is told once a run, whichever ports
+    // the command uses, so that a typo there cannot go unseen.
+    const PortsFile ports = loadPortsFile();
+    for (const PortsFileProblem& problem : ports.problems) {
+        output.message(describePortsFileProblem(ports.path, problem));
     }
     CommandContext context{invocation, output, trace.get(), {}};
     return runCommand(context);
