@@ -17,7 +17,10 @@ TEST(BoundedReadTest, ApplyRefusesWhatIsNoDocumentOrPortsFileAndTouchesNoDevice)
     ASSERT_TRUE(devices.isReady());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString document = writeFile(dir, "lab.json", manualDocument(R"("dropNr": 44)"));
+    const QString document =
+        writeFile(dir, "lab.json",
+                  manualDocument(R"("operatingMode": 1, "dropMode": 1, "dropNr": 44, "leadTime": 3,
+                                          "timeBase": 0.1, "initSystem": 1, "keyMode": 2)"));
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString directory = dir.filePath(QStringLiteral("directory"));

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -45,11 +46,15 @@ TEST(PortOptionTest, ADeviceNamedTwiceIsHandledOnce) {
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(link.dir().absolutePath() + QStringLiteral("/..")));
     const CliRun run =
-        runCli({"--json", "--port", QStringList{"COM9", real, relative}.join(','), "show"});
+        runCli({"--json", "--port", QStringList{"COM9", real, relative}.join(','), "save"});
     QDir::setCurrent(previous);
     EXPECT_EQ(run.exitCode, 0) << describe(run);
     ASSERT_EQ(run.jsonLines().size(), 1u) << describe(run);
     EXPECT_EQ(run.jsonLines()[0]["port"].toString(), QStringLiteral("COM9"));
+    ASSERT_TRUE(devices.sim().waitForIdle());
+    const std::vector<std::string> commands = devices.sim().commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), std::string("!save")), 1)
+        << ::testing::PrintToString(commands);
 }
 
 // A relative device path is taken from the current directory, and a port

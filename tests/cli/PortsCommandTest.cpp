@@ -66,7 +66,7 @@ TEST(PortsCommandTest, PortsAndAllFollowThePortsFile) {
     EXPECT_EQ(run.lineOf("COM11")["operatingMode"].toInt(), 0);
 
     // --all takes the Nolvanes the survey found, the network one among them.
-    const CliRun all = runCli({"--json", "--all", "show"}, environment);
+    const CliRun all = runCli({"--json", "--all", "save"}, environment);
     EXPECT_EQ(all.exitCode, 0) << describe(all);
     ASSERT_EQ(all.jsonLines().size(), 2u) << describe(all);
     EXPECT_FALSE(all.lineOf("COM9").isEmpty());

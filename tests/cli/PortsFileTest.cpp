@@ -22,7 +22,10 @@ TEST(PortsFileTest, ABadLineRefusesItsNumberInsteadOfFallingBackToTheTable) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString ports = writeFile(dir, "lab.conf", "COM9 = tcp://127.0.0.1:40O1\n");
-    const QString document = writeFile(dir, "lab.json", manualDocument(R"("dropNr": 44)"));
+    const QString document =
+        writeFile(dir, "lab.json",
+                  manualDocument(R"("operatingMode": 1, "dropMode": 1, "dropNr": 44, "leadTime": 3,
+                                          "timeBase": 0.1, "initSystem": 1, "keyMode": 2)"));
     const QString reason =
         "ports file " + ports + ", line 1: the port is not a number from 1 to 65535";
 
