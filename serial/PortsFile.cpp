@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QStringList>
+#include <array>
 
 namespace {
 
@@ -62,7 +63,11 @@ bool PortsFile::claims(int32_t comNumber) const {
 }
 
 PortsFile parsePortsFile(const QString& text) {
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
     PortsFile file;
+    // Which numbers earlier lines named, so that a file of a million lines
+    // is read in one pass.
+    std::array<bool, kPortCount + 1> claimedBefore{};
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (qsizetype index = 0; index < lines.size(); ++index) {
         const int lineNumber = static_cast<int>(index) + 1;
@@ -72,11 +77,14 @@ PortsFile parsePortsFile(const QString& text) {
         }
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         // Without "=", the first word still tells which port the line meant.
-        const QString name = equals < 0
-                                 ? line.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0)
-                                 : line.left(equals).trimmed();
+        const QString name =
+            equals < 0 ? line.section(whiteSpace, 0, 0) : line.left(equals).trimmed();
         const int32_t comNumber = comNumberOf(name);
         const int32_t claimed = comNumber >= 1 && comNumber <= kPortCount ? comNumber : 0;
+        const bool firstClaim = claimed != 0 && !claimedBefore[static_cast<size_t>(claimed)];
+        if (claimed != 0) {
+            claimedBefore[static_cast<size_t>(claimed)] = true;
+        }
         const auto reject = [&](PortsFileError error, PortTargetError targetError) {
             PortsFileProblem problem;
             problem.line = lineNumber;
@@ -85,7 +93,7 @@ PortsFile parsePortsFile(const QString& text) {
             problem.comNumber = claimed;
             file.problems.push_back(problem);
         };
-        if (claimed != 0 && file.claims(claimed)) {
+        if (claimed != 0 && !firstClaim) {
             reject(PortsFileError::Duplicate, PortTargetError::None);
             continue;
         }
@@ -198,4 +206,18 @@ QString describePortsFileProblem(const QString& path, const PortsFileProblem& pr
         .arg(path)
         .arg(problem.line)
         .arg(problemText(problem));
+}
+
+QStringList describePortsFileProblems(const PortsFile& file) {
+    QStringList lines;
+    for (const PortsFileProblem& problem : file.problems) {
+        if (lines.size() == kShownPortsFileProblems) {
+            lines.append(QStringLiteral("ports file %1: %2 more problems")
+                             .arg(file.path)
+                             .arg(file.problems.size() - kShownPortsFileProblems));
+            break;
+        }
+        lines.append(describePortsFileProblem(file.path, problem));
+    }
+    return lines;
 }

@@ -4,6 +4,7 @@
 #include "serial/PortTarget.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -75,3 +76,10 @@ PortsFile parsePortsFile(const QString& text);
 QString portsFilePath();
 // Reads the ports file; a missing file maps nothing and is no problem.
 PortsFile loadPortsFile();
+
+// At most this many problems are told one by one, then how many more there
+// are, so that a file of nonsense cannot flood the operator's screen.
+constexpr int kShownPortsFileProblems = 20;
+// The file's problems as describePortsFileProblem words them, the first
+// kShownPortsFileProblems and then a line that counts the rest.
+QStringList describePortsFileProblems(const PortsFile& file);

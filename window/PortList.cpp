@@ -52,10 +52,7 @@ std::vector<ListedPort> mappedPorts(const AppContext& ctx, const PortsFile& port
 // Every problem of the ports file, one a line, in the list's tool tip; none
 // removes it.
 void showPortsFileProblems(const AppContext& ctx, MainView& view, const PortsFile& ports) {
-    QStringList lines;
-    for (const PortsFileProblem& problem : ports.problems) {
-        lines.append(describePortsFileProblem(ports.path, problem));
-    }
+    QStringList lines = describePortsFileProblems(ports);
     if (!lines.isEmpty()) {
         lines.prepend(QString::fromUtf8(ctx.text(TXT_PORTS_FILE_PROBLEMS)));
     }

@@ -321,3 +321,28 @@ TEST(PortsFileTest, AFileThatCannotBeReadClaimsEveryNumber) {
         EXPECT_TRUE(reason.contains(QLatin1String(c.reason))) << reason.toStdString();
     }
 }
+
+// A file of nonsense as large as the bound allows is read in one pass, and
+// the operator is told its first problems and how many more there are, not
+// every one.
+TEST(PortsFileTest, AFileFullOfBadLinesIsToldInBrief) {
+    const struct {
+        const char* what;
+        QByteArray line;
+    } cases[] = {
+        {"the same number again and again", "COM9 = x\n"},
+        {"no mapping at all", "x\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype count = kMaxFileBytes / c.line.size();
+        PortsFile file = parsePortsFile(QString::fromUtf8(c.line.repeated(count)));
+        file.path = QStringLiteral("lab.conf");
+        ASSERT_EQ(file.problems.size(), static_cast<size_t>(count));
+        const QStringList told = describePortsFileProblems(file);
+        ASSERT_EQ(told.size(), kShownPortsFileProblems + 1);
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("ports file lab.conf, line 1: ")));
+        EXPECT_EQ(told.back(), QStringLiteral("ports file lab.conf: %1 more problems")
+                                   .arg(count - kShownPortsFileProblems));
+    }
+}

@@ -109,9 +109,8 @@ int main(int argc, char** argv) {
     }
     // Every problem of the ports file is told once a run, whichever ports
     // the command uses, so that a typo there cannot go unseen.
-    const PortsFile ports = loadPortsFile();
-    for (const PortsFileProblem& problem : ports.problems) {
-        output.message(describePortsFileProblem(ports.path, problem));
+    for (const QString& problem : describePortsFileProblems(loadPortsFile())) {
+        output.message(problem);
     }
     CommandContext context{invocation, output, trace.get(), {}};
     return runCommand(context);
