@@ -1,8 +1,8 @@
 #include "serial/BoundedFile.h"
 
 #include <QFile>
+#include <QtGlobal>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@ FileRead failure(FileReadError error, int systemError = 0) {
     FileRead read;
     read.error = error;
     if (systemError != 0) {
-        read.systemReason = QString::fromLocal8Bit(std::strerror(systemError));
+        read.systemReason = qt_error_string(systemError);
     }
     return read;
 }

@@ -58,6 +58,16 @@ const PortsFileProblem* PortsFile::badLineOf(int32_t comNumber) const {
     return nullptr;
 }
 
+std::vector<const PortsFileProblem*> PortsFile::badLines() const {
+    std::vector<const PortsFileProblem*> lines;
+    for (const PortsFileProblem& problem : problems) {
+        if (problem.comNumber > 0 && problem.error != PortsFileError::Duplicate) {
+            lines.push_back(&problem);
+        }
+    }
+    return lines;
+}
+
 bool PortsFile::claims(int32_t comNumber) const {
     return find(comNumber) != nullptr || badLineOf(comNumber) != nullptr;
 }

@@ -60,6 +60,9 @@ struct PortsFile {
     // While the file cannot be read, that problem claims every number: the
     // file may map any of them.
     const PortsFileProblem* badLineOf(int32_t comNumber) const;
+    // The unusable lines that a COM number belongs to, one a number, in the
+    // file's order.
+    std::vector<const PortsFileProblem*> badLines() const;
     // Whether any line, usable or not, claims COMn.
     bool claims(int32_t comNumber) const;
 };

@@ -10,7 +10,6 @@
 #include <QSerialPort>
 #include <QStringList>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -223,8 +222,7 @@ bool lockDevice(SerialLink& link, const QString& path) {
             recordBusy(link, path, 0);
             return false;
         }
-        recordOpenFailure(link, path, QString::fromLocal8Bit(std::strerror(error)),
-                          error == EACCES || error == EPERM);
+        recordOpenFailure(link, path, qt_error_string(error), error == EACCES || error == EPERM);
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -232,7 +230,7 @@ bool lockDevice(SerialLink& link, const QString& path) {
         const qint64 holder = error == EWOULDBLOCK ? lockHolder(fd) : 0;
         ::close(fd);
         if (error != EWOULDBLOCK) {
-            recordOpenFailure(link, path, QString::fromLocal8Bit(std::strerror(error)), false);
+            recordOpenFailure(link, path, qt_error_string(error), false);
             return false;
         }
         recordBusy(link, path, holder);

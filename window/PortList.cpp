@@ -96,10 +96,8 @@ void scanPorts(const AppContext& ctx, MainView& view) {
     std::vector<ListedPort> listed = mappedPorts(ctx, ports);
     // A number that an unusable line claims is listed with that line's
     // problem, which its connect then refuses with.
-    for (const PortsFileProblem& problem : ports.problems) {
-        if (problem.comNumber > 0 && problem.error != PortsFileError::Duplicate) {
-            listed.push_back({problem.comNumber, describePortsFileProblem(ports.path, problem)});
-        }
+    for (const PortsFileProblem* problem : ports.badLines()) {
+        listed.push_back({problem->comNumber, describePortsFileProblem(ports.path, *problem)});
     }
     for (const PortInfo& port : probePorts()) {
         if (ports.claims(port.number)) {

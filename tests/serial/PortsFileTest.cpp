@@ -273,6 +273,11 @@ TEST(PortsFileTest, ANumberBelongsToTheFirstLineThatNamesItEvenAnUnusableOne) {
                       c.reason);
         }
     }
+    // One unusable line a number: the first for COM9, the one for COM6.
+    const std::vector<const PortsFileProblem*> badLines = file.badLines();
+    ASSERT_EQ(badLines.size(), 2u);
+    EXPECT_EQ(badLines[0]->line, 1);
+    EXPECT_EQ(badLines[1]->line, 3);
     // The later lines for COM9 and COM4 are duplicates of the first.
     ASSERT_EQ(file.problems.size(), 6u);
     EXPECT_EQ(file.problems[1].line, 2);

@@ -51,13 +51,11 @@ std::vector<PortSurvey> surveyPorts(SerialTrace* trace, bool readDevices) {
         entry.target = mapping.target;
         entries.push_back(entry);
     }
-    for (const PortsFileProblem& problem : ports.problems) {
-        if (problem.comNumber > 0 && problem.error != PortsFileError::Duplicate) {
-            PortSurvey entry;
-            entry.port = PortInfo{problem.comNumber, ports.path, QString()};
-            entry.refusal = describePortsFileProblem(ports.path, problem);
-            entries.push_back(entry);
-        }
+    for (const PortsFileProblem* problem : ports.badLines()) {
+        PortSurvey entry;
+        entry.port = PortInfo{problem->comNumber, ports.path, QString()};
+        entry.refusal = describePortsFileProblem(ports.path, *problem);
+        entries.push_back(entry);
     }
     for (const PortInfo& port : probePorts()) {
         if (ports.find(port.number) != nullptr) {
