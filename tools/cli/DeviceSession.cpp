@@ -51,9 +51,12 @@ QString openFailureText(const Target& target, const SerialLink& link) {
     if (link.lastOpenBusy) {
         return text(Text::BusyUnknownHolder).arg(target.label, link.lastOpenTarget);
     }
-    // The path it tried, since a COM number or a link does not show it.
-    return text(Text::OpenFailed)
-        .arg(target.label, link.lastOpenTarget + QStringLiteral(": ") + link.lastOpenError);
+    // The path it tried, since a COM number or a relative path does not show
+    // it.
+    const QString tried = link.lastOpenTarget == target.label
+                              ? link.lastOpenError
+                              : link.lastOpenTarget + QStringLiteral(": ") + link.lastOpenError;
+    return text(Text::OpenFailed).arg(target.label, tried);
 }
 
 int fail(const CommandContext& context, const Target& target, int status, const QString& message) {
