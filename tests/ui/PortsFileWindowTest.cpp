@@ -1,4 +1,5 @@
 #include "uisupport/DeviceWindowFixture.h"
+#include "window/PortList.h"
 
 #include <QComboBox>
 #include <QDir>
