@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 // `ports` and `--all` follow the ports file as `--port COMn` and the window
@@ -27,13 +28,16 @@ TEST(PortsCommandTest, PortsAndAllFollowThePortsFile) {
     closed.close();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString ports = writeFile(dir, "lab.conf",
-                                    "COM11 = " + network.toUtf8() +
-                                        "\n"
-                                        "COM3 = " +
-                                        refusing.toUtf8() +
-                                        "\n"
-                                        "COM12 = tcp://127.0.0.1:40O1\n");
+    const QString ports =
+        writeFile(dir, "lab.conf",
+                  "COM11 = " + network.toUtf8() +
+                      "\n"
+                      "COM3 = " +
+                      refusing.toUtf8() +
+                      "\n"
+                      "COM12 = tcp://127.0.0.1:40O1\n"
+                      "COM20 = " +
+                      QByteArray::fromStdString(devices.sim().slavePath()) + "\n");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("NOLVANE_PORTS"), ports);
 
@@ -49,6 +53,8 @@ TEST(PortsCommandTest, PortsAndAllFollowThePortsFile) {
         {"COM9", devices.portPath(), "nolvane", nullptr},
         {"COM11", network, "nolvane", nullptr},
         {"COM12", ports, "not-opened", ", line 3: the port is not a number"},
+        // COM9's device by its real path: asked once, shown under both numbers.
+        {"COM20", QString::fromStdString(devices.sim().slavePath()), "nolvane", nullptr},
     };
     ASSERT_EQ(run.jsonLines().size(), std::size(expected)) << describe(run);
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -65,11 +71,18 @@ TEST(PortsCommandTest, PortsAndAllFollowThePortsFile) {
     }
     EXPECT_EQ(run.lineOf("COM11")["operatingMode"].toInt(), 0);
 
-    // --all takes the Nolvanes the survey found, the network one among them.
+    EXPECT_EQ(run.lineOf("COM20")["dropMode"].toInt(), 2);
+
+    // --all takes the Nolvanes the survey found, the network one among them,
+    // and COM9's device once.
+    devices.sim().clearReceived();
     const CliRun all = runCli({"--json", "--all", "save"}, environment);
     EXPECT_EQ(all.exitCode, 0) << describe(all);
     ASSERT_EQ(all.jsonLines().size(), 2u) << describe(all);
     EXPECT_FALSE(all.lineOf("COM9").isEmpty());
     EXPECT_FALSE(all.lineOf("COM11").isEmpty()) << describe(all);
+    ASSERT_TRUE(devices.sim().waitForIdle());
+    const std::vector<std::string> commands = devices.sim().commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), std::string("!save")), 1);
     EXPECT_TRUE(devices.device(11).commands().empty());
 }

@@ -4,8 +4,6 @@
 #include "PortSurvey.h"
 #include "serial/PermissionAdvice.h"
 
-#include <QFileInfo>
-
 #include <QThread>
 #include <algorithm>
 
@@ -17,18 +15,24 @@ namespace {
 // program may refuse the first.
 constexpr int kOpenAttempts = 5;
 
-// What tells one device from another: a local device by its real path, so
-// that a link and the path it leads to, or two links, are one device; a
-// network port by its target; a refused COM number by its name.
+// A refused COM number is told by its name, anything else by its device.
 QString deviceKey(const Target& target) {
     if (!target.refusal.isEmpty()) {
         return target.label;
     }
-    if (parsePortTarget(target.path).target.value_or(PortTarget{}).isNetwork()) {
-        return target.path;
+    const PortTargetParse parsed = parsePortTarget(target.path);
+    return deviceOf(
+        parsed.target.value_or(PortTarget{PortTarget::Kind::LocalPath, target.path, QString(), 0}));
+}
+
+// Adds the target unless its device is among the targets already.
+void addOnce(std::vector<Target>& targets, const Target& target) {
+    const QString key = deviceKey(target);
+    const bool named = std::any_of(targets.begin(), targets.end(),
+                                   [&key](const Target& other) { return deviceKey(other) == key; });
+    if (!named) {
+        targets.push_back(target);
     }
-    const QString real = QFileInfo(target.path).canonicalFilePath();
-    return real.isEmpty() ? target.path : real;
 }
 
 } // namespace
@@ -145,20 +149,14 @@ int resolveTargets(CommandContext& context) {
     context.targets.clear();
     if (!context.invocation.all) {
         for (const Target& target : context.invocation.ports) {
-            const QString key = deviceKey(target);
-            const bool named =
-                std::any_of(context.targets.begin(), context.targets.end(),
-                            [&key](const Target& other) { return deviceKey(other) == key; });
-            if (!named) {
-                context.targets.push_back(target);
-            }
+            addOnce(context.targets, target);
         }
         return kDone;
     }
     for (const PortSurvey& entry : surveyPorts(context.trace, false)) {
         if (entry.answer == PortSurvey::Answer::Nolvane) {
-            context.targets.push_back(
-                Target{QStringLiteral("COM%1").arg(entry.port.number), entry.port.path, QString()});
+            addOnce(context.targets, Target{QStringLiteral("COM%1").arg(entry.port.number),
+                                            entry.port.path, QString()});
         }
     }
     if (context.targets.empty()) {

@@ -30,11 +30,18 @@ struct PortSurvey {
     device::Configuration configuration;
 };
 
+// What tells one device from another: a local device by its real path, so
+// that a link and the path it leads to, or two links, are one device; a
+// network port by its target.
+QString deviceOf(const PortTarget& target);
+
 // Every port COM1 to COM40 as the window lists it: a number the ports file
 // maps at its target (a network port too), a number an unusable line claims
 // with that line's refusal, any other number when its device in the table is
 // present. Each is identified on a thread of its own with its own channel, so
 // that the whole survey takes about as long as one identification (a network
 // port's connect is bounded by kNetworkConnectMs). With readDevices, a
-// Nolvane's configuration is read too. In increasing port order.
+// Nolvane's configuration is read too. A device that several numbers lead
+// to is asked once, and each of them shows its answer. In increasing port
+// order.
 std::vector<PortSurvey> surveyPorts(SerialTrace* trace, bool readDevices);
