@@ -52,7 +52,10 @@ FileRead readBoundedFile(const QString& path) {
     struct stat status {};
     if (::stat(nativePath.constData(), &status) != 0) {
         const int error = errno;
-        return failure(error == ENOENT ? FileReadError::Missing : FileReadError::System, error);
+        // A link that leads nowhere is something at the path all the same,
+        // and not to be taken for no file.
+        const bool nothingThere = error == ENOENT && ::lstat(nativePath.constData(), &status) != 0;
+        return failure(nothingThere ? FileReadError::Missing : FileReadError::System, error);
     }
     if (const FileReadError kind = kindError(status); kind != FileReadError::None) {
         return failure(kind);

@@ -10,7 +10,7 @@ constexpr qint64 kMaxFileBytes = 1024 * 1024;
 // Why a file was not read.
 enum class FileReadError {
     None,
-    // Nothing exists at the path.
+    // Nothing exists at the path (not even a link that leads nowhere).
     Missing,
     Directory,
     // A FIFO, a device, a socket: nothing that holds a file's bytes.

@@ -26,6 +26,8 @@ TEST(BoundedFileTest, ReadsRegularFilesUpToTheBoundAndRefusesEverythingElse) {
     ASSERT_TRUE(QDir().mkdir(directory));
     const QString link = dir.filePath(QStringLiteral("link"));
     ASSERT_TRUE(QFile::link(write("target", "COM1 = /dev/ttyS0\n"), link));
+    const QString danglingLink = dir.filePath(QStringLiteral("dangling"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone")), danglingLink));
 
     const struct {
         const char* what;
