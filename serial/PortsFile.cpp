@@ -3,8 +3,9 @@
 #include "serial/SerialLink.h"
 
 #include <QDir>
-#include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
+#include <array>
 
 namespace {
 
@@ -45,8 +46,38 @@ const PortMapping* PortsFile::find(int32_t comNumber) const {
     return nullptr;
 }
 
+const PortsFileProblem* PortsFile::badLineOf(int32_t comNumber) const {
+    for (const PortsFileProblem& problem : problems) {
+        if (problem.error == PortsFileError::Unreadable) {
+            return &problem;
+        }
+        if (problem.comNumber == comNumber && problem.error != PortsFileError::Duplicate) {
+            return &problem;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<const PortsFileProblem*> PortsFile::badLines() const {
+    std::vector<const PortsFileProblem*> lines;
+    for (const PortsFileProblem& problem : problems) {
+        if (problem.comNumber > 0 && problem.error != PortsFileError::Duplicate) {
+            lines.push_back(&problem);
+        }
+    }
+    return lines;
+}
+
+bool PortsFile::claims(int32_t comNumber) const {
+    return find(comNumber) != nullptr || badLineOf(comNumber) != nullptr;
+}
+
 PortsFile parsePortsFile(const QString& text) {
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
     PortsFile file;
+    // Which numbers earlier lines named, so that a file of a million lines
+    // is read in one pass.
+    std::array<bool, kPortCount + 1> claimedBefore{};
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (qsizetype index = 0; index < lines.size(); ++index) {
         const int lineNumber = static_cast<int>(index) + 1;
@@ -55,26 +86,42 @@ PortsFile parsePortsFile(const QString& text) {
             continue;
         }
         const qsizetype equals = line.indexOf(QLatin1Char('='));
+        // Without "=", the first word still tells which port the line meant.
+        const QString name =
+            equals < 0 ? line.section(whiteSpace, 0, 0) : line.left(equals).trimmed();
+        const int32_t comNumber = comNumberOf(name);
+        const int32_t claimed = comNumber >= 1 && comNumber <= kPortCount ? comNumber : 0;
+        const bool firstClaim = claimed != 0 && !claimedBefore[static_cast<size_t>(claimed)];
+        if (claimed != 0) {
+            claimedBefore[static_cast<size_t>(claimed)] = true;
+        }
+        const auto reject = [&](PortsFileError error, PortTargetError targetError) {
+            PortsFileProblem problem;
+            problem.line = lineNumber;
+            problem.error = error;
+            problem.targetError = targetError;
+            problem.comNumber = claimed;
+            file.problems.push_back(problem);
+        };
+        if (claimed != 0 && !firstClaim) {
+            reject(PortsFileError::Duplicate, PortTargetError::None);
+            continue;
+        }
         if (equals < 0) {
-            file.problems.push_back({lineNumber, PortsFileError::NotAMapping});
+            reject(PortsFileError::NotAMapping, PortTargetError::None);
             continue;
         }
-        const int32_t comNumber = comNumberOf(line.left(equals).trimmed());
         if (comNumber < 0) {
-            file.problems.push_back({lineNumber, PortsFileError::BadPortName});
+            reject(PortsFileError::BadPortName, PortTargetError::None);
             continue;
         }
-        if (comNumber < 1 || comNumber > kPortCount) {
-            file.problems.push_back({lineNumber, PortsFileError::PortOutOfRange});
+        if (claimed == 0) {
+            reject(PortsFileError::PortOutOfRange, PortTargetError::None);
             continue;
         }
         const PortTargetParse parsed = parsePortTarget(line.mid(equals + 1));
         if (!parsed.target) {
-            file.problems.push_back({lineNumber, PortsFileError::BadTarget, parsed.error});
-            continue;
-        }
-        if (file.find(comNumber) != nullptr) {
-            file.problems.push_back({lineNumber, PortsFileError::Duplicate});
+            reject(PortsFileError::BadTarget, parsed.error);
             continue;
         }
         file.mappings.push_back({comNumber, *parsed.target, lineNumber});
@@ -96,19 +143,91 @@ QString portsFilePath() {
 
 PortsFile loadPortsFile() {
     const QString path = portsFilePath();
-    QFile file(path);
-    if (!file.exists()) {
+    const FileRead read = readBoundedFile(path);
+    if (read.error == FileReadError::Missing) {
         PortsFile empty;
         empty.path = path;
         return empty;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!read.ok()) {
         PortsFile unreadable;
         unreadable.path = path;
-        unreadable.problems.push_back({0, PortsFileError::Unreadable});
+        PortsFileProblem problem;
+        problem.error = PortsFileError::Unreadable;
+        problem.fileRead = read;
+        unreadable.problems.push_back(problem);
         return unreadable;
     }
-    PortsFile parsed = parsePortsFile(QString::fromUtf8(file.readAll()));
+    PortsFile parsed = parsePortsFile(QString::fromUtf8(read.bytes));
     parsed.path = path;
     return parsed;
+}
+
+namespace {
+
+QString targetErrorText(PortTargetError error) {
+    switch (error) {
+    case PortTargetError::Empty:
+        return QStringLiteral("no target after \"=\"");
+    case PortTargetError::UnknownScheme:
+        return QStringLiteral("unknown scheme (tcp:// and rfc2217:// are known)");
+    case PortTargetError::MissingHost:
+        return QStringLiteral("no host before the port");
+    case PortTargetError::MissingPort:
+        return QStringLiteral("no \":PORT\" after the host");
+    case PortTargetError::BadPort:
+        return QStringLiteral("the port is not a number from 1 to 65535");
+    case PortTargetError::BadAddress:
+        return QStringLiteral("not an IPv6 address in brackets");
+    case PortTargetError::RelativePath:
+        return QStringLiteral("a device path must start with \"/\"");
+    case PortTargetError::None:
+        break;
+    }
+    return QStringLiteral("not a target");
+}
+
+QString problemText(const PortsFileProblem& problem) {
+    switch (problem.error) {
+    case PortsFileError::NotAMapping:
+        return QStringLiteral("not of the form \"COMn = TARGET\"");
+    case PortsFileError::BadPortName:
+        return QStringLiteral("the name is not COMn");
+    case PortsFileError::PortOutOfRange:
+        return QStringLiteral("only COM1 to COM%1 exist").arg(kPortCount);
+    case PortsFileError::Duplicate:
+        return QStringLiteral("COM%1 is named on an earlier line, which applies")
+            .arg(problem.comNumber);
+    case PortsFileError::BadTarget:
+        return targetErrorText(problem.targetError);
+    case PortsFileError::Unreadable:
+        break;
+    }
+    return describeFileReadError(problem.fileRead);
+}
+
+} // namespace
+
+QString describePortsFileProblem(const QString& path, const PortsFileProblem& problem) {
+    if (problem.error == PortsFileError::Unreadable) {
+        return QStringLiteral("ports file %1: %2").arg(path, problemText(problem));
+    }
+    return QStringLiteral("ports file %1, line %2: %3")
+        .arg(path)
+        .arg(problem.line)
+        .arg(problemText(problem));
+}
+
+QStringList describePortsFileProblems(const PortsFile& file) {
+    QStringList lines;
+    for (const PortsFileProblem& problem : file.problems) {
+        if (lines.size() == kShownPortsFileProblems) {
+            lines.append(QStringLiteral("ports file %1: %2 more problems")
+                             .arg(file.path)
+                             .arg(file.problems.size() - kShownPortsFileProblems));
+            break;
+        }
+        lines.append(describePortsFileProblem(file.path, problem));
+    }
+    return lines;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "serial/BoundedFile.h"
 #include "serial/PortTarget.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -10,7 +12,10 @@
 // example "COM3 = rfc2217://lab-pi:4001". White space around the parts does
 // not matter, nor the case of "COM"; a "#" at the start of a line or after
 // white space begins a comment, and blank lines are ignored. A line that
-// cannot be used is reported and left out; the others still apply.
+// cannot be used is reported and left out; the others still apply. A COM
+// number belongs to the first line that names it, whether that line can be
+// used or not: a typo must not send the port's traffic to the device the
+// number would otherwise stand for.
 struct PortMapping {
     int32_t comNumber = 0;
     PortTarget target;
@@ -29,7 +34,7 @@ enum class PortsFileError {
     Duplicate,
     // The target cannot be read; targetError says why.
     BadTarget,
-    // The file exists but cannot be read.
+    // The file exists but cannot be read; fileRead says why.
     Unreadable,
 };
 
@@ -37,6 +42,10 @@ struct PortsFileProblem {
     int line = 0;
     PortsFileError error = PortsFileError::NotAMapping;
     PortTargetError targetError = PortTargetError::None;
+    // The COM number the line names, 0 when it names none in 1..kPortCount.
+    int32_t comNumber = 0;
+    // Why the file was not read, for Unreadable.
+    FileRead fileRead;
 };
 
 struct PortsFile {
@@ -47,7 +56,20 @@ struct PortsFile {
 
     // The mapping of COMn, or nullptr when the number is not mapped.
     const PortMapping* find(int32_t comNumber) const;
+    // The unusable line that COMn belongs to, or nullptr when none claims it.
+    // While the file cannot be read, that problem claims every number: the
+    // file may map any of them.
+    const PortsFileProblem* badLineOf(int32_t comNumber) const;
+    // The unusable lines that a COM number belongs to, one a number, in the
+    // file's order.
+    std::vector<const PortsFileProblem*> badLines() const;
+    // Whether any line, usable or not, claims COMn.
+    bool claims(int32_t comNumber) const;
 };
+
+// The problem in English with its place: "ports file PATH, line 3: ..." or
+// "ports file PATH: ...".
+QString describePortsFileProblem(const QString& path, const PortsFileProblem& problem);
 
 // Reads the text of a ports file.
 PortsFile parsePortsFile(const QString& text);
@@ -57,3 +79,10 @@ PortsFile parsePortsFile(const QString& text);
 QString portsFilePath();
 // Reads the ports file; a missing file maps nothing and is no problem.
 PortsFile loadPortsFile();
+
+// At most this many problems are told one by one, then how many more there
+// are, so that a file of nonsense cannot flood the operator's screen.
+constexpr int kShownPortsFileProblems = 20;
+// The file's problems as describePortsFileProblem words them, the first
+// kShownPortsFileProblems and then a line that counts the rest.
+QStringList describePortsFileProblems(const PortsFile& file);

@@ -1,5 +1,6 @@
 #include "serial/SerialLink.h"
 
+#include "serial/BoundedFile.h"
 #include "serial/PortsFile.h"
 #include "serial/SerialTrace.h"
 
@@ -7,7 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QSerialPort>
+#include <QStringList>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -35,6 +42,13 @@ bool isPortGone(QSerialPort::SerialPortError error) {
            error == QSerialPort::WriteError;
 }
 
+void releaseDeviceLock(SerialLink& link) {
+    if (link.lockDescriptor >= 0) {
+        ::close(link.lockDescriptor);
+        link.lockDescriptor = -1;
+    }
+}
+
 void closeChannel(SerialLink& link) {
     QIODevice* port = link.portHandle;
     // Cleared before closing: closing a vanished device reports an error of
@@ -44,6 +58,7 @@ void closeChannel(SerialLink& link) {
     if (port != nullptr && port->isOpen()) {
         port->close();
     }
+    releaseDeviceLock(link);
 }
 
 // Reports from the port may arrive during an exchange or, between exchanges,
@@ -134,10 +149,96 @@ void recordOpenFailure(SerialLink& link, const QString& path, const QString& rea
     link.lastOpenError = reason;
     link.lastOpenTarget = path;
     link.lastOpenFailure = NetworkPort::Failure::None;
+    link.lastOpenRefusedByPortsFile = false;
+    link.lastOpenBusy = false;
+    link.lastOpenHolderPid = 0;
+    link.lastOpenHolderProgram.clear();
     // The port reports a port held by another program as a permission error
     // too; only a device this user may not open is a matter of permission.
     link.lastOpenPermissionDenied =
         permissionError && ::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0;
+}
+
+// A program's name as the system keeps it, with anything unprintable
+// replaced, since it is shown to the operator.
+QString programName(qint64 pid) {
+    const FileRead comm = readBoundedFile(QStringLiteral("/proc/%1/comm").arg(pid));
+    QString name = QString::fromUtf8(comm.bytes).trimmed();
+    for (QChar& c : name) {
+        if (!c.isPrint()) {
+            c = QLatin1Char('?');
+        }
+    }
+    return name;
+}
+
+// The process holding the lock on the device behind fd, as the system's
+// table of locks names it ("1: FLOCK ADVISORY WRITE PID MAJ:MIN:INODE 0 EOF",
+// the device numbers in hexadecimal); 0 when it is not found there.
+qint64 lockHolder(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        return 0;
+    }
+    const QString wanted = QStringLiteral("%1:%2:%3")
+                               .arg(major(status.st_dev), 2, 16, QLatin1Char('0'))
+                               .arg(minor(status.st_dev), 2, 16, QLatin1Char('0'))
+                               .arg(static_cast<qulonglong>(status.st_ino));
+    const FileRead locks = readBoundedFile(QStringLiteral("/proc/locks"));
+    for (const QByteArray& line : locks.bytes.split('\n')) {
+        const QStringList fields =
+            QString::fromLatin1(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // Waiting requests are marked "->" and hold nothing.
+        if (fields.size() >= 6 && fields[1] == QLatin1String("FLOCK") && fields[5] == wanted) {
+            return fields[4].toLongLong();
+        }
+    }
+    return 0;
+}
+
+void recordBusy(SerialLink& link, const QString& path, qint64 holderPid) {
+    recordOpenFailure(link, path, QString(), false);
+    link.lastOpenBusy = true;
+    link.lastOpenHolderPid = holderPid;
+    link.lastOpenHolderProgram = holderPid > 0 ? programName(holderPid) : QString();
+    link.lastOpenError = holderPid > 0 ? QStringLiteral("in use by %1 (PID %2)")
+                                             .arg(link.lastOpenHolderProgram.isEmpty()
+                                                      ? QStringLiteral("another program")
+                                                      : link.lastOpenHolderProgram)
+                                             .arg(holderPid)
+                                       : QStringLiteral("in use by another program");
+}
+
+// Locks the device itself through a descriptor of its own, which stays open
+// with the port: every open of this tool, under whatever name and with
+// whatever rights, asks for the same lock and finds it taken.
+bool lockDevice(SerialLink& link, const QString& path) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        // A device opened for exclusive use by another program refuses
+        // further opens with EBUSY.
+        if (error == EBUSY) {
+            recordBusy(link, path, 0);
+            return false;
+        }
+        recordOpenFailure(link, path, qt_error_string(error), error == EACCES || error == EPERM);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        const qint64 holder = error == EWOULDBLOCK ? lockHolder(fd) : 0;
+        ::close(fd);
+        if (error != EWOULDBLOCK) {
+            recordOpenFailure(link, path, qt_error_string(error), false);
+            return false;
+        }
+        recordBusy(link, path, holder);
+        return false;
+    }
+    link.lockDescriptor = fd;
+    return true;
 }
 
 void acceptOpen(SerialLink& link, QIODevice* port, const QString& name) {
@@ -150,15 +251,17 @@ void acceptOpen(SerialLink& link, QIODevice* port, const QString& name) {
     link.lastOpenPermissionDenied = false;
     link.lastOpenFailure = NetworkPort::Failure::None;
     link.lastOpenTarget = name;
+    link.lastOpenRefusedByPortsFile = false;
+    link.lastOpenBusy = false;
+    link.lastOpenHolderPid = 0;
+    link.lastOpenHolderProgram.clear();
 }
 
 bool openNetwork(SerialLink& link, const PortTarget& target) {
     NetworkPort* port = openNetworkObject(link);
     if (!port->connectTo(target, kNetworkConnectMs)) {
-        link.lastOpenError = port->errorString();
-        link.lastOpenPermissionDenied = false;
+        recordOpenFailure(link, target.text(), port->errorString(), false);
         link.lastOpenFailure = port->failure();
-        link.lastOpenTarget = target.text();
         return false;
     }
     // As on a local port: what the server's device sent before this
@@ -228,9 +331,17 @@ QString serialDevicePath(int32_t portNumber) {
 }
 
 bool serialOpen(SerialLink& link, int32_t portNumber) {
+    if (link.isOpen) {
+        return true;
+    }
     const PortsFile ports = loadPortsFile();
     if (const PortMapping* mapping = ports.find(portNumber)) {
         return serialOpenTarget(link, mapping->target);
+    }
+    if (const PortsFileProblem* problem = ports.badLineOf(portNumber)) {
+        recordOpenFailure(link, ports.path, describePortsFileProblem(ports.path, *problem), false);
+        link.lastOpenRefusedByPortsFile = true;
+        return false;
     }
     return serialOpenPath(link, serialDevicePath(portNumber));
 }
@@ -246,7 +357,7 @@ bool serialOpenTarget(SerialLink& link, const PortTarget& target) {
 }
 
 bool serialOpenWorthRetrying(const SerialLink& link) {
-    return link.lastOpenFailure == NetworkPort::Failure::None;
+    return link.lastOpenFailure == NetworkPort::Failure::None && !link.lastOpenRefusedByPortsFile;
 }
 
 bool serialOpenPath(SerialLink& link, const QString& path) {
@@ -257,6 +368,9 @@ bool serialOpenPath(SerialLink& link, const QString& path) {
         recordOpenFailure(link, path, QStringLiteral("No such port"), false);
         return false;
     }
+    if (!lockDevice(link, path)) {
+        return false;
+    }
     QSerialPort* port = openPortObject(link);
     port->setPortName(path);
     // Applied by the open itself, which fails when the driver refuses them.
@@ -265,8 +379,14 @@ bool serialOpenPath(SerialLink& link, const QString& path) {
     port->setParity(QSerialPort::NoParity);
     port->setStopBits(QSerialPort::OneStop);
     if (!port->open(QIODevice::ReadWrite)) {
+        releaseDeviceLock(link);
         recordOpenFailure(link, path, port->errorString(),
                           port->error() == QSerialPort::PermissionError);
+        // The port's lock file under this name is held by another program;
+        // the device's own lock may know by whom.
+        if (port->error() == QSerialPort::PermissionError && !link.lastOpenPermissionDenied) {
+            recordBusy(link, path, 0);
+        }
         return false;
     }
     // A pseudo-terminal has no modem lines; everywhere else RTS must be held
@@ -274,6 +394,7 @@ bool serialOpenPath(SerialLink& link, const QString& path) {
     if (!port->setRequestToSend(false) && port->error() != QSerialPort::UnsupportedOperationError) {
         recordOpenFailure(link, path, port->errorString(), false);
         port->close();
+        releaseDeviceLock(link);
         return false;
     }
     // Bytes that reached the device while no program had it open (a late

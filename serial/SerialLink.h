@@ -44,8 +44,22 @@ struct SerialLink {
     bool lastOpenPermissionDenied = false;
     // Why the last open of a network port failed; None after a local port.
     NetworkPort::Failure lastOpenFailure = NetworkPort::Failure::None;
-    // The device path or network target that the last open tried.
+    // The device path or network target that the last open tried; the ports
+    // file's path when a line of it refused the open.
     QString lastOpenTarget;
+    // Whether an unusable line of the ports file (or an unreadable ports file)
+    // refused the last open; lastOpenError says which and why.
+    bool lastOpenRefusedByPortsFile = false;
+    // Whether the last open found the device held by another open of it.
+    bool lastOpenBusy = false;
+    // Who holds a busy device, where the system tells: its process id and
+    // program name; 0 and empty otherwise.
+    qint64 lastOpenHolderPid = 0;
+    QString lastOpenHolderProgram;
+    // A descriptor of the open local device that holds the lock on the device
+    // itself, so that an open of it under any other name finds it busy; -1
+    // while no local device is open.
+    int lockDescriptor = -1;
     // Where every byte written and read is recorded, when set; not owned.
     SerialTrace* trace = nullptr;
 
@@ -72,10 +86,14 @@ constexpr int kDrainLimitMs = 2000;
 constexpr int kNetworkConnectMs = 1000;
 
 // Opens port number n (COMn): the target the ports file maps it to, else its
-// path in the device table. The ports file is read on every open, so that an
-// edit applies to the next connection.
+// path in the device table. A number that an unusable line of the ports file
+// names (or any number, while the ports file cannot be read) is not opened.
+// The ports file is read on every open, so that an edit applies to the next
+// connection.
 bool serialOpen(SerialLink& link, int32_t portNumber);
-// Opens the serial device at path ("/dev/ttyUSB0").
+// Opens the serial device at path ("/dev/ttyUSB0"). The device itself is
+// locked, whatever name it is opened by, so that a second open through a link
+// or its real path finds it busy.
 bool serialOpenPath(SerialLink& link, const QString& path);
 // Opens a device path or a network port (tcp://, rfc2217://).
 bool serialOpenTarget(SerialLink& link, const PortTarget& target);

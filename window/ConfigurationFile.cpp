@@ -1,6 +1,7 @@
 #include "window/ConfigurationFile.h"
 
 #include "device/Protocol.h"
+#include "serial/BoundedFile.h"
 #include "settings/ConfigurationDocument.h"
 #include "window/AppContext.h"
 #include "window/DisplayRules.h"
@@ -10,7 +11,6 @@
 #include "window/TextTable.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 #include <optional>
@@ -18,9 +18,6 @@
 
 namespace {
 
-// A document is a few hundred bytes; a file far beyond that is not read into
-// memory at all.
-constexpr qint64 kMaxDocumentBytes = 1024 * 1024;
 // The firmware line is read from its display, which holds at most a reply line.
 constexpr int kFirmwareTextSize = 256;
 
@@ -47,21 +44,17 @@ QString deviceTypeName(const AppContext& ctx, int32_t operatingMode) {
 // The file's bytes, or nothing after the operator was told why there are none.
 std::optional<QByteArray> readDocumentFile(const AppContext& ctx, MainView& view,
                                            const QString& path) {
-    QFile file(path);
-    QString reason;
-    QByteArray bytes;
-    if (!file.open(QIODevice::ReadOnly)) {
-        reason = file.errorString();
-    } else {
-        bytes = file.read(kMaxDocumentBytes + 1);
-        if (bytes.size() > kMaxDocumentBytes) {
-            reason = textOf(ctx, TXT_IMPORT_TOO_LARGE);
-        } else if (file.error() != QFileDevice::NoError) {
-            reason = file.errorString();
-        }
+    const FileRead read = readBoundedFile(path);
+    if (read.ok()) {
+        return read.bytes;
     }
-    if (reason.isEmpty()) {
-        return bytes;
+    QString reason = describeFileReadError(read);
+    if (read.error == FileReadError::TooLarge) {
+        reason = textOf(ctx, TXT_IMPORT_TOO_LARGE);
+    } else if (read.error == FileReadError::Directory) {
+        reason = textOf(ctx, TXT_FILE_IS_DIRECTORY);
+    } else if (read.error == FileReadError::NotRegularFile) {
+        reason = textOf(ctx, TXT_FILE_NOT_REGULAR);
     }
     report(ctx, view,
            textOf(ctx, TXT_IMPORT_UNREADABLE)

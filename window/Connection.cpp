@@ -2,6 +2,7 @@
 
 #include "device/DeviceOperations.h"
 #include "device/Protocol.h"
+#include "serial/PermissionAdvice.h"
 #include "serial/SerialLink.h"
 #include "settings/BoundedFormat.h"
 #include "window/AppContext.h"
@@ -14,8 +15,6 @@
 #include "window/TextTable.h"
 
 #include <QByteArray>
-#include <QFile>
-#include <QFileInfo>
 #include <QString>
 #include <climits>
 #include <cstdlib>
@@ -24,20 +23,14 @@ namespace {
 
 constexpr int kOpenAttempts = 5;
 
-// How the operator gets a refused permission: membership in the group that
-// owns the device file, unless the file's mode denies that group too; then
-// joining it would not help, and the mode itself has to change.
-QString permissionAdvice(const AppContext& ctx, const QString& path) {
-    const QFileInfo device(path);
-    QString group = device.group();
-    if (group.isEmpty()) {
-        group = QStringLiteral("dialout");
-    }
-    const QFile::Permissions groupAccess = QFile::ReadGroup | QFile::WriteGroup;
-    const bool groupDenied = device.exists() && (device.permissions() & groupAccess) != groupAccess;
-    return QString::fromUtf8(ctx.text(groupDenied ? TXT_TIP_GROUP_DENIED : TXT_TIP_JOIN_GROUP))
-        .replace(QStringLiteral("{group}"), group)
-        .replace(QStringLiteral("{path}"), path);
+// How the operator gets a refused permission, worded for the window.
+QString permissionAdviceText(const AppContext& ctx, const QString& path) {
+    const PermissionAdvice advice = permissionAdvice(path);
+    const TextId id = advice.kind == PermissionAdvice::Kind::GroupDenied ? TXT_TIP_GROUP_DENIED
+                                                                         : TXT_TIP_JOIN_GROUP;
+    return QString::fromUtf8(ctx.text(id))
+        .replace(QStringLiteral("{group}"), advice.group)
+        .replace(QStringLiteral("{path}"), advice.path);
 }
 
 // Why the open failed, and for a refused permission how the operator gets it.
@@ -52,7 +45,7 @@ void explainOpenFailure(AppContext& ctx, MainView& view) {
     QString tip = QString::fromUtf8(ctx.text(TXT_TIP_OPEN_FAILED))
                       .replace(QStringLiteral("{reason}"), reason);
     if (ctx.serialLink.lastOpenPermissionDenied) {
-        tip += permissionAdvice(ctx, link.lastOpenTarget);
+        tip += permissionAdviceText(ctx, link.lastOpenTarget);
     }
     view.setToolTip(IDC_STATUS_TEXT, tip.toUtf8().constData());
 }

@@ -5,6 +5,7 @@
 #include "window/AppContext.h"
 #include "window/MainView.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -48,6 +49,16 @@ std::vector<ListedPort> mappedPorts(const AppContext& ctx, const PortsFile& port
     return listed;
 }
 
+// Every problem of the ports file, one a line, in the list's tool tip; none
+// removes it.
+void showPortsFileProblems(const AppContext& ctx, MainView& view, const PortsFile& ports) {
+    QStringList lines = describePortsFileProblems(ports);
+    if (!lines.isEmpty()) {
+        lines.prepend(QString::fromUtf8(ctx.text(TXT_PORTS_FILE_PROBLEMS)));
+    }
+    view.setToolTip(IDC_PORT_LIST, lines.join(QLatin1Char('\n')).toUtf8().constData());
+}
+
 } // namespace
 
 QString networkFailureText(const AppContext& ctx, NetworkPort::Failure failure,
@@ -83,11 +94,24 @@ QString networkFailureText(const AppContext& ctx, NetworkPort::Failure failure,
 void scanPorts(const AppContext& ctx, MainView& view) {
     const PortsFile ports = loadPortsFile();
     std::vector<ListedPort> listed = mappedPorts(ctx, ports);
-    for (const PortInfo& port : probePorts()) {
-        if (ports.find(port.number) == nullptr) {
-            listed.push_back({port.number, itemDetail(port)});
-        }
+    // A number that an unusable line claims is listed with that line's
+    // problem, which its connect then refuses with.
+    for (const PortsFileProblem* problem : ports.badLines()) {
+        listed.push_back({problem->comNumber, describePortsFileProblem(ports.path, *problem)});
     }
+    for (const PortInfo& port : probePorts()) {
+        if (ports.claims(port.number)) {
+            // While the file cannot be read, a present port is listed with
+            // that instead of its device.
+            const PortsFileProblem* problem = ports.badLineOf(port.number);
+            if (problem != nullptr && problem->comNumber == 0) {
+                listed.push_back({port.number, describePortsFileProblem(ports.path, *problem)});
+            }
+            continue;
+        }
+        listed.push_back({port.number, itemDetail(port)});
+    }
+    showPortsFileProblems(ctx, view, ports);
     std::sort(listed.begin(), listed.end(),
               [](const ListedPort& a, const ListedPort& b) { return a.number < b.number; });
     for (const ListedPort& port : listed) {

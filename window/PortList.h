@@ -11,9 +11,12 @@ class MainView;
 // enables the list when it then holds at least one entry. A port that the
 // ports file maps is listed with its target as the entry's detail, a network
 // port even when it does not answer the probe, with the reason in the detail,
-// so that the operator sees it and the connect can say why it fails. Any
-// other number is listed when its device in the table is present, with its
-// path and description as the detail.
+// so that the operator sees it and the connect can say why it fails. A number
+// that an unusable line of the ports file claims is listed with that line's
+// problem. Any other number is listed when its device in the table is
+// present, with its path and description as the detail, or while the ports
+// file cannot be read, with that. Every problem of the ports file is the
+// list's tool tip.
 void scanPorts(const AppContext& ctx, MainView& view);
 // Empties IDC_PORT_LIST, sets its text to TXT_SELECT_PORT, then scans.
 void refreshPortList(AppContext& ctx, MainView& view);

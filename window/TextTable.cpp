@@ -220,6 +220,15 @@ constexpr TextRow kRows[TXT_COUNT] = {
      "die Verbindung zu {target} ist abgebrochen"},
     {TXT_TIP_CONNECTION_LOST, "The connection was lost: {reason}",
      "Die Verbindung ging verloren: {reason}"},
+    // Files that are not files: why a document or the ports file was not read.
+    {TXT_FILE_IS_DIRECTORY, "It is a directory, not a file.",
+     "Es ist ein Verzeichnis, keine Datei."},
+    {TXT_FILE_NOT_REGULAR, "It is not a regular file but a FIFO, a device or a socket.",
+     "Es ist keine gewöhnliche Datei, sondern eine FIFO, ein Gerät oder ein Socket."},
+    // The port list's tool tip, above the problems of the ports file, one a
+    // line.
+    {TXT_PORTS_FILE_PROBLEMS,
+     "The ports file has problems:", "Die Schnittstellendatei hat Probleme:"},
 };
 
 // Every row sits at the position of its identifier, so a lookup by TextId

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -234,4 +235,119 @@ TEST(PortsFileTest, LoadsTheFileAndTakesAMissingOneForNoMappings) {
     EXPECT_TRUE(unreadable.mappings.empty());
     ASSERT_EQ(unreadable.problems.size(), 1u);
     EXPECT_EQ(unreadable.problems[0].error, PortsFileError::Unreadable);
+}
+
+// A COM number belongs to the first line that names it, usable or not, so
+// that a typo in a line refuses the port instead of leaving it to the device
+// table; a line naming no COM number in range claims nothing.
+TEST(PortsFileTest, ANumberBelongsToTheFirstLineThatNamesItEvenAnUnusableOne) {
+    const PortsFile file = parsePortsFile(QStringLiteral("COM9 = tcp://127.0.0.1:40O1\n" // 1
+                                                         "COM9 = /dev/ttyUSB0\n"         // 2
+                                                         "COM6 /dev/ttyS5\n"             // 3
+                                                         "COM4 = /dev/ttyS3\n"           // 4
+                                                         "COM4 = ftp://x:1\n"            // 5
+                                                         "COM41 = /dev/ttyS0\n"          // 6
+                                                         "PORT7 = /dev/ttyS0\n"));       // 7
+    const struct {
+        int32_t com;
+        int mappedLine; // 0: not mapped
+        int badLine;    // 0: no unusable line claims it
+        const char* reason;
+    } cases[] = {
+        {9, 0, 1, "ports file lab.conf, line 1: the port is not a number from 1 to 65535"},
+        {6, 0, 3, "ports file lab.conf, line 3: not of the form \"COMn = TARGET\""},
+        {4, 4, 0, ""},
+        {41, 0, 0, ""},
+        {7, 0, 0, ""},
+        {1, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.com);
+        const PortMapping* mapping = file.find(c.com);
+        EXPECT_EQ(mapping != nullptr ? mapping->line : 0, c.mappedLine);
+        const PortsFileProblem* problem = file.badLineOf(c.com);
+        EXPECT_EQ(problem != nullptr ? problem->line : 0, c.badLine);
+        EXPECT_EQ(file.claims(c.com), c.mappedLine != 0 || c.badLine != 0);
+        if (problem != nullptr) {
+            EXPECT_EQ(describePortsFileProblem(QStringLiteral("lab.conf"), *problem).toStdString(),
+                      c.reason);
+        }
+    }
+    // One unusable line a number: the first for COM9, the one for COM6.
+    const std::vector<const PortsFileProblem*> badLines = file.badLines();
+    ASSERT_EQ(badLines.size(), 2u);
+    EXPECT_EQ(badLines[0]->line, 1);
+    EXPECT_EQ(badLines[1]->line, 3);
+    // The later lines for COM9 and COM4 are duplicates of the first.
+    ASSERT_EQ(file.problems.size(), 6u);
+    EXPECT_EQ(file.problems[1].line, 2);
+    EXPECT_EQ(file.problems[1].error, PortsFileError::Duplicate);
+    EXPECT_EQ(file.problems[3].line, 5);
+    EXPECT_EQ(file.problems[3].error, PortsFileError::Duplicate);
+}
+
+// A ports file that cannot be read is one problem, which claims every number
+// (the file may map any of them), and it is found without blocking or
+// reading without end.
+TEST(PortsFileTest, AFileThatCannotBeReadClaimsEveryNumber) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QFile large(dir.filePath(QStringLiteral("large.conf")));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    large.write("COM1 = /dev/ttyS0 # " + QByteArray(kMaxFileBytes, 'x') + "\n");
+    large.close();
+    const struct {
+        QString path;
+        FileReadError error;
+        const char* reason;
+    } cases[] = {
+        {fifo, FileReadError::NotRegularFile, "not a regular file"},
+        {QStringLiteral("/dev/zero"), FileReadError::NotRegularFile, "not a regular file"},
+        {large.fileName(), FileReadError::TooLarge, "larger than 1 MiB"},
+        {dir.path(), FileReadError::Directory, "directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const ScopedVariable ports("NOLVANE_PORTS", QFile::encodeName(c.path));
+        const PortsFile file = loadPortsFile();
+        EXPECT_TRUE(file.mappings.empty());
+        ASSERT_EQ(file.problems.size(), 1u);
+        EXPECT_EQ(file.problems[0].error, PortsFileError::Unreadable);
+        EXPECT_EQ(file.problems[0].fileRead.error, c.error);
+        for (const int32_t com : {1, 9, 40}) {
+            EXPECT_EQ(file.badLineOf(com), &file.problems[0]);
+        }
+        const QString reason = describePortsFileProblem(file.path, file.problems[0]);
+        EXPECT_TRUE(
+            reason.startsWith(QStringLiteral("ports file ") + c.path + QStringLiteral(": ")))
+            << reason.toStdString();
+        EXPECT_TRUE(reason.contains(QLatin1String(c.reason))) << reason.toStdString();
+    }
+}
+
+// A file of nonsense as large as the bound allows is read in one pass, and
+// the operator is told its first problems and how many more there are, not
+// every one.
+TEST(PortsFileTest, AFileFullOfBadLinesIsToldInBrief) {
+    const struct {
+        const char* what;
+        QByteArray line;
+    } cases[] = {
+        {"the same number again and again", "COM9 = x\n"},
+        {"no mapping at all", "x\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype count = kMaxFileBytes / c.line.size();
+        PortsFile file = parsePortsFile(QString::fromUtf8(c.line.repeated(count)));
+        file.path = QStringLiteral("lab.conf");
+        ASSERT_EQ(file.problems.size(), static_cast<size_t>(count));
+        const QStringList told = describePortsFileProblems(file);
+        ASSERT_EQ(told.size(), kShownPortsFileProblems + 1);
+        EXPECT_TRUE(told[0].startsWith(QStringLiteral("ports file lab.conf, line 1: ")));
+        EXPECT_EQ(told.back(), QStringLiteral("ports file lab.conf: %1 more problems")
+                                   .arg(count - kShownPortsFileProblems));
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -16,6 +17,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -400,6 +403,38 @@ TEST_F(ConfigurationFileTest, RefusedImportsChangeNothing) {
         for (const std::string& part : c.told) {
             EXPECT_NE(box.text.find(part), std::string::npos) << part << " in " << box.text;
         }
+        EXPECT_EQ(snapshot(), before);
+        ASSERT_TRUE(device().waitForIdle());
+        EXPECT_EQ(device().received(), "");
+        messageBoxes.clear();
+    }
+}
+
+// What is no file is refused before a byte is read: a FIFO without a writer
+// would hold the window, /dev/zero would fill its memory.
+TEST_F(ConfigurationFileTest, ImportRefusesWhatIsNoFileAtOnce) {
+    startDevice(deviceWith("1.07", 1, 2));
+    connectAndPassHoldoff();
+    const QString fifo = pathOf("fifo.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString directory = pathOf("directory.json");
+    ASSERT_TRUE(QDir().mkdir(directory));
+    const struct {
+        QString path;
+        TextId reason;
+    } cases[] = {
+        {fifo, TXT_FILE_NOT_REGULAR},
+        {QStringLiteral("/dev/zero"), TXT_FILE_NOT_REGULAR},
+        {directory, TXT_FILE_IS_DIRECTORY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const WindowSnapshot before = snapshot();
+        importFrom(c.path);
+        ASSERT_EQ(messageBoxes.boxes().size(), 1u);
+        const std::string told = messageBoxes.boxes()[0].text;
+        EXPECT_NE(told.find("could not be read"), std::string::npos) << told;
+        EXPECT_NE(told.find(text(c.reason)), std::string::npos) << told;
         EXPECT_EQ(snapshot(), before);
         ASSERT_TRUE(device().waitForIdle());
         EXPECT_EQ(device().received(), "");

@@ -4,6 +4,7 @@
 #include "serial/PortsFile.h"
 #include "serial/SerialLink.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 #include <optional>
@@ -209,13 +210,19 @@ std::optional<Target> targetNamed(const QString& name) {
         // As in the window, the ports file's mapping comes before the table.
         const PortsFile ports = loadPortsFile();
         if (const PortMapping* mapping = ports.find(number)) {
-            return Target{QStringLiteral("COM%1").arg(number), mapping->target.text()};
+            return Target{QStringLiteral("COM%1").arg(number), mapping->target.text(), QString()};
+        }
+        // A number that the file claims with a line it cannot use is refused
+        // rather than taken from the table, which may lead to another device.
+        if (const PortsFileProblem* problem = ports.badLineOf(number)) {
+            return Target{QStringLiteral("COM%1").arg(number), ports.path,
+                          describePortsFileProblem(ports.path, *problem)};
         }
         const QString path = serialDevicePath(number);
         if (path.isEmpty()) {
             return std::nullopt;
         }
-        return Target{QStringLiteral("COM%1").arg(number), path};
+        return Target{QStringLiteral("COM%1").arg(number), path, QString()};
     }
     // A scheme makes it a network port, which must then be written correctly.
     if (name.contains(QLatin1String("://"))) {
@@ -223,10 +230,11 @@ std::optional<Target> targetNamed(const QString& name) {
         if (!parsed.target || !parsed.target->isNetwork()) {
             return std::nullopt;
         }
-        return Target{parsed.target->text(), parsed.target->text()};
+        return Target{parsed.target->text(), parsed.target->text(), QString()};
     }
     if (name.contains(QLatin1Char('/'))) {
-        return Target{name, name};
+        // The port would take a relative name as one below /dev.
+        return Target{name, QDir::cleanPath(QDir::current().absoluteFilePath(name)), QString()};
     }
     return std::nullopt;
 }

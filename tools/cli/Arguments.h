@@ -26,10 +26,13 @@ enum class Command {
 };
 
 // A port as the operator named it: "COM9", a device path, or a network port;
-// path is the device path or the network target as written.
+// path is the device path (absolute) or the network target as written.
 struct Target {
     QString label;
     QString path;
+    // Why the port cannot be opened, known when it was named: a COM number
+    // that an unusable line of the ports file claims. Empty otherwise.
+    QString refusal;
 };
 
 // What one run of the program is asked to do.
@@ -81,5 +84,7 @@ bool asksForJson(const QStringList& arguments);
 // The port named "COM1" to "COM40" (any case; the target the ports file maps
 // it to, else its device in the table), a network port
 // ("tcp://HOST:PORT", "rfc2217://HOST:PORT"), or a device path (anything
-// else with a "/"); nothing for any other text.
+// else with a "/", a relative one taken from the current directory); nothing
+// for any other text. A COM number that an unusable line of the ports file
+// claims is a target with its refusal.
 std::optional<Target> targetNamed(const QString& name);

@@ -12,76 +12,75 @@ struct Entry {
     const char* german;
 };
 
-constexpr Entry
-    kTexts[] =
-        {{Text::HelpMain,
-          "Usage: nolvane-cli [--port PORT]... [--all] [--json] [--trace FILE] COMMAND [ARGS]\n"
-          "\n"
-          "Configures Nolvane liquid dispensers over their serial ports.\n"
-          "\n"
-          "Commands:\n"
-          "  ports              list the serial ports and what answers on each\n"
-          "  show               print a device's configuration\n"
-          "  export [-o FILE]   write a device's configuration document\n"
-          "  apply FILE         send a configuration document to devices\n"
-          "  diff FILE          compare devices' configurations with a document\n"
-          "  set KEY=VALUE...   change single settings of devices\n"
-          "  save               have devices save their configuration\n"
-          "  start, stop        start or stop dispensing in the device's drop mode\n"
-          "  zero               zero the drop counter\n"
-          "  factory-reset      restore the factory settings\n"
-          "  watch              follow run state, counter and error code\n"
-          "\n"
-          "Options:\n"
-          "  --port PORT    COM1 to COM40, a device path such as /dev/ttyUSB0, or a\n"
-          "                 network port tcp://HOST:PORT or rfc2217://HOST:PORT;\n"
-          "                 may be repeated or given as a comma list\n"
-          "  --all          every port where a Nolvane answers\n"
-          "  --json         machine-readable output\n"
-          "  --trace FILE   record every byte sent and received, with timestamps\n"
-          "  -h, --help     this text; COMMAND --help explains a command\n"
-          "  --version      the program's name and version\n"
-          "\n"
-          "Exit status: 0 done, 1 usage error or output not written, 2 port not opened,\n"
-          "not a Nolvane, no answer or an answer that is no valid value, 3 the device did\n"
-          "not take the configuration (diff: does not hold the document), 4 invalid\n"
-          "configuration document (nothing sent), 128+N ended by signal N (Ctrl+C,\n"
-          "SIGTERM, SIGHUP; each device says how far it got). With several devices the\n"
-          "worst of them.\n",
-          "Aufruf: nolvane-cli [--port PORT]... [--all] [--json] [--trace DATEI] BEFEHL "
-          "[ARGUMENTE]\n"
-          "\n"
-          "Konfiguriert Nolvane-Flüssigkeitsdosierer über ihre seriellen Schnittstellen.\n"
-          "\n"
-          "Befehle:\n"
-          "  ports              die seriellen Schnittstellen und was an jeder antwortet\n"
-          "  show               die Konfiguration eines Geräts ausgeben\n"
-          "  export [-o DATEI]  das Konfigurationsdokument eines Geräts schreiben\n"
-          "  apply DATEI        ein Konfigurationsdokument an Geräte senden\n"
-          "  diff DATEI         die Konfigurationen von Geräten mit einem Dokument vergleichen\n"
-          "  set SCHLÜSSEL=WERT...  einzelne Einstellungen von Geräten ändern\n"
-          "  save               Geräte ihre Konfiguration speichern lassen\n"
-          "  start, stop        die Abgabe in der Dosierart des Geräts starten oder stoppen\n"
-          "  zero               den Tropfenzähler auf null setzen\n"
-          "  factory-reset      die Werkseinstellungen wiederherstellen\n"
-          "  watch              Laufzustand, Zähler und Fehlercode verfolgen\n"
-          "\n"
-          "Optionen:\n"
-          "  --port PORT    COM1 bis COM40, ein Gerätepfad wie /dev/ttyUSB0 oder eine\n"
-          "                 Netzwerkschnittstelle tcp://HOST:PORT oder rfc2217://HOST:PORT;\n"
-          "                 mehrfach oder als Liste mit Kommas\n"
-          "  --all          jede Schnittstelle, an der ein Nolvane antwortet\n"
-          "  --json         maschinenlesbare Ausgabe\n"
-          "  --trace DATEI  jedes gesendete und empfangene Byte mit Zeitstempel aufzeichnen\n"
-          "  -h, --help     dieser Text; BEFEHL --help erklärt einen Befehl\n"
-          "  --version      Name und Version des Programms\n"
-          "\n"
-          "Rückgabewert: 0 erledigt, 1 Aufruffehler oder Ausgabe nicht geschrieben,\n"
-          "2 Schnittstelle nicht geöffnet, kein Nolvane, keine Antwort oder eine Antwort,\n"
-          "die kein gültiger Wert ist, 3 das Gerät hat die Konfiguration nicht übernommen\n"
-          "(diff: hält das Dokument nicht), 4 ungültiges Konfigurationsdokument (nichts\n"
-          "gesendet), 128+N beendet durch Signal N (Strg+C, SIGTERM, SIGHUP; jedes Gerät\n"
-          "sagt, wie weit es kam). Bei mehreren Geräten der schlechteste.\n"},
+constexpr Entry kTexts[] = {
+    {Text::HelpMain,
+     "Usage: nolvane-cli [--port PORT]... [--all] [--json] [--trace FILE] COMMAND [ARGS]\n"
+     "\n"
+     "Configures Nolvane liquid dispensers over their serial ports.\n"
+     "\n"
+     "Commands:\n"
+     "  ports              list the serial ports and what answers on each\n"
+     "  show               print a device's configuration\n"
+     "  export [-o FILE]   write a device's configuration document\n"
+     "  apply FILE         send a configuration document to devices\n"
+     "  diff FILE          compare devices' configurations with a document\n"
+     "  set KEY=VALUE...   change single settings of devices\n"
+     "  save               have devices save their configuration\n"
+     "  start, stop        start or stop dispensing in the device's drop mode\n"
+     "  zero               zero the drop counter\n"
+     "  factory-reset      restore the factory settings\n"
+     "  watch              follow run state, counter and error code\n"
+     "\n"
+     "Options:\n"
+     "  --port PORT    COM1 to COM40, a device path such as /dev/ttyUSB0, or a\n"
+     "                 network port tcp://HOST:PORT or rfc2217://HOST:PORT;\n"
+     "                 may be repeated or given as a comma list\n"
+     "  --all          every port where a Nolvane answers\n"
+     "  --json         machine-readable output\n"
+     "  --trace FILE   record every byte sent and received, with timestamps\n"
+     "  -h, --help     this text; COMMAND --help explains a command\n"
+     "  --version      the program's name and version\n"
+     "\n"
+     "Exit status: 0 done, 1 usage error or output not written, 2 port not opened,\n"
+     "not a Nolvane, no answer or an answer that is no valid value, 3 the device did\n"
+     "not take the configuration (diff: does not hold the document), 4 invalid\n"
+     "configuration document (nothing sent), 128+N ended by signal N (Ctrl+C,\n"
+     "SIGTERM, SIGHUP; each device says how far it got). With several devices the\n"
+     "worst of them.\n",
+     "Aufruf: nolvane-cli [--port PORT]... [--all] [--json] [--trace DATEI] BEFEHL "
+     "[ARGUMENTE]\n"
+     "\n"
+     "Konfiguriert Nolvane-Flüssigkeitsdosierer über ihre seriellen Schnittstellen.\n"
+     "\n"
+     "Befehle:\n"
+     "  ports              die seriellen Schnittstellen und was an jeder antwortet\n"
+     "  show               die Konfiguration eines Geräts ausgeben\n"
+     "  export [-o DATEI]  das Konfigurationsdokument eines Geräts schreiben\n"
+     "  apply DATEI        ein Konfigurationsdokument an Geräte senden\n"
+     "  diff DATEI         die Konfigurationen von Geräten mit einem Dokument vergleichen\n"
+     "  set SCHLÜSSEL=WERT...  einzelne Einstellungen von Geräten ändern\n"
+     "  save               Geräte ihre Konfiguration speichern lassen\n"
+     "  start, stop        die Abgabe in der Dosierart des Geräts starten oder stoppen\n"
+     "  zero               den Tropfenzähler auf null setzen\n"
+     "  factory-reset      die Werkseinstellungen wiederherstellen\n"
+     "  watch              Laufzustand, Zähler und Fehlercode verfolgen\n"
+     "\n"
+     "Optionen:\n"
+     "  --port PORT    COM1 bis COM40, ein Gerätepfad wie /dev/ttyUSB0 oder eine\n"
+     "                 Netzwerkschnittstelle tcp://HOST:PORT oder rfc2217://HOST:PORT;\n"
+     "                 mehrfach oder als Liste mit Kommas\n"
+     "  --all          jede Schnittstelle, an der ein Nolvane antwortet\n"
+     "  --json         maschinenlesbare Ausgabe\n"
+     "  --trace DATEI  jedes gesendete und empfangene Byte mit Zeitstempel aufzeichnen\n"
+     "  -h, --help     dieser Text; BEFEHL --help erklärt einen Befehl\n"
+     "  --version      Name und Version des Programms\n"
+     "\n"
+     "Rückgabewert: 0 erledigt, 1 Aufruffehler oder Ausgabe nicht geschrieben,\n"
+     "2 Schnittstelle nicht geöffnet, kein Nolvane, keine Antwort oder eine Antwort,\n"
+     "die kein gültiger Wert ist, 3 das Gerät hat die Konfiguration nicht übernommen\n"
+     "(diff: hält das Dokument nicht), 4 ungültiges Konfigurationsdokument (nichts\n"
+     "gesendet), 128+N beendet durch Signal N (Strg+C, SIGTERM, SIGHUP; jedes Gerät\n"
+     "sagt, wie weit es kam). Bei mehreren Geräten der schlechteste.\n"},
     {Text::HelpPorts,
      "Usage: nolvane-cli ports [--json]\n"
      "\n"
@@ -307,7 +306,8 @@ constexpr Entry
     {Text::DryRunNothingSent, "%1: dry run, nothing sent", "%1: Probelauf, nichts gesendet"},
     {Text::Written, "%1: written to %2", "%1: geschrieben nach %2"},
     {Text::WriteFailed, "%1: %2 not written: %3", "%1: %2 nicht geschrieben: %3"},
-    {Text::Saved, "%1: saved", "%1: gespeichert"}, {Text::Started, "%1: started", "%1: gestartet"},
+    {Text::Saved, "%1: saved", "%1: gespeichert"},
+    {Text::Started, "%1: started", "%1: gestartet"},
     {Text::Stopped, "%1: stopped", "%1: gestoppt"},
     {Text::Zeroed, "%1: counter zeroed", "%1: Zähler auf null gesetzt"},
     {Text::FactoryRestored, "%1: factory settings restored",
@@ -320,11 +320,16 @@ constexpr Entry
     {Text::StateBusy, "busy (held by another program)", "belegt (von einem anderen Programm)"},
     {Text::StatePermission, "permission denied (join the group \"%1\")",
      "Zugriff verweigert (der Gruppe \"%1\" beitreten)"},
-    {Text::StateNoAnswer, "no answer", "keine Antwort"}, {Text::Port, "Port", "Schnittstelle"},
-    {Text::Firmware, "Firmware", "Firmware"}, {Text::DeviceType, "Device type", "Gerätetyp"},
-    {Text::Upright, "upright", "aufrecht"}, {Text::Inverse, "inverse", "invers"},
-    {Text::DropMode, "Drop mode", "Dosierart"}, {Text::Drops, "drops", "Tropfen"},
-    {Text::Manual, "manual", "manuell"}, {Text::Interval, "interval", "Intervall"},
+    {Text::StateNoAnswer, "no answer", "keine Antwort"},
+    {Text::Port, "Port", "Schnittstelle"},
+    {Text::Firmware, "Firmware", "Firmware"},
+    {Text::DeviceType, "Device type", "Gerätetyp"},
+    {Text::Upright, "upright", "aufrecht"},
+    {Text::Inverse, "inverse", "invers"},
+    {Text::DropMode, "Drop mode", "Dosierart"},
+    {Text::Drops, "drops", "Tropfen"},
+    {Text::Manual, "manual", "manuell"},
+    {Text::Interval, "interval", "Intervall"},
     {Text::DropsPerPress, "Number of drops per button press", "Anzahl Tropfen pro Tastendruck"},
     {Text::DurationPerPress, "Dispensing duration per button press", "Abgabedauer pro Tastendruck"},
     {Text::LeadTime, "Lead time", "Vorlaufzeit"},
@@ -333,12 +338,16 @@ constexpr Entry
     {Text::IntervalDuration, "Interval duration", "Intervalldauer"},
     {Text::TimeBase, "Time basis", "Zeitbasis"},
     {Text::SystemInit, "System initialisation", "System-Initialisierung"},
-    {Text::InitTime, "Initialisation time", "Initialisierungszeit"}, {Text::On, "on", "an"},
+    {Text::InitTime, "Initialisation time", "Initialisierungszeit"},
+    {Text::On, "on", "an"},
     {Text::Off, "off", "aus"},
     {Text::KeyMode, "Start/stop key mode", "Modus der Start/Stopp-Taste"},
-    {Text::Counter, "Counter", "Zähler"}, {Text::IntervalRun, "Interval run", "Intervalllauf"},
-    {Text::Running, "running", "läuft"}, {Text::Idle, "idle", "bereit"},
-    {Text::Status, "Status", "Status"}, {Text::ErrorNone, "OK", "OK"},
+    {Text::Counter, "Counter", "Zähler"},
+    {Text::IntervalRun, "Interval run", "Intervalllauf"},
+    {Text::Running, "running", "läuft"},
+    {Text::Idle, "idle", "bereit"},
+    {Text::Status, "Status", "Status"},
+    {Text::ErrorNone, "OK", "OK"},
     {Text::ErrorCode, "Error E%1", "Fehler E%1"},
     {Text::SensorOverdriven, "Drop sensor is overdriven", "Tropfsensor ist übersteuert"},
     {Text::NoDropSensor, "No drop sensor connected", "Kein Tropfsensor angeschlossen"},
@@ -397,6 +406,22 @@ constexpr Entry
      "%1: unterbrochen, nachdem die Werkseinstellungen angefordert waren; nicht zurückgelesen"},
     {Text::InterruptedBeforeDevices, "interrupted before any device was reached",
      "unterbrochen, bevor ein Gerät erreicht wurde"},
+    {Text::PermissionGroupDenied,
+     "%1: permission denied; the permissions of %3 do not let its group \"%2\" read and write "
+     "it; a udev rule or the administrator must grant that group read and write access",
+     "%1: Zugriff verweigert; die Zugriffsrechte von %3 erlauben der Gruppe \"%2\" nicht das "
+     "Lesen und Schreiben; eine udev-Regel oder der Administrator muss dieser Gruppe Lese- und "
+     "Schreibzugriff geben"},
+    {Text::StatePermissionGroupDenied,
+     "permission denied (the mode of the device denies its group \"%1\"; ask the administrator)",
+     "Zugriff verweigert (die Rechte des Geräts sperren seine Gruppe \"%1\"; den Administrator "
+     "fragen)"},
+    {Text::Busy, "%1: busy: %2 is held by %3 (PID %4)",
+     "%1: belegt: %2 wird von %3 gehalten (PID %4)"},
+    {Text::BusyUnknownHolder, "%1: busy: %2 is held by another program",
+     "%1: belegt: %2 wird von einem anderen Programm gehalten"},
+    {Text::StateBusyHolder, "busy (held by %1, PID %2)", "belegt (von %1 gehalten, PID %2)"},
+    {Text::StateNotOpened, "not opened: %1", "nicht geöffnet: %1"},
 };
 
 // The table lists every text once, in the order of its enumeration.

@@ -122,6 +122,13 @@ enum class Text {
     InterruptedTransfer,
     InterruptedFactoryReset,
     InterruptedBeforeDevices,
+    // Ports: who holds a device, what its mode denies, ports that did not open.
+    PermissionGroupDenied,
+    StatePermissionGroupDenied,
+    Busy,
+    BusyUnknownHolder,
+    StateBusyHolder,
+    StateNotOpened,
     Count
 };
 

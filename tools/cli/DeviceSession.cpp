@@ -5,7 +5,7 @@
 #include "PortSurvey.h"
 #include "device/PrintableText.h"
 
-#include <QFileInfo>
+#include "serial/PermissionAdvice.h"
 
 #include <QThread>
 #include <algorithm>
@@ -18,11 +18,52 @@ namespace {
 // program may refuse the first.
 constexpr int kOpenAttempts = 5;
 
+// A refused COM number is told by its name, anything else by its device.
+QString deviceKey(const Target& target) {
+    if (!target.refusal.isEmpty()) {
+        return target.label;
+    }
+    const PortTargetParse parsed = parsePortTarget(target.path);
+    return deviceOf(
+        parsed.target.value_or(PortTarget{PortTarget::Kind::LocalPath, target.path, QString(), 0}));
+}
+
+// Adds the target unless its device is among the targets already.
+void addOnce(std::vector<Target>& targets, const Target& target) {
+    const QString key = deviceKey(target);
+    const bool named = std::any_of(targets.begin(), targets.end(),
+                                   [&key](const Target& other) { return deviceKey(other) == key; });
+    if (!named) {
+        targets.push_back(target);
+    }
+}
+
 } // namespace
 
-QString owningGroup(const QString& path) {
-    const QString group = QFileInfo(path).group();
-    return group.isEmpty() ? QStringLiteral("dialout") : group;
+QString openFailureText(const Target& target, const SerialLink& link) {
+    if (link.lastOpenPermissionDenied) {
+        const PermissionAdvice advice = permissionAdvice(link.lastOpenTarget);
+        const Text id = advice.kind == PermissionAdvice::Kind::GroupDenied
+                            ? Text::PermissionGroupDenied
+                            : Text::PermissionDenied;
+        return text(id).arg(target.label, advice.group, advice.path);
+    }
+    if (link.lastOpenBusy && link.lastOpenHolderPid > 0) {
+        return text(Text::Busy)
+            .arg(target.label, link.lastOpenTarget,
+                 link.lastOpenHolderProgram.isEmpty() ? QStringLiteral("?")
+                                                      : link.lastOpenHolderProgram)
+            .arg(link.lastOpenHolderPid);
+    }
+    if (link.lastOpenBusy) {
+        return text(Text::BusyUnknownHolder).arg(target.label, link.lastOpenTarget);
+    }
+    // The path it tried, since a COM number or a relative path does not show
+    // it.
+    const QString tried = link.lastOpenTarget == target.label
+                              ? link.lastOpenError
+                              : link.lastOpenTarget + QStringLiteral(": ") + link.lastOpenError;
+    return text(Text::OpenFailed).arg(target.label, tried);
 }
 
 int fail(const CommandContext& context, const Target& target, int status, const QString& message) {
@@ -59,6 +100,10 @@ int interrupted(const CommandContext& context, const Target& target, const QStri
 int connectDevice(DeviceSession& session, const CommandContext& context) {
     const Target& target = session.target;
     session.link.trace = context.trace;
+    if (!target.refusal.isEmpty()) {
+        return fail(context, target, kNoDevice,
+                    text(Text::OpenFailed).arg(target.label, target.refusal));
+    }
     // A device path or a network target; the latter was checked when named.
     const PortTargetParse parsed = parsePortTarget(target.path);
     const PortTarget port =
@@ -74,13 +119,7 @@ int connectDevice(DeviceSession& session, const CommandContext& context) {
         }
     }
     if (!opened) {
-        if (session.link.lastOpenPermissionDenied) {
-            return fail(context, target, kNoDevice,
-                        text(Text::PermissionDenied)
-                            .arg(target.label, owningGroup(target.path), target.path));
-        }
-        return fail(context, target, kNoDevice,
-                    text(Text::OpenFailed).arg(target.label, session.link.lastOpenError));
+        return fail(context, target, kNoDevice, openFailureText(target, session.link));
     }
     session.identification = device::identify(session.link);
     if (!session.identification.answered) {
@@ -160,19 +199,14 @@ int resolveTargets(CommandContext& context) {
     context.targets.clear();
     if (!context.invocation.all) {
         for (const Target& target : context.invocation.ports) {
-            const bool named =
-                std::any_of(context.targets.begin(), context.targets.end(),
-                            [&target](const Target& other) { return other.path == target.path; });
-            if (!named) {
-                context.targets.push_back(target);
-            }
+            addOnce(context.targets, target);
         }
         return kDone;
     }
     for (const PortSurvey& entry : surveyPorts(context.trace, false)) {
         if (entry.answer == PortSurvey::Answer::Nolvane) {
-            context.targets.push_back(
-                Target{QStringLiteral("COM%1").arg(entry.port.number), entry.port.path});
+            addOnce(context.targets, Target{QStringLiteral("COM%1").arg(entry.port.number),
+                                            entry.port.path, QString()});
         }
     }
     if (context.targets.empty()) {

@@ -66,5 +66,7 @@ int resolveTargets(CommandContext& context);
 // exit status. An interruption that came before says so and runs nothing.
 int forEachDevice(const CommandContext& context, const std::function<int(const Target&)>& work);
 
-// The group that owns a device file, which a user denied access has to join.
-QString owningGroup(const QString& path);
+// Why a port did not open, for the operator: the path it tried and the
+// system's reason, who holds a busy device, or how to get a refused
+// permission.
+QString openFailureText(const Target& target, const SerialLink& link);

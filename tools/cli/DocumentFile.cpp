@@ -2,7 +2,7 @@
 
 #include "CliText.h"
 
-#include <QFile>
+#include "serial/BoundedFile.h"
 
 #include <variant>
 
@@ -20,12 +20,15 @@ QString describe(const DocumentError& error) {
 } // namespace
 
 std::optional<ConfigurationDocument> loadDocument(const QString& path, Output& output) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        output.error(kInvalidDocument, text(Text::DocumentNotRead).arg(path, file.errorString()));
+    // A bounded read of a regular file only: a FIFO or a device would hold
+    // the run, an endless file would fill the memory.
+    const FileRead file = readBoundedFile(path);
+    if (!file.ok()) {
+        output.error(kInvalidDocument,
+                     text(Text::DocumentNotRead).arg(path, describeFileReadError(file)));
         return std::nullopt;
     }
-    const auto parsed = parseConfigurationDocument(file.readAll());
+    const auto parsed = parseConfigurationDocument(file.bytes);
     if (const auto* error = std::get_if<DocumentError>(&parsed)) {
         output.error(kInvalidDocument, text(Text::DocumentInvalid).arg(path, describe(*error)));
         return std::nullopt;

@@ -1,20 +1,31 @@
 #include "PortSurvey.h"
 
+#include "serial/PortsFile.h"
 #include "serial/SerialLink.h"
 
+#include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
 void survey(PortSurvey& entry, SerialTrace* trace, bool readDevice) {
+    if (!entry.refusal.isEmpty()) {
+        entry.answer = PortSurvey::Answer::NotOpened;
+        entry.openError = entry.refusal;
+        return;
+    }
     SerialLink link;
     link.trace = trace;
-    if (!serialOpenPath(link, entry.port.path)) {
+    if (!serialOpenTarget(link, entry.target)) {
         entry.answer = link.lastOpenPermissionDenied ? PortSurvey::Answer::PermissionDenied
-                                                     : PortSurvey::Answer::Busy;
+                       : link.lastOpenBusy           ? PortSurvey::Answer::Busy
+                                                     : PortSurvey::Answer::NotOpened;
         entry.openError = link.lastOpenError;
+        entry.holderPid = link.lastOpenHolderPid;
+        entry.holderProgram = link.lastOpenHolderProgram;
         return;
     }
     entry.identification = device::identify(link);
@@ -32,21 +43,86 @@ void survey(PortSurvey& entry, SerialTrace* trace, bool readDevice) {
 
 } // namespace
 
+QString deviceOf(const PortTarget& target) {
+    if (target.isNetwork()) {
+        return target.text();
+    }
+    const QString real = QFileInfo(target.path).canonicalFilePath();
+    return real.isEmpty() ? target.path : real;
+}
+
 std::vector<PortSurvey> surveyPorts(SerialTrace* trace, bool readDevices) {
+    const PortsFile ports = loadPortsFile();
     std::vector<PortSurvey> entries;
+    for (const PortMapping& mapping : ports.mappings) {
+        PortSurvey entry;
+        entry.port = PortInfo{mapping.comNumber, mapping.target.text(), QString()};
+        entry.target = mapping.target;
+        entries.push_back(entry);
+    }
+    for (const PortsFileProblem* problem : ports.badLines()) {
+        PortSurvey entry;
+        entry.port = PortInfo{problem->comNumber, ports.path, QString()};
+        entry.refusal = describePortsFileProblem(ports.path, *problem);
+        entries.push_back(entry);
+    }
     for (const PortInfo& port : probePorts()) {
-        entries.push_back(PortSurvey{port, {}, {}, {}, {}});
+        if (ports.find(port.number) != nullptr) {
+            continue;
+        }
+        PortSurvey entry;
+        entry.port = port;
+        entry.target.path = port.path;
+        // While the file cannot be read, it may map any number.
+        if (const PortsFileProblem* problem = ports.badLineOf(port.number)) {
+            if (problem->comNumber == port.number) {
+                continue;
+            }
+            entry.refusal = describePortsFileProblem(ports.path, *problem);
+        }
+        entries.push_back(entry);
+    }
+    std::sort(entries.begin(), entries.end(), [](const PortSurvey& a, const PortSurvey& b) {
+        return a.port.number < b.port.number;
+    });
+    // A device that two numbers lead to (the table's name and a link in the
+    // ports file) is asked once, so that the one open does not find the
+    // other holding it; both numbers show what it answered.
+    std::vector<size_t> firstOfDevice(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        firstOfDevice[i] = i;
+        for (size_t earlier = 0; earlier < i && entries[i].refusal.isEmpty(); ++earlier) {
+            if (entries[earlier].refusal.isEmpty() &&
+                deviceOf(entries[earlier].target) == deviceOf(entries[i].target)) {
+                firstOfDevice[i] = earlier;
+                break;
+            }
+        }
     }
     // QThreads without an event loop: the port's blocking waits need no loop,
     // but its notifiers want a thread that Qt started.
     std::vector<std::unique_ptr<QThread>> threads;
-    for (PortSurvey& entry : entries) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (firstOfDevice[i] != i) {
+            continue;
+        }
+        PortSurvey& entry = entries[i];
         threads.emplace_back(
             QThread::create([&entry, trace, readDevices] { survey(entry, trace, readDevices); }));
         threads.back()->start();
     }
     for (const std::unique_ptr<QThread>& thread : threads) {
         thread->wait();
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const PortSurvey& first = entries[firstOfDevice[i]];
+        PortSurvey& entry = entries[i];
+        entry.answer = first.answer;
+        entry.openError = first.openError;
+        entry.holderPid = first.holderPid;
+        entry.holderProgram = first.holderProgram;
+        entry.identification = first.identification;
+        entry.configuration = first.configuration;
     }
     return entries;
 }

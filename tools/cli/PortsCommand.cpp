@@ -3,6 +3,7 @@
 #include "ConfigurationText.h"
 #include "PortSurvey.h"
 #include "device/PrintableText.h"
+#include "serial/PermissionAdvice.h"
 
 #include <QJsonObject>
 
@@ -18,6 +19,8 @@ const char* answerKey(PortSurvey::Answer answer) {
         return "busy";
     case PortSurvey::Answer::PermissionDenied:
         return "permission-denied";
+    case PortSurvey::Answer::NotOpened:
+        return "not-opened";
     case PortSurvey::Answer::NoAnswer:
         break;
     }
@@ -36,9 +39,21 @@ QString answerText(const PortSurvey& entry) {
         return QStringLiteral("%1 (\"%2\")")
             .arg(text(Text::StateNotNolvane), printableText(entry.identification.versionLine));
     case PortSurvey::Answer::Busy:
+        if (entry.holderPid > 0) {
+            return text(Text::StateBusyHolder)
+                .arg(entry.holderProgram.isEmpty() ? QStringLiteral("?") : entry.holderProgram)
+                .arg(entry.holderPid);
+        }
         return text(Text::StateBusy);
-    case PortSurvey::Answer::PermissionDenied:
-        return text(Text::StatePermission).arg(owningGroup(entry.port.path));
+    case PortSurvey::Answer::PermissionDenied: {
+        const PermissionAdvice advice = permissionAdvice(entry.port.path);
+        return text(advice.kind == PermissionAdvice::Kind::GroupDenied
+                        ? Text::StatePermissionGroupDenied
+                        : Text::StatePermission)
+            .arg(advice.group);
+    }
+    case PortSurvey::Answer::NotOpened:
+        return text(Text::StateNotOpened).arg(entry.openError);
     case PortSurvey::Answer::NoAnswer:
         break;
     }
@@ -60,7 +75,11 @@ QJsonObject answerObject(const PortSurvey& entry) {
         object.insert(QStringLiteral("dropMode"), entry.configuration.settings.dropMode);
     }
     if (entry.answer == PortSurvey::Answer::PermissionDenied) {
-        object.insert(QStringLiteral("group"), owningGroup(entry.port.path));
+        object.insert(QStringLiteral("group"), permissionAdvice(entry.port.path).group);
+    }
+    if (entry.holderPid > 0) {
+        object.insert(QStringLiteral("holderPid"), entry.holderPid);
+        object.insert(QStringLiteral("holderProgram"), entry.holderProgram);
     }
     if (!entry.openError.isEmpty()) {
         object.insert(QStringLiteral("reason"), entry.openError);

@@ -2,6 +2,7 @@
 #include "CliText.h"
 #include "Commands.h"
 #include "Interruption.h"
+#include "serial/PortsFile.h"
 #include "serial/SerialTrace.h"
 
 #include <QCoreApplication>
@@ -137,6 +138,11 @@ int main(int argc, char** argv) {
         trace->onWriteFailed([&output, &invocation](const QString& reason) {
             output.message(text(Text::TraceNotWritten).arg(invocation.traceFile, reason));
         });
+    }
+    // Every problem of the ports file is told once a run, whichever ports
+    // the command uses, so that a typo there cannot go unseen.
+    for (const QString& problem : describePortsFileProblems(loadPortsFile())) {
+        output.message(problem);
     }
     CommandContext context{invocation, output, trace.get(), {}};
     const int status = runCommand(context);

@@ -1,0 +1,93 @@
+#include "clisupport/CliProcess.h"
+#include "serial/SerialLink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+// A device that another program holds is busy under every name it is given
+// (its COM number, its link, its real path), and the run names the holder,
+// here the test's own process; the holder is left undisturbed.
+TEST(PortOptionTest, AHeldDeviceIsBusyUnderEveryNameAndTheHolderIsNamed) {
+    SimulatedDevice devices(inverse(1));
+    ASSERT_TRUE(devices.isReady());
+    SerialLink holder;
+    ASSERT_TRUE(serialOpen(holder, 9)) << holder.lastOpenError.toStdString();
+    QFile comm(QStringLiteral("/proc/self/comm"));
+    ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
+    const QByteArray program = comm.readAll().trimmed();
+    const QString real = QString::fromStdString(devices.sim().slavePath());
+    for (const QString& name : {QStringLiteral("COM9"), devices.portPath(), real}) {
+        SCOPED_TRACE(name.toStdString());
+        const CliRun shown = runCli({"--port", name, "show"});
+        EXPECT_EQ(shown.exitCode, 2) << describe(shown);
+        EXPECT_TRUE(shown.err.contains(name.toUtf8() + ": busy: ")) << describe(shown);
+        EXPECT_TRUE(shown.err.contains("held by " + program + " (PID " +
+                                       QByteArray::number(::getpid()) + ")"))
+            << describe(shown);
+    }
+    ASSERT_TRUE(devices.sim().waitForIdle());
+    EXPECT_TRUE(devices.sim().commands().empty());
+    EXPECT_TRUE(holder.isOpen);
+}
+
+// One device named several times in one run (its COM number, its link, its
+// real path, a path relative to the current directory) is handled once.
+TEST(PortOptionTest, ADeviceNamedTwiceIsHandledOnce) {
+    SimulatedDevice devices(inverse(1));
+    ASSERT_TRUE(devices.isReady());
+    const QString real = QString::fromStdString(devices.sim().slavePath());
+    const QFileInfo link(devices.portPath());
+    const QString relative = link.dir().dirName() + QStringLiteral("/") + link.fileName();
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(link.dir().absolutePath() + QStringLiteral("/..")));
+    const CliRun run =
+        runCli({"--json", "--port", QStringList{"COM9", real, relative}.join(','), "save"});
+    QDir::setCurrent(previous);
+    EXPECT_EQ(run.exitCode, 0) << describe(run);
+    ASSERT_EQ(run.jsonLines().size(), 1u) << describe(run);
+    EXPECT_EQ(run.jsonLines()[0]["port"].toString(), QStringLiteral("COM9"));
+    ASSERT_TRUE(devices.sim().waitForIdle());
+    const std::vector<std::string> commands = devices.sim().commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), std::string("!save")), 1)
+        << ::testing::PrintToString(commands);
+}
+
+// A relative device path is taken from the current directory, and a port
+// that does not open names the path it tried.
+TEST(PortOptionTest, RelativePathsAreTakenFromTheCurrentDirectoryAndFailuresNameThePath) {
+    SimulatedDevice devices(inverse(1));
+    ASSERT_TRUE(devices.isReady());
+    const QFileInfo link(devices.portPath());
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(link.dir().absolutePath() + QStringLiteral("/..")));
+    const QString relative = link.dir().dirName() + QStringLiteral("/") + link.fileName();
+    const struct {
+        const char* what;
+        QString port;
+        int exitCode;
+        QString message; // on standard error
+    } cases[] = {
+        {"relative path", relative, 0, QString()},
+        {"relative path with a dot", QStringLiteral("./") + relative, 0, QString()},
+        {"absent relative path", link.dir().dirName() + QStringLiteral("/ttyUSB7"), 2,
+         link.dir().dirName() + QStringLiteral("/ttyUSB7: port not opened: ") +
+             link.dir().absoluteFilePath(QStringLiteral("ttyUSB7")) +
+             QStringLiteral(": No such file or directory")},
+        {"absent COM number", QStringLiteral("COM24"), 2,
+         QStringLiteral("COM24: port not opened: ") +
+             link.dir().absoluteFilePath(QStringLiteral("ttyUSB15")) +
+             QStringLiteral(": No such file or directory")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliRun run = runCli({"--port", c.port, "show"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << describe(run);
+        EXPECT_TRUE(run.err.contains(c.message.toUtf8())) << describe(run);
+    }
+    QDir::setCurrent(previous);
+}
