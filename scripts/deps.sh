@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the tests need, when missing:
-# libtelnet speaks RFC 2217 to network ports, and the tests put ser2net in
-# front of the simulated device.
+# the tests put ser2net in front of the simulated device.
 # Sourced by run.sh and test.sh; usage: ensure_packages pkg...
 set -euo pipefail
 
@@ -9,7 +8,7 @@ NOLVANE_BUILD_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-serialport-dev libgl-dev
     libgtest-dev
-    libtelnet-dev ser2net
+    ser2net
 )
 
 ensure_packages() {

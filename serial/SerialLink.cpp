@@ -151,18 +151,27 @@ void acceptOpen(SerialLink& link, QIODevice* port, const QString& name) {
     link.lastOpenTarget = name;
 }
 
+bool refuseNetworkOpen(SerialLink& link, const NetworkPort& port, const PortTarget& target) {
+    link.lastOpenError = port.errorString();
+    link.lastOpenPermissionDenied = false;
+    link.lastOpenFailure = port.failure();
+    link.lastOpenTarget = target.text();
+    return false;
+}
+
 bool openNetwork(SerialLink& link, const PortTarget& target) {
     NetworkPort* port = openNetworkObject(link);
     if (!port->connectTo(target, kNetworkConnectMs)) {
-        link.lastOpenError = port->errorString();
-        link.lastOpenPermissionDenied = false;
-        link.lastOpenFailure = port->failure();
-        link.lastOpenTarget = target.text();
-        return false;
+        return refuseNetworkOpen(link, *port, target);
     }
     // As on a local port: what the server's device sent before this
     // connection would be taken for the first reply.
     port->discardInput();
+    // A server that closed the connection at once is found out here, before
+    // the channel counts as open and the loss could no longer reach it.
+    if (!port->isOpen()) {
+        return refuseNetworkOpen(link, *port, target);
+    }
     acceptOpen(link, port, target.text());
     return true;
 }

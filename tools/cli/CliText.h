@@ -104,6 +104,15 @@ enum class Text {
     SensorOverdriven,
     NoDropSensor,
     Unknown,
+    // Why a network port could not be opened or was lost.
+    NetRefused,
+    NetUnreachable,
+    NetHostNotFound,
+    NetTimeout,
+    NetNotRfc2217,
+    NetLineRefused,
+    NetClosed,
+    NetBroken,
     Count
 };
 

@@ -1,6 +1,7 @@
 #include "DeviceSession.h"
 
 #include "CliText.h"
+#include "NetworkFailureText.h"
 #include "PortSurvey.h"
 
 #include <QFileInfo>
@@ -62,10 +63,20 @@ int connectDevice(DeviceSession& session, const CommandContext& context) {
                         text(Text::PermissionDenied)
                             .arg(target.label, owningGroup(target.path), target.path));
         }
-        return fail(context, target, kNoDevice,
-                    text(Text::OpenFailed).arg(target.label, session.link.lastOpenError));
+        const QString reason = session.link.lastOpenFailure != NetworkPort::Failure::None
+                                   ? networkFailureText(session.link.lastOpenFailure)
+                                   : session.link.lastOpenError;
+        return fail(context, target, kNoDevice, text(Text::OpenFailed).arg(target.label, reason));
     }
     session.identification = device::identify(session.link);
+    // A server that ends the connection before the device could answer is
+    // reported as when it ended it during the open: the two differ only in
+    // the timing of the same event.
+    if (!session.identification.answered && session.link.lossReason != NetworkPort::Failure::None) {
+        return fail(
+            context, target, kNoDevice,
+            text(Text::OpenFailed).arg(target.label, networkFailureText(session.link.lossReason)));
+    }
     if (!session.identification.answered) {
         return fail(context, target, kNoDevice, text(Text::NoAnswer).arg(target.label));
     }
