@@ -5,6 +5,9 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -47,6 +50,16 @@ QByteArray byteValue(unsigned char value) {
     return QByteArray(1, static_cast<char>(value));
 }
 
+// A server with Nagle's algorithm on (ser2net's default) holds its next
+// segment back until the previous one is acknowledged, and Linux delays the
+// acknowledgement by up to 40 ms unless asked not to. The request lapses by
+// itself, so it is renewed after every read.
+void acknowledgeAtOnce(const QTcpSocket& socket) {
+    const int on = 1;
+    ::setsockopt(static_cast<int>(socket.socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on,
+                 sizeof on);
+}
+
 int remainingMs(const QDeadlineTimer& deadline) {
     return static_cast<int>(deadline.remainingTime());
 }
@@ -81,6 +94,7 @@ bool NetworkPort::connectTo(const PortTarget& target, int timeoutMs) {
     // A command is a few bytes followed by a wait for the reply; Nagle's
     // algorithm would hold the next command back for the acknowledgement.
     socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    acknowledgeAtOnce(socket_);
     if (target.kind == PortTarget::Kind::Rfc2217) {
         telnet_ = true;
         offered_.fill(false);
@@ -291,6 +305,7 @@ qint64 NetworkPort::writeData(const char* data, qint64 maxSize) {
 
 void NetworkPort::onSocketReadyRead() {
     const QByteArray received = socket_.readAll();
+    acknowledgeAtOnce(socket_);
     const qsizetype before = input_.size();
     if (telnet_) {
         std::vector<telnet::Command> commands;
