@@ -570,8 +570,9 @@ TEST(NetworkPortTest, AServerThatClosesAtOnceIsClosedByTheServer) {
             warnings.append(message);
         });
     for (const PortTarget::Kind kind : {PortTarget::Kind::Tcp, PortTarget::Kind::Rfc2217}) {
-        // The race between the close and the open is tried a few times.
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        // The close races the open, and the two orders are both met only
+        // over many tries.
+        for (int attempt = 0; attempt < 30; ++attempt) {
             SCOPED_TRACE(kind == PortTarget::Kind::Tcp ? "tcp" : "rfc2217");
             TelnetServer server({}, true);
             SerialLink link;
