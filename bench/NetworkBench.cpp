@@ -45,6 +45,22 @@ bool listensOnLoopback(uint16_t port) {
     return false;
 }
 
+// How ser2net is set up: its TCP accepter's options, and whether it waits
+// after each character from the device before it forwards what it has.
+struct Ser2NetSettings {
+    const char* name;
+    const char* tcpAccepter;
+    bool charDelay;
+};
+
+// ser2net's defaults, Nagle's algorithm off on its side, and that with no
+// character delay either.
+constexpr Ser2NetSettings kSettings[] = {
+    {"ser2net defaults", "tcp", true},
+    {"tcp(nodelay)", "tcp(nodelay)", true},
+    {"tcp(nodelay), chardelay false", "tcp(nodelay)", false},
+};
+
 // ser2net in the foreground in front of the device, on 127.0.0.1 at a free
 // port; stopped when destroyed.
 class Ser2NetServer {
@@ -56,7 +72,7 @@ public:
         }
     }
     // The target to map, or empty when ser2net did not start.
-    QString start(const QString& devicePath, bool rfc2217) {
+    QString start(const QString& devicePath, bool rfc2217, const Ser2NetSettings& settings) {
         QString program = QStandardPaths::findExecutable(QStringLiteral("ser2net"));
         if (program.isEmpty()) {
             program = QStandardPaths::findExecutable(QStringLiteral("ser2net"),
@@ -75,9 +91,12 @@ public:
             return {};
         }
         QTextStream(&config) << "connection: &dispenser\n"
-                             << "  accepter: " << (rfc2217 ? "telnet(rfc2217),tcp" : "tcp")
-                             << ",127.0.0.1," << port << "\n"
-                             << "  connector: serialdev," << devicePath << ",115200n81,local\n";
+                             << "  accepter: " << (rfc2217 ? "telnet(rfc2217)," : "")
+                             << settings.tcpAccepter << ",127.0.0.1," << port << "\n"
+                             << "  connector: serialdev," << devicePath << ",115200n81,local\n"
+                             << "  options:\n"
+                             << "    chardelay: " << (settings.charDelay ? "true" : "false")
+                             << "\n";
         config.close();
         process_.start(program, {QStringLiteral("-n"), QStringLiteral("-u"), QStringLiteral("-c"),
                                  configPath, QStringLiteral("-P"),
@@ -112,8 +131,8 @@ void restoreVariable(const char* name, const QByteArray& previous) {
 }
 
 struct Way {
-    const char* name;
-    const char* entry;
+    std::string name;
+    std::string entry;
 };
 
 } // namespace
@@ -135,21 +154,34 @@ std::vector<Figure> measureNetwork(const WindowBenchOptions& options) {
         restoreVariable("NOLVANE_DEVICE_DIR", previousDirectory);
         return {missing};
     }
-    Ser2NetServer raw;
-    Ser2NetServer telnet;
+    // Each set of settings gets a raw and an RFC 2217 server, mapped to COM2
+    // upwards; COM9 is the pseudo-terminal itself.
     const QString slave = QString::fromStdString(device.slavePath());
-    const QString rawTarget = raw.start(slave, false);
-    const QString telnetTarget = telnet.start(slave, true);
-    if (rawTarget.isEmpty() || telnetTarget.isEmpty()) {
-        missing.note = "ser2net did not start (Debian package ser2net)";
-        return {missing};
+    std::vector<std::unique_ptr<Ser2NetServer>> servers;
+    std::vector<Way> ways = {{"local pseudo-terminal", "COM9"}};
+    QString mappings;
+    for (const Ser2NetSettings& settings : kSettings) {
+        for (const bool rfc2217 : {false, true}) {
+            servers.push_back(std::make_unique<Ser2NetServer>());
+            const QString target = servers.back()->start(slave, rfc2217, settings);
+            if (target.isEmpty()) {
+                missing.note = "ser2net did not start (Debian package ser2net)";
+                restoreVariable("NOLVANE_DEVICE_DIR", previousDirectory);
+                return {missing};
+            }
+            const std::string entry = "COM" + std::to_string(ways.size() + 1);
+            mappings += QStringLiteral("%1 = %2\n").arg(QString::fromStdString(entry), target);
+            ways.push_back(
+                {std::string(rfc2217 ? "RFC 2217" : "raw TCP") + ", " + settings.name, entry});
+        }
     }
     QFile ports(directory.filePath(QStringLiteral("ports.conf")));
     if (!ports.open(QIODevice::WriteOnly)) {
         missing.note = "no ports file";
+        restoreVariable("NOLVANE_DEVICE_DIR", previousDirectory);
         return {missing};
     }
-    ports.write(QStringLiteral("COM5 = %1\nCOM6 = %2\n").arg(rawTarget, telnetTarget).toUtf8());
+    ports.write(mappings.toUtf8());
     ports.close();
     const QByteArray previousPorts = qgetenv("NOLVANE_PORTS");
     qputenv("NOLVANE_PORTS", QFile::encodeName(ports.fileName()));
@@ -160,15 +192,12 @@ std::vector<Figure> measureNetwork(const WindowBenchOptions& options) {
         CVarnexConfigurationDlg& window = bench.window();
 
         const std::string latency = std::to_string(options.latencyMs) + " ms latency";
-        const Way ways[] = {{"local pseudo-terminal", "COM9"},
-                            {"ser2net raw TCP on loopback", "COM5"},
-                            {"ser2net RFC 2217 on loopback", "COM6"}};
         for (const Way& way : ways) {
-            Figure connect{std::string("11. Connect through ") + way.name, "ms"};
+            Figure connect{"11. Connect through " + way.name, "ms"};
             connect.referenceName = "wire floor";
-            Figure poll{std::string("12. One poll cycle through ") + way.name, "ms"};
+            Figure poll{"12. One poll cycle through " + way.name, "ms"};
             poll.referenceName = "wire floor";
-            const int entry = bench.entryIndex(way.entry);
+            const int entry = bench.entryIndex(way.entry.c_str());
             // Run -1 warms caches and is not counted.
             for (int run = -1; run < options.runs; ++run) {
                 QCoreApplication::processEvents();

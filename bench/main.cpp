@@ -50,7 +50,11 @@ int main(int argc, char** argv) {
                                  QStringLiteral("PATH"), here + QStringLiteral("/../nolvane-cli"));
     const QCommandLineOption noDesktop(QStringLiteral("no-desktop"),
                                        QStringLiteral("Leave out the figures that need Xvfb."));
-    parser.addOptions({runs, desktopRuns, idle, latency, tool, simulator, cli, noDesktop});
+    const QCommandLineOption networkOnly(
+        QStringLiteral("network-only"),
+        QStringLiteral("Only the network figures, to compare ser2net's settings."));
+    parser.addOptions(
+        {runs, desktopRuns, idle, latency, tool, simulator, cli, noDesktop, networkOnly});
     parser.process(application);
 
     WindowBenchOptions window;
@@ -64,6 +68,11 @@ int main(int argc, char** argv) {
                 window.baud, 10.0e6 / window.baud, window.latencyMs, loadAverage());
     std::fflush(stdout);
 
+    if (parser.isSet(networkOnly)) {
+        printTable(measureNetwork(window));
+        std::printf("\nLoad average after: %s\n", loadAverage());
+        return 0;
+    }
     std::vector<Figure> figures = measureWindow(window);
     for (Figure& figure : measureNetwork(window)) {
         figures.push_back(std::move(figure));

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the tests need, when missing:
-# libtelnet speaks RFC 2217 to network ports, the tests put ser2net in front of
-# the simulated device, rsvg-convert renders the icon, groff checks the manual
-# pages and bash-completion runs the completion of nolvane-cli in its test.
+# the tests put ser2net in front of the simulated device, rsvg-convert renders
+# the icon, groff checks the manual pages and bash-completion runs the
+# completion of nolvane-cli in its test.
 # Sourced by run.sh and test.sh; usage: ensure_packages pkg...
 set -euo pipefail
 
@@ -10,7 +10,7 @@ NOLVANE_BUILD_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-serialport-dev libgl-dev
     libgtest-dev
-    libtelnet-dev ser2net
+    ser2net
     librsvg2-bin groff-base bash-completion
 )
 

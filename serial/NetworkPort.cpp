@@ -1,8 +1,13 @@
 #include "serial/NetworkPort.h"
 
+#include "serial/HostLookup.h"
+
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
-#include <libtelnet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -22,16 +27,11 @@ constexpr unsigned char kRtsOff = 12;
 constexpr quint32 kBaudRate = 115200;
 constexpr unsigned char kDataBits = 8;
 
-// libtelnet runs as a proxy: it hands every negotiation over instead of
-// answering it, because it keeps a refusal of an option we asked for to
-// itself, and such a refusal is what tells a server that controls no port.
-constexpr unsigned char kTelnetFlags = TELNET_FLAG_PROXY;
-
 // Options the client takes when the server offers or asks for them. Binary
 // transmission both ways lets a carriage return go through as itself and not
 // as Telnet's CR NUL.
 bool isWantedOption(unsigned char option) {
-    return option == TELNET_TELOPT_BINARY || option == TELNET_TELOPT_SGA ||
+    return option == telnet::kOptionBinary || option == telnet::kOptionSuppressGoAhead ||
            option == kComPortOption;
 }
 
@@ -48,6 +48,16 @@ NetworkPort::Failure connectFailure(QAbstractSocket::SocketError error) {
 
 QByteArray byteValue(unsigned char value) {
     return QByteArray(1, static_cast<char>(value));
+}
+
+// A server with Nagle's algorithm on (ser2net's default) holds its next
+// segment back until the previous one is acknowledged, and Linux delays the
+// acknowledgement by up to 40 ms unless asked not to. The request lapses by
+// itself, so it is renewed after every read.
+void acknowledgeAtOnce(const QTcpSocket& socket) {
+    const int on = 1;
+    ::setsockopt(static_cast<int>(socket.socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on,
+                 sizeof on);
 }
 
 int remainingMs(const QDeadlineTimer& deadline) {
@@ -70,25 +80,23 @@ bool NetworkPort::connectTo(const PortTarget& target, int timeoutMs) {
     failure_ = Failure::None;
     comPortAccepted_ = false;
     comPortRefused_ = false;
-    lineRepliesPending_ = 0;
+    lineConfirmed_.fill(false);
     lineMismatch_ = false;
     rtsInactive_ = false;
-    protocolError_ = false;
     if (!target.isNetwork()) {
         refuseOpen(Failure::Unreachable, QStringLiteral("Not a network port"));
         return false;
     }
     const QDeadlineTimer deadline(timeoutMs);
-    socket_.connectToHost(target.host, target.port);
-    if (!socket_.waitForConnected(remainingMs(deadline))) {
-        refuseOpen(connectFailure(socket_.error()), socket_.errorString());
+    if (!connectSocket(target, deadline)) {
         return false;
     }
     // A command is a few bytes followed by a wait for the reply; Nagle's
     // algorithm would hold the next command back for the acknowledgement.
     socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    acknowledgeAtOnce(socket_);
     if (target.kind == PortTarget::Kind::Rfc2217) {
-        telnet_ = telnet_init(nullptr, &NetworkPort::onTelnetEvent, kTelnetFlags, this);
+        telnet_ = true;
         offered_.fill(false);
         if (!negotiateLine(remainingMs(deadline))) {
             return false;
@@ -99,11 +107,32 @@ bool NetworkPort::connectTo(const PortTarget& target, int timeoutMs) {
     return true;
 }
 
+// Tries the host's addresses in turn until one takes the connection.
+bool NetworkPort::connectSocket(const PortTarget& target, const QDeadlineTimer& deadline) {
+    const QList<QHostAddress> addresses = lookUpHosts({target.host}, remainingMs(deadline)).front();
+    if (addresses.isEmpty()) {
+        refuseOpen(Failure::HostNotFound, QStringLiteral("Host name not resolved"));
+        return false;
+    }
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        socket_.connectToHost(addresses[i], target.port);
+        if (socket_.waitForConnected(std::max(1, remainingMs(deadline)))) {
+            return true;
+        }
+        if (i + 1 == addresses.size() || deadline.hasExpired()) {
+            refuseOpen(connectFailure(socket_.error()), socket_.errorString());
+            return false;
+        }
+        socket_.abort();
+    }
+    return false;
+}
+
 bool NetworkPort::negotiateLine(int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
-    offer(TELNET_WILL, TELNET_TELOPT_BINARY);
-    offer(TELNET_DO, TELNET_TELOPT_BINARY);
-    offer(TELNET_WILL, kComPortOption);
+    offer(telnet::kWill, telnet::kOptionBinary);
+    offer(telnet::kDo, telnet::kOptionBinary);
+    offer(telnet::kWill, kComPortOption);
     if (!waitUntil(deadline, [this] { return comPortAccepted_ || comPortRefused_; })) {
         return false;
     }
@@ -117,12 +146,15 @@ bool NetworkPort::negotiateLine(int timeoutMs) {
     sendComPortCommand(kSetControl, byteValue(kRtsOff));
     QByteArray baud(4, '\0');
     qToBigEndian(kBaudRate, baud.data());
-    lineRepliesPending_ = 4;
     sendComPortCommand(kSetBaudRate, baud);
     sendComPortCommand(kSetDataSize, byteValue(kDataBits));
     sendComPortCommand(kSetParity, byteValue(kParityNone));
     sendComPortCommand(kSetStopSize, byteValue(kStopBitsOne));
-    if (!waitUntil(deadline, [this] { return lineRepliesPending_ == 0; })) {
+    const auto allConfirmed = [this] {
+        return std::all_of(lineConfirmed_.begin(), lineConfirmed_.end(),
+                           [](bool confirmed) { return confirmed; });
+    };
+    if (!waitUntil(deadline, allConfirmed)) {
         return false;
     }
     if (lineMismatch_) {
@@ -137,12 +169,8 @@ bool NetworkPort::negotiateLine(int timeoutMs) {
 // set, when the connection ends or the deadline passes.
 template <typename Done> bool NetworkPort::waitUntil(const QDeadlineTimer& deadline, Done done) {
     while (!done()) {
-        if (protocolError_) {
-            refuseOpen(Failure::ConnectionBroken, QStringLiteral("Telnet protocol error"));
-            return false;
-        }
         if (socket_.state() != QAbstractSocket::ConnectedState) {
-            refuseOpen(Failure::ClosedByServer, socket_.errorString());
+            refuseOpen(Failure::ClosedByServer, QStringLiteral("Closed by the server"));
             return false;
         }
         if (deadline.hasExpired()) {
@@ -156,25 +184,25 @@ template <typename Done> bool NetworkPort::waitUntil(const QDeadlineTimer& deadl
 
 void NetworkPort::offer(unsigned char command, unsigned char option) {
     offered_[offerIndex(command, option)] = true;
-    telnet_negotiate(telnet_, command, option);
+    sendTelnet(telnet::negotiation(command, option));
 }
 
 size_t NetworkPort::offerIndex(unsigned char command, unsigned char option) {
-    return (command == TELNET_WILL || command == TELNET_WONT ? 0 : 256) + option;
+    return (command == telnet::kWill || command == telnet::kWont ? 0 : 256) + option;
 }
 
 // Answers the server's negotiation: an answer to what the client offered
 // needs no reply; otherwise a wanted option is agreed to once and any other
-// refused.
+// refused, and one that is off already needs no reply either.
 void NetworkPort::answerNegotiation(unsigned char received, unsigned char option) {
-    const bool enable = received == TELNET_DO || received == TELNET_WILL;
-    const bool forUs = received == TELNET_DO || received == TELNET_DONT;
+    const bool enable = received == telnet::kDo || received == telnet::kWill;
+    const bool forUs = received == telnet::kDo || received == telnet::kDont;
     if (option == kComPortOption && forUs) {
         comPortAccepted_ = comPortAccepted_ || enable;
         comPortRefused_ = comPortRefused_ || !enable;
     }
-    const unsigned char agree = forUs ? TELNET_WILL : TELNET_DO;
-    const unsigned char refuse = forUs ? TELNET_WONT : TELNET_DONT;
+    const unsigned char agree = forUs ? telnet::kWill : telnet::kDo;
+    const unsigned char refuse = forUs ? telnet::kWont : telnet::kDont;
     bool& offered = offered_[offerIndex(agree, option)];
     if (offered) {
         offered = enable;
@@ -182,15 +210,18 @@ void NetworkPort::answerNegotiation(unsigned char received, unsigned char option
     }
     if (enable && isWantedOption(option)) {
         offered = true;
-        telnet_negotiate(telnet_, agree, option);
+        sendTelnet(telnet::negotiation(agree, option));
     } else if (enable) {
-        telnet_negotiate(telnet_, refuse, option);
+        sendTelnet(telnet::negotiation(refuse, option));
     }
 }
 
+void NetworkPort::sendTelnet(const QByteArray& bytes) {
+    socket_.write(bytes);
+}
+
 void NetworkPort::sendComPortCommand(unsigned char command, const QByteArray& value) {
-    telnet_subnegotiation(telnet_, kComPortOption, (byteValue(command) + value).constData(),
-                          static_cast<size_t>(value.size()) + 1);
+    sendTelnet(telnet::subnegotiation(kComPortOption, byteValue(command) + value));
 }
 
 void NetworkPort::refuseOpen(Failure failure, const QString& reason) {
@@ -208,10 +239,8 @@ void NetworkPort::loseConnection(Failure failure, const QString& reason) {
 
 void NetworkPort::dropConnection() {
     socket_.abort();
-    if (telnet_ != nullptr) {
-        telnet_free(telnet_);
-        telnet_ = nullptr;
-    }
+    telnet_ = false;
+    decoder_.reset();
     input_.clear();
 }
 
@@ -267,8 +296,8 @@ qint64 NetworkPort::writeData(const char* data, qint64 maxSize) {
     if (socket_.state() != QAbstractSocket::ConnectedState) {
         return -1;
     }
-    if (telnet_ != nullptr) {
-        telnet_send(telnet_, data, static_cast<size_t>(maxSize));
+    if (telnet_) {
+        sendTelnet(telnet::escape(QByteArrayView(data, maxSize)));
         return maxSize;
     }
     return socket_.write(data, maxSize);
@@ -276,15 +305,16 @@ qint64 NetworkPort::writeData(const char* data, qint64 maxSize) {
 
 void NetworkPort::onSocketReadyRead() {
     const QByteArray received = socket_.readAll();
+    acknowledgeAtOnce(socket_);
     const qsizetype before = input_.size();
-    if (telnet_ != nullptr) {
-        telnet_recv(telnet_, received.constData(), static_cast<size_t>(received.size()));
+    if (telnet_) {
+        std::vector<telnet::Command> commands;
+        decoder_.decode(received, input_, commands);
+        for (const telnet::Command& command : commands) {
+            takeCommand(command);
+        }
     } else {
         input_.append(received);
-    }
-    if (protocolError_ && isOpen()) {
-        loseConnection(Failure::ConnectionBroken, QStringLiteral("Telnet protocol error"));
-        return;
     }
     if (input_.size() > before && isOpen()) {
         emit readyRead();
@@ -303,55 +333,44 @@ void NetworkPort::onSocketDisconnected() {
     }
 }
 
-void NetworkPort::onTelnetEvent(telnet_t*, telnet_event_t* event, void* port) {
-    static_cast<NetworkPort*>(port)->handleTelnetEvent(*event);
+void NetworkPort::takeCommand(const telnet::Command& command) {
+    if (command.kind == telnet::Command::Kind::Negotiation) {
+        answerNegotiation(command.verb, command.option);
+    } else if (command.option == kComPortOption && comPortAccepted_) {
+        takeComPortReply(command.payload);
+    }
 }
 
-void NetworkPort::handleTelnetEvent(const telnet_event_t& event) {
-    switch (event.type) {
-    case TELNET_EV_DATA:
-        input_.append(event.data.buffer, static_cast<qsizetype>(event.data.size));
-        break;
-    case TELNET_EV_SEND:
-        socket_.write(event.data.buffer, static_cast<qint64>(event.data.size));
-        break;
-    case TELNET_EV_DO:
-        answerNegotiation(TELNET_DO, event.neg.telopt);
-        break;
-    case TELNET_EV_DONT:
-        answerNegotiation(TELNET_DONT, event.neg.telopt);
-        break;
-    case TELNET_EV_WILL:
-        answerNegotiation(TELNET_WILL, event.neg.telopt);
-        break;
-    case TELNET_EV_WONT:
-        answerNegotiation(TELNET_WONT, event.neg.telopt);
-        break;
-    case TELNET_EV_SUBNEGOTIATION:
-        if (event.sub.telopt == kComPortOption && event.sub.size >= 2) {
-            const auto* bytes = reinterpret_cast<const unsigned char*>(event.sub.buffer);
-            const unsigned char command = bytes[0];
-            if (command == kServerReply + kSetControl) {
-                rtsInactive_ = rtsInactive_ || bytes[1] == kRtsOff;
-            } else if (command == kServerReply + kSetBaudRate && event.sub.size >= 5) {
-                lineMismatch_ = lineMismatch_ || qFromBigEndian<quint32>(bytes + 1) != kBaudRate;
-                --lineRepliesPending_;
-            } else if (command == kServerReply + kSetDataSize) {
-                lineMismatch_ = lineMismatch_ || bytes[1] != kDataBits;
-                --lineRepliesPending_;
-            } else if (command == kServerReply + kSetParity) {
-                lineMismatch_ = lineMismatch_ || bytes[1] != kParityNone;
-                --lineRepliesPending_;
-            } else if (command == kServerReply + kSetStopSize) {
-                lineMismatch_ = lineMismatch_ || bytes[1] != kStopBitsOne;
-                --lineRepliesPending_;
-            }
+// A reply confirms a line setting only when it is whole; its value must be
+// the one the client asked for. A short reply confirms nothing.
+void NetworkPort::takeComPortReply(const QByteArray& reply) {
+    if (reply.size() < 2) {
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(reply.constData());
+    bool matches = false;
+    switch (bytes[0]) {
+    case kServerReply + kSetControl:
+        rtsInactive_ = rtsInactive_ || bytes[1] == kRtsOff;
+        return;
+    case kServerReply + kSetBaudRate:
+        if (reply.size() < 5) {
+            return;
         }
+        matches = qFromBigEndian<quint32>(bytes + 1) == kBaudRate;
         break;
-    case TELNET_EV_ERROR:
-        protocolError_ = true;
+    case kServerReply + kSetDataSize:
+        matches = bytes[1] == kDataBits;
+        break;
+    case kServerReply + kSetParity:
+        matches = bytes[1] == kParityNone;
+        break;
+    case kServerReply + kSetStopSize:
+        matches = bytes[1] == kStopBitsOne;
         break;
     default:
-        break;
+        return;
     }
+    lineConfirmed_[bytes[0] - kServerReply - kSetBaudRate] = true;
+    lineMismatch_ = lineMismatch_ || !matches;
 }

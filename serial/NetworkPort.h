@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial/PortTarget.h"
+#include "serial/TelnetCodec.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -8,9 +9,6 @@
 #include <QString>
 #include <QTcpSocket>
 #include <array>
-
-struct telnet_t;
-union telnet_event_t;
 
 // A serial port on another machine, offered by a server such as ser2net: raw
 // bytes on a TCP connection (tcp://), or Telnet with RFC 2217 (rfc2217://),
@@ -20,9 +18,10 @@ union telnet_event_t;
 // It is read and written like a serial port: the same bytesAvailable,
 // getChar, readAll, waitForReadyRead and waitForBytesWritten, every wait
 // bounded and event-driven. Telnet commands never reach the reader, and a
-// 0xFF byte is escaped on the way out. A connection the server closes or the
-// network breaks is reported once, through connectionLost, and the port is
-// then closed.
+// 0xFF byte is escaped on the way out; an option the client did not ask for
+// or take is refused, and what a server sends under it is not interpreted. A
+// connection the server closes or the network breaks is reported once,
+// through connectionLost, and the port is then closed.
 class NetworkPort : public QIODevice {
     Q_OBJECT
 
@@ -31,8 +30,11 @@ public:
         None,
         // Nothing listens at the port (connection refused).
         Refused,
-        // No route to the host, or the host name is unknown.
+        // No route to the host.
         Unreachable,
+        // The host name is unknown, or its lookup did not end within the
+        // bound.
+        HostNotFound,
         // No connection, or no answer to the line settings, within the bound.
         Timeout,
         // The server does not take RFC 2217's COM port option.
@@ -51,8 +53,8 @@ public:
     NetworkPort(const NetworkPort&) = delete;
     NetworkPort& operator=(const NetworkPort&) = delete;
 
-    // Connects to a network target and, for rfc2217, sets the line, all within
-    // timeoutMs. On failure the port stays closed and failure() and
+    // Looks the host name up, connects to a network target and, for rfc2217,
+    // sets the line, all within timeoutMs. On failure the port stays closed and failure() and
     // errorString() say why.
     bool connectTo(const PortTarget& target, int timeoutMs);
     void close() override;
@@ -80,14 +82,16 @@ protected:
     qint64 writeData(const char* data, qint64 maxSize) override;
 
 private:
-    static void onTelnetEvent(telnet_t* telnet, telnet_event_t* event, void* port);
-    void handleTelnetEvent(const telnet_event_t& event);
+    bool connectSocket(const PortTarget& target, const QDeadlineTimer& deadline);
+    void takeCommand(const telnet::Command& command);
+    void takeComPortReply(const QByteArray& reply);
     void onSocketReadyRead();
     void onSocketDisconnected();
     bool negotiateLine(int timeoutMs);
     void offer(unsigned char command, unsigned char option);
     static size_t offerIndex(unsigned char command, unsigned char option);
     void answerNegotiation(unsigned char received, unsigned char option);
+    void sendTelnet(const QByteArray& bytes);
     void sendComPortCommand(unsigned char command, const QByteArray& value);
     template <typename Done> bool waitUntil(const QDeadlineTimer& deadline, Done done);
     void refuseOpen(Failure failure, const QString& reason);
@@ -95,10 +99,10 @@ private:
     void dropConnection();
 
     QTcpSocket socket_;
-    telnet_t* telnet_ = nullptr;
+    // Whether the connection speaks Telnet (rfc2217).
+    bool telnet_ = false;
+    telnet::Decoder decoder_;
     QByteArray input_;
-    // Set by the Telnet layer, which must not be freed inside its own event.
-    bool protocolError_ = false;
     Failure failure_ = Failure::None;
     // The state of the RFC 2217 negotiation, as the server answered it.
     // Options the client has agreed to or asked for and the server has not
@@ -106,7 +110,9 @@ private:
     std::array<bool, 512> offered_{};
     bool comPortAccepted_ = false;
     bool comPortRefused_ = false;
-    int lineRepliesPending_ = 0;
+    // Which of baud rate, data size, parity and stop size the server has
+    // confirmed; a repeated reply confirms nothing more.
+    std::array<bool, 4> lineConfirmed_{};
     bool lineMismatch_ = false;
     bool rtsInactive_ = false;
 };

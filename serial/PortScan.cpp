@@ -1,6 +1,7 @@
 #include "serial/PortScan.h"
 
 #include "serial/EmptyUartSlot.h"
+#include "serial/HostLookup.h"
 #include "serial/SerialLink.h"
 #include "serial/TtyDriver.h"
 
@@ -107,31 +108,42 @@ std::vector<PortInfo> probePorts() {
 
 std::vector<NetworkPort::Failure> probeNetworkTargets(const std::vector<PortTarget>& targets,
                                                       int boundMs) {
+    QStringList hosts;
+    for (const PortTarget& target : targets) {
+        hosts.append(target.host);
+    }
+    const std::vector<QList<QHostAddress>> addresses = lookUpHosts(hosts, kNetworkConnectMs);
     // Every connection is started before any is waited for, so the targets
     // take their time side by side and a silent one costs no more than one.
+    // A host's first address stands for it.
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
-    for (const PortTarget& target : targets) {
+    for (size_t i = 0; i < targets.size(); ++i) {
         sockets.push_back(std::make_unique<QTcpSocket>());
-        sockets.back()->connectToHost(target.host, target.port);
+        if (!addresses[i].isEmpty()) {
+            sockets.back()->connectToHost(addresses[i].front(), targets[i].port);
+        }
     }
     const QDeadlineTimer deadline(boundMs);
     std::vector<NetworkPort::Failure> results;
-    for (const std::unique_ptr<QTcpSocket>& socket : sockets) {
+    for (size_t i = 0; i < targets.size(); ++i) {
+        QTcpSocket& socket = *sockets[i];
         // At least a millisecond: a wait of none does not even look whether
         // the connection has completed meanwhile.
         const int waitMs = std::max(1, static_cast<int>(deadline.remainingTime()));
-        if (socket->state() == QAbstractSocket::ConnectedState ||
-            socket->waitForConnected(waitMs)) {
+        if (addresses[i].isEmpty()) {
+            results.push_back(NetworkPort::Failure::HostNotFound);
+        } else if (socket.state() == QAbstractSocket::ConnectedState ||
+                   socket.waitForConnected(waitMs)) {
             results.push_back(NetworkPort::Failure::None);
-        } else if (socket->error() == QAbstractSocket::ConnectionRefusedError) {
+        } else if (socket.error() == QAbstractSocket::ConnectionRefusedError) {
             results.push_back(NetworkPort::Failure::Refused);
-        } else if (socket->error() == QAbstractSocket::SocketTimeoutError ||
-                   socket->state() != QAbstractSocket::UnconnectedState) {
+        } else if (socket.error() == QAbstractSocket::SocketTimeoutError ||
+                   socket.state() != QAbstractSocket::UnconnectedState) {
             results.push_back(NetworkPort::Failure::Timeout);
         } else {
             results.push_back(NetworkPort::Failure::Unreachable);
         }
-        socket->abort();
+        socket.abort();
     }
     return results;
 }

@@ -21,10 +21,11 @@ std::vector<PortInfo> probePorts();
 // list is built.
 constexpr int kNetworkProbeMs = 500;
 
-// Connects to every network target at once and reports, for each in order,
-// None when it accepted within boundMs and otherwise why not. The connections
-// are closed at once; an RFC 2217 target's line is not negotiated. However
-// many targets do not answer, the whole probe ends after boundMs (and the
-// time a host name takes to look up).
+// Looks up every network target's host name at once, connects to every
+// target at once and reports, for each in order, None when it accepted within
+// boundMs and otherwise why not. The connections are closed at once; an
+// RFC 2217 target's line is not negotiated. However many targets do not
+// answer, the whole probe ends after kNetworkConnectMs for the names and
+// boundMs for the connections.
 std::vector<NetworkPort::Failure> probeNetworkTargets(const std::vector<PortTarget>& targets,
                                                       int boundMs);

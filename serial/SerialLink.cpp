@@ -257,16 +257,25 @@ void acceptOpen(SerialLink& link, QIODevice* port, const QString& name) {
     link.lastOpenHolderProgram.clear();
 }
 
+bool refuseNetworkOpen(SerialLink& link, const NetworkPort& port, const PortTarget& target) {
+    recordOpenFailure(link, target.text(), port.errorString(), false);
+    link.lastOpenFailure = port.failure();
+    return false;
+}
+
 bool openNetwork(SerialLink& link, const PortTarget& target) {
     NetworkPort* port = openNetworkObject(link);
     if (!port->connectTo(target, kNetworkConnectMs)) {
-        recordOpenFailure(link, target.text(), port->errorString(), false);
-        link.lastOpenFailure = port->failure();
-        return false;
+        return refuseNetworkOpen(link, *port, target);
     }
     // As on a local port: what the server's device sent before this
     // connection would be taken for the first reply.
     port->discardInput();
+    // A server that closed the connection at once is found out here, before
+    // the channel counts as open and the loss could no longer reach it.
+    if (!port->isOpen()) {
+        return refuseNetworkOpen(link, *port, target);
+    }
     acceptOpen(link, port, target.text());
     return true;
 }

@@ -73,6 +73,9 @@ QString networkFailureText(const AppContext& ctx, NetworkPort::Failure failure,
     case NetworkPort::Failure::Unreachable:
         id = TXT_NET_UNREACHABLE;
         break;
+    case NetworkPort::Failure::HostNotFound:
+        id = TXT_NET_HOST_NOT_FOUND;
+        break;
     case NetworkPort::Failure::Timeout:
         id = TXT_NET_TIMEOUT;
         break;

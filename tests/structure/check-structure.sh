@@ -5,7 +5,7 @@
 #    tools, and the simulator includes nothing of the tool;
 #  - the core folders (serial, settings, device) and window/ use Qt Core,
 #    Qt Network and Qt SerialPort headers only, no Qt Gui and no Qt Widgets;
-#  - the core library links Qt Core, Qt Network, Qt SerialPort and libtelnet
+#  - the core library links Qt Core, Qt Network and Qt SerialPort
 #    only, the window library the core library only;
 #  - every if/else/for/while body is in braces (the rule of .clang-format).
 # usage: check-structure.sh SOURCE_DIR LINKS_DIR QT_HEADER_DIR
@@ -102,7 +102,7 @@ check_links() {
         problems+=("$target links: $actual  (expected exactly: $expected)")
     fi
 }
-check_links nolvane_core "PkgConfig::TELNET Qt6::Core Qt6::Network Qt6::SerialPort"
+check_links nolvane_core "Qt6::Core Qt6::Network Qt6::SerialPort"
 check_links nolvane_window "nolvane_core"
 
 # Control statements whose body is not in braces (see braces.awk).

@@ -84,8 +84,10 @@ bool Ser2Net::startOnce(const QString& devicePath) {
     if (port_ == 0) {
         return false;
     }
-    const QString accepter =
-        mode_ == Mode::Rfc2217 ? QStringLiteral("telnet(rfc2217),tcp") : QStringLiteral("tcp");
+    // nodelay: ser2net sends a reply without waiting for the acknowledgement
+    // of the previous segment.
+    const QString accepter = mode_ == Mode::Rfc2217 ? QStringLiteral("telnet(rfc2217),tcp(nodelay)")
+                                                    : QStringLiteral("tcp(nodelay)");
     const QString configPath = directory_.filePath(QStringLiteral("ser2net.yaml"));
     QFile config(configPath);
     if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -93,11 +95,14 @@ bool Ser2Net::startOnce(const QString& devicePath) {
     }
     // "local": a pseudo-terminal has no modem lines to wait for. With RFC 2217
     // the line starts at 9600 baud, so that only the client's settings bring
-    // it to 115200.
+    // it to 115200. Without the character delay ser2net forwards the device's
+    // bytes as they come instead of waiting for a pause after each.
     const char* line = mode_ == Mode::Rfc2217 ? "9600n81" : "115200n81";
     QTextStream(&config) << "connection: &dispenser\n"
                          << "  accepter: " << accepter << ",127.0.0.1," << port_ << "\n"
-                         << "  connector: serialdev," << devicePath << "," << line << ",local\n";
+                         << "  connector: serialdev," << devicePath << "," << line << ",local\n"
+                         << "  options:\n"
+                         << "    chardelay: false\n";
     config.close();
     process_.setProcessChannelMode(QProcess::MergedChannels);
     // -n: stay in the foreground; -u: no UUCP lock, which is named after the

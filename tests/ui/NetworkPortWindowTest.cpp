@@ -1,3 +1,4 @@
+#include "support/ClosingServer.h"
 #include "support/Ser2Net.h"
 #include "uisupport/DeviceWindowFixture.h"
 #include "uisupport/OperatorInput.h"
@@ -179,4 +180,80 @@ TEST_F(NetworkPortWindowTest, UnusableNetworkPortIsListedAndItsConnectSaysWhy) {
         EXPECT_TRUE(enabled(IDC_PORT_LIST));
         EXPECT_TRUE(device().received().empty());
     }
+}
+
+// A server that takes the connection and closes it at once is named as
+// closing it, the same way on every try; host names that do not resolve are
+// listed as such, looked up together, and their connect says so.
+TEST_F(NetworkPortWindowTest, ClosingServerAndUnresolvedHostNameAreNamed) {
+    ClosingServer closing;
+    const QString unknown = QStringLiteral("tcp://nolvane-lab.invalid:4001");
+    const struct {
+        const char* what;
+        QString target;
+        TextId listed;
+        TextId reason;
+        int language;
+    } cases[] = {
+        {"tcp, closed at once", QStringLiteral("tcp://127.0.0.1:%1").arg(closing.port()), TXT_COUNT,
+         TXT_NET_CLOSED, kEnglish},
+        {"rfc2217, closed at once", QStringLiteral("rfc2217://127.0.0.1:%1").arg(closing.port()),
+         TXT_COUNT, TXT_NET_CLOSED, kGerman},
+        {"unknown host name", unknown, TXT_NET_HOST_NOT_FOUND, TXT_NET_HOST_NOT_FOUND, kEnglish},
+        {"unknown host name, German", unknown, TXT_NET_HOST_NOT_FOUND, TXT_NET_HOST_NOT_FOUND,
+         kGerman},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mapCom5(c.target);
+        startDevice({}, c.language);
+        const auto withTarget = [&c, this](TextId id) {
+            return QString::fromUtf8(text(id)).replace(QStringLiteral("{target}"), c.target);
+        };
+        const QString listed = c.listed == TXT_COUNT ? c.target : withTarget(c.listed);
+        EXPECT_EQ(detailOf("COM5"), listed.toStdString());
+        // The close races the open; every try must say the same.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            selectPort("COM5");
+            EXPECT_EQ(textOf(IDC_STATUS_TEXT), text(TXT_CONNECTION_ERROR));
+            EXPECT_NE(
+                QString::fromStdString(toolTipOf(IDC_STATUS_TEXT)).indexOf(withTarget(c.reason)),
+                -1)
+                << toolTipOf(IDC_STATUS_TEXT);
+            EXPECT_FALSE(context().serialLink.isOpen);
+            EXPECT_TRUE(enabled(IDC_PORT_LIST));
+        }
+    }
+}
+
+// Several host names in the ports file are looked up at once when the list
+// drops down, each named when it does not resolve.
+TEST_F(NetworkPortWindowTest, HostNamesAreLookedUpTogether) {
+    QFile file(portsDir.filePath(QStringLiteral("ports.conf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("COM5 = tcp://dispenser-a.invalid:4001\n"
+               "COM6 = rfc2217://dispenser-b.invalid:4002\n"
+               "COM7 = tcp://dispenser-c.invalid:4003\n");
+    file.close();
+    qputenv("NOLVANE_PORTS", QFile::encodeName(file.fileName()));
+    startDevice();
+    QElapsedTimer clock;
+    clock.start();
+    refreshPortList(context(), view());
+    std::printf("[ figures  ] port list with three unresolved host names: %lld ms\n",
+                static_cast<long long>(clock.elapsed()));
+    const struct {
+        const char* entry;
+        const char* target;
+    } expected[] = {{"COM5", "tcp://dispenser-a.invalid:4001"},
+                    {"COM6", "rfc2217://dispenser-b.invalid:4002"},
+                    {"COM7", "tcp://dispenser-c.invalid:4003"}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.entry);
+        EXPECT_EQ(detailOf(e.entry),
+                  QString::fromUtf8(text(TXT_NET_HOST_NOT_FOUND))
+                      .replace(QStringLiteral("{target}"), QString::fromLatin1(e.target))
+                      .toStdString());
+    }
+    EXPECT_FALSE(detailOf("COM9").empty());
 }

@@ -422,6 +422,17 @@ constexpr Entry kTexts[] = {
      "%1: belegt: %2 wird von einem anderen Programm gehalten"},
     {Text::StateBusyHolder, "busy (held by %1, PID %2)", "belegt (von %1 gehalten, PID %2)"},
     {Text::StateNotOpened, "not opened: %1", "nicht geöffnet: %1"},
+    {Text::NetRefused, "connection refused (nothing listens there)",
+     "Verbindung abgewiesen (dort wartet kein Dienst)"},
+    {Text::NetUnreachable, "host unreachable", "Host nicht erreichbar"},
+    {Text::NetHostNotFound, "host name not resolved", "Hostname nicht aufgelöst"},
+    {Text::NetTimeout, "no answer in time", "keine rechtzeitige Antwort"},
+    {Text::NetNotRfc2217, "the server does not control its serial port (no RFC 2217)",
+     "der Server steuert seine serielle Schnittstelle nicht (kein RFC 2217)"},
+    {Text::NetLineRefused, "the server did not set its serial port to 115200 8N1",
+     "der Server hat seine serielle Schnittstelle nicht auf 115200 8N1 gestellt"},
+    {Text::NetClosed, "closed by the server", "vom Server beendet"},
+    {Text::NetBroken, "the connection broke", "die Verbindung ist abgebrochen"},
 };
 
 // The table lists every text once, in the order of its enumeration.

@@ -129,6 +129,15 @@ enum class Text {
     BusyUnknownHolder,
     StateBusyHolder,
     StateNotOpened,
+    // Why a network port could not be opened or was lost.
+    NetRefused,
+    NetUnreachable,
+    NetHostNotFound,
+    NetTimeout,
+    NetNotRfc2217,
+    NetLineRefused,
+    NetClosed,
+    NetBroken,
     Count
 };
 

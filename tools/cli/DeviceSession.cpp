@@ -2,6 +2,7 @@
 
 #include "CliText.h"
 #include "Interruption.h"
+#include "NetworkFailureText.h"
 #include "PortSurvey.h"
 #include "device/PrintableText.h"
 
@@ -57,6 +58,9 @@ QString openFailureText(const Target& target, const SerialLink& link) {
     }
     if (link.lastOpenBusy) {
         return text(Text::BusyUnknownHolder).arg(target.label, link.lastOpenTarget);
+    }
+    if (link.lastOpenFailure != NetworkPort::Failure::None) {
+        return text(Text::OpenFailed).arg(target.label, networkFailureText(link.lastOpenFailure));
     }
     // The path it tried, since a COM number or a relative path does not show
     // it.
@@ -122,6 +126,14 @@ int connectDevice(DeviceSession& session, const CommandContext& context) {
         return fail(context, target, kNoDevice, openFailureText(target, session.link));
     }
     session.identification = device::identify(session.link);
+    // A server that ends the connection before the device could answer is
+    // reported as when it ended it during the open: the two differ only in
+    // the timing of the same event.
+    if (!session.identification.answered && session.link.lossReason != NetworkPort::Failure::None) {
+        return fail(
+            context, target, kNoDevice,
+            text(Text::OpenFailed).arg(target.label, networkFailureText(session.link.lossReason)));
+    }
     if (!session.identification.answered) {
         return fail(context, target, kNoDevice, text(Text::NoAnswer).arg(target.label));
     }
