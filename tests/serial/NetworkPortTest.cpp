@@ -1,5 +1,6 @@
 #include "serial/NetworkPort.h"
 #include "serial/SerialLink.h"
+#include "support/LoopbackListener.h"
 #include "support/PseudoTerminal.h"
 #include "support/Ser2Net.h"
 #include "support/SimulatedDevice.h"
@@ -55,18 +56,10 @@ QByteArray readReplyLine(NetworkPort& port) {
 class ScriptedServer {
 public:
     explicit ScriptedServer(QByteArray greeting) : greeting_(std::move(greeting)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(listener_, 1) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            ADD_FAILURE() << "no listening socket for the scripted server";
+        listener_ = listenOnLoopback(1, port_);
+        if (listener_ < 0) {
             return;
         }
-        port_ = ntohs(address.sin_port);
         thread_ = std::thread([this] { serve(); });
     }
     ~ScriptedServer() {
@@ -135,18 +128,10 @@ class TelnetServer {
 public:
     TelnetServer(std::vector<Exchange> script, bool closeAtEnd)
         : script_(std::move(script)), closeAtEnd_(closeAtEnd) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(listener_, 1) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            ADD_FAILURE() << "no listening socket for the Telnet server";
+        listener_ = listenOnLoopback(1, port_);
+        if (listener_ < 0) {
             return;
         }
-        port_ = ntohs(address.sin_port);
         thread_ = std::thread([this] { serve(); });
     }
     ~TelnetServer() {

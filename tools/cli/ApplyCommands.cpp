@@ -209,27 +209,15 @@ int runApply(CommandContext& context) {
     if (!document) {
         return kInvalidDocument;
     }
-    if (const int status = resolveTargets(context); status != kDone) {
-        return status;
-    }
-    return forEachDevice(context, [&context, &document](const Target& target) {
-        DeviceSession session{target, {}, {}, {}};
-        if (const int status = connectAndRead(session, context); status != kDone) {
-            return status;
-        }
-        return applyTo(context, session, *document);
-    });
+    return onEachDevice(context, Reading::Configuration,
+                        [&context, &document](DeviceSession& session) {
+                            return applyTo(context, session, *document);
+                        });
 }
 
 int runSet(CommandContext& context) {
-    if (const int status = resolveTargets(context); status != kDone) {
-        return status;
-    }
-    return forEachDevice(context, [&context](const Target& target) {
-        DeviceSession session{target, {}, {}, {}};
-        if (const int status = connectAndRead(session, context); status != kDone) {
-            return status;
-        }
+    return onEachDevice(context, Reading::Configuration, [&context](DeviceSession& session) {
+        const Target& target = session.target;
         const bool keyModes = protocol::exchangesKeyMode(session.configuration.firmwareVersion);
         SettingsValues values = valuesOf(session.configuration.settings, keyModes);
         bool intervalGiven = false;

@@ -188,6 +188,22 @@ int refuseInvalidReply(const CommandContext& context, const Target& target,
     return kNoDevice;
 }
 
+int onEachDevice(CommandContext& context, Reading reading,
+                 const std::function<int(DeviceSession&)>& action) {
+    if (const int status = resolveTargets(context); status != kDone) {
+        return status;
+    }
+    return forEachDevice(context, [&](const Target& target) {
+        DeviceSession session{target, {}, {}, {}};
+        const int connected = reading == Reading::Configuration ? connectAndRead(session, context)
+                                                                : connectDevice(session, context);
+        if (connected != kDone) {
+            return connected;
+        }
+        return action(session);
+    });
+}
+
 int forEachDevice(const CommandContext& context, const std::function<int(const Target&)>& work) {
     if (interruptionRequested()) {
         return context.output.error(interruptionStatus(), text(Text::InterruptedBeforeDevices),

@@ -62,6 +62,16 @@ int interrupted(const CommandContext& context, const Target& target, const QStri
 // every port where a Nolvane answers. kNoDevice, said, when --all finds none.
 int resolveTargets(CommandContext& context);
 
+// How much of a device a command needs before it acts: its identification,
+// or its whole configuration, read back and checked.
+enum class Reading { Identification, Configuration };
+
+// Resolves the targets, then connects to every device at once, one thread
+// each, reads it as far as asked and runs action on it; returns the worst
+// exit status.
+int onEachDevice(CommandContext& context, Reading reading,
+                 const std::function<int(DeviceSession&)>& action);
+
 // Runs work for every target at once, one thread each, and returns the worst
 // exit status. An interruption that came before says so and runs nothing.
 int forEachDevice(const CommandContext& context, const std::function<int(const Target&)>& work);

@@ -49,14 +49,8 @@ int runDiff(CommandContext& context) {
     if (!document) {
         return kInvalidDocument;
     }
-    if (const int status = resolveTargets(context); status != kDone) {
-        return status;
-    }
-    return forEachDevice(context, [&context, &document](const Target& target) {
-        DeviceSession session{target, {}, {}, {}};
-        if (const int status = connectAndRead(session, context); status != kDone) {
-            return status;
-        }
-        return compareWith(context, session, *document);
-    });
+    return onEachDevice(context, Reading::Configuration,
+                        [&context, &document](DeviceSession& session) {
+                            return compareWith(context, session, *document);
+                        });
 }

@@ -71,14 +71,8 @@ int checkDistinctFiles(const CommandContext& context, const QString& pattern) {
 } // namespace
 
 int runShow(CommandContext& context) {
-    if (const int status = resolveTargets(context); status != kDone) {
-        return status;
-    }
-    return forEachDevice(context, [&context](const Target& target) {
-        DeviceSession session{target, {}, {}, {}};
-        if (const int status = connectAndRead(session, context); status != kDone) {
-            return status;
-        }
+    return onEachDevice(context, Reading::Configuration, [&context](DeviceSession& session) {
+        const Target& target = session.target;
         if (context.output.json()) {
             context.output.write(documentForOutput(context, session));
         } else {

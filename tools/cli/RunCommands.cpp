@@ -16,24 +16,6 @@ namespace {
 constexpr std::chrono::milliseconds kAfterFactoryCommand{5};
 constexpr std::chrono::milliseconds kFactoryRestart{500};
 
-// Runs action on every device after connecting, and with readBack after the
-// window's read-back too, then gives each device its result line.
-int onEachDevice(CommandContext& context, bool readBack,
-                 const std::function<int(DeviceSession&)>& action) {
-    if (const int status = resolveTargets(context); status != kDone) {
-        return status;
-    }
-    return forEachDevice(context, [&](const Target& target) {
-        DeviceSession session{target, {}, {}, {}};
-        const int connected =
-            readBack ? connectAndRead(session, context) : connectDevice(session, context);
-        if (connected != kDone) {
-            return connected;
-        }
-        return action(session);
-    });
-}
-
 void done(const CommandContext& context, const Target& target, Text line, const char* result) {
     report(context, target, kDone, text(line).arg(target.label),
            QJsonObject{{QStringLiteral("result"), QLatin1String(result)}});
@@ -49,7 +31,7 @@ int noRun(const CommandContext& context, const DeviceSession& session) {
 } // namespace
 
 int runSave(CommandContext& context) {
-    return onEachDevice(context, false, [&context](DeviceSession& session) {
+    return onEachDevice(context, Reading::Identification, [&context](DeviceSession& session) {
         if (!device::save(session.link)) {
             return fail(context, session.target, kNotTaken,
                         text(Text::SaveUnanswered).arg(session.target.label));
@@ -62,7 +44,7 @@ int runSave(CommandContext& context) {
 // As the window's Start in the device's drop mode: a counted run of the
 // device's drop number in drop modes 0 and 1, the interval programme in 2.
 int runStart(CommandContext& context) {
-    return onEachDevice(context, true, [&context](DeviceSession& session) {
+    return onEachDevice(context, Reading::Configuration, [&context](DeviceSession& session) {
         const DeviceSettings& settings = session.configuration.settings;
         if (settings.dropMode == 0 || settings.dropMode == 1) {
             device::startCountedRun(session.link, settings.dropNr);
@@ -77,7 +59,7 @@ int runStart(CommandContext& context) {
 }
 
 int runStop(CommandContext& context) {
-    return onEachDevice(context, true, [&context](DeviceSession& session) {
+    return onEachDevice(context, Reading::Configuration, [&context](DeviceSession& session) {
         if (session.configuration.settings.dropMode == 2) {
             device::setIntervalRun(session.link, false);
         } else {
@@ -89,7 +71,7 @@ int runStop(CommandContext& context) {
 }
 
 int runZero(CommandContext& context) {
-    return onEachDevice(context, false, [&context](DeviceSession& session) {
+    return onEachDevice(context, Reading::Identification, [&context](DeviceSession& session) {
         device::zeroCounter(session.link);
         done(context, session.target, Text::Zeroed, "zeroed");
         return static_cast<int>(kDone);
@@ -99,7 +81,7 @@ int runZero(CommandContext& context) {
 // As the service panel: the factory command, a disconnect, a pause while the
 // device restarts, then a new connection that reads the restored settings.
 int runFactoryReset(CommandContext& context) {
-    return onEachDevice(context, false, [&context](DeviceSession& session) {
+    return onEachDevice(context, Reading::Identification, [&context](DeviceSession& session) {
         device::restoreFactorySettings(session.link);
         std::this_thread::sleep_for(kAfterFactoryCommand);
         serialClose(session.link);
