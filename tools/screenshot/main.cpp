@@ -1,18 +1,21 @@
-// nolvane-screenshot LANG OUT.png [--connected [--service]]
+// nolvane-screenshot LANG OUT.png [--connected [--service] | --port-list]
 //
 // Renders the main window to a PNG in English (en), German (de) or the French
 // column (fr): as it opens, or with --connected after connecting to a
 // simulated inverse device in interval mode at COM9, and with --service also
-// showing the service panel. Uses the offscreen platform unless
-// QT_QPA_PLATFORM names another.
+// showing the service panel, or with --port-list with the port list dropped
+// down (as the ports file and the machine's ports fill it). Uses the
+// offscreen platform unless QT_QPA_PLATFORM names another.
 #include "app/CVarnexConfigurationApp.h"
 #include "sim/Simulator.h"
 #include "ui/CVarnexConfigurationDlg.h"
 #include "window/ServicePanel.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <clocale>
@@ -23,7 +26,8 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: nolvane-screenshot en|de|fr OUT.png [--connected [--service]]\n");
+    std::fprintf(stderr, "usage: nolvane-screenshot en|de|fr OUT.png [--connected [--service] | "
+                         "--port-list]\n");
     return 2;
 }
 
@@ -45,11 +49,14 @@ int main(int argc, char** argv) {
     }
     bool connected = false;
     bool service = false;
+    bool portList = false;
     for (int i = 3; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--connected") == 0) {
+        if (std::strcmp(argv[i], "--connected") == 0 && !portList) {
             connected = true;
         } else if (std::strcmp(argv[i], "--service") == 0 && connected) {
             service = true;
+        } else if (std::strcmp(argv[i], "--port-list") == 0 && !connected) {
+            portList = true;
         } else {
             return usage();
         }
@@ -98,7 +105,19 @@ int main(int argc, char** argv) {
         QApplication::sendEvent(&window, &key);
     }
     QApplication::processEvents();
-    if (!window.grab().save(QString::fromLocal8Bit(argv[2]), "PNG")) {
+    QPixmap shot = window.grab();
+    if (portList) {
+        // The open list is a window of its own; it is drawn where it stands
+        // over the main window.
+        auto* list = qobject_cast<QComboBox*>(window.control(IDC_PORT_LIST));
+        list->showPopup();
+        QApplication::processEvents();
+        QWidget* popup = list->view()->window();
+        QPainter painter(&shot);
+        painter.drawPixmap(popup->mapToGlobal(QPoint()) - window.mapToGlobal(QPoint()),
+                           popup->grab());
+    }
+    if (!shot.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;
     }
