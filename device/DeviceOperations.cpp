@@ -166,9 +166,10 @@ Configuration readConfiguration(SerialLink& link, const Configuration& previous)
     return config;
 }
 
-const Configuration::FieldReply* firstInvalidReply(const Configuration& configuration) {
+const Configuration::FieldReply* firstInvalidReply(const Configuration& configuration,
+                                                   std::optional<ReplyField> only) {
     for (const Configuration::FieldReply& reply : configuration.replies) {
-        if (!reply.valid) {
+        if (!reply.valid && (!only || reply.field == *only)) {
             return &reply;
         }
     }

@@ -63,8 +63,10 @@ struct Configuration {
     };
     std::vector<FieldReply> replies;
 };
-// The first reply of the reading that is no valid value of its field, if any.
-const Configuration::FieldReply* firstInvalidReply(const Configuration& configuration);
+// The first reply of the reading that is no valid value of its field, if any;
+// with only, the reply of that field alone is looked at.
+const Configuration::FieldReply* firstInvalidReply(const Configuration& configuration,
+                                                   std::optional<ReplyField> only = std::nullopt);
 // Asks every query once. A value whose query goes unanswered, or whose reply
 // holds no number, keeps the value from previous (a missing version reply
 // gives firmware 0).

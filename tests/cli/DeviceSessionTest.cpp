@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -162,5 +163,37 @@ TEST(DeviceSessionTest, TricklingDeviceIsADeviceThatDoesNotAnswer) {
         EXPECT_EQ(run.exitCode, 2) << describe(run);
         EXPECT_TRUE(run.err.contains("COM9: no answer")) << describe(run);
         EXPECT_TRUE(run.out.isEmpty()) << describe(run);
+    }
+}
+
+// Stopping needs only the drop mode: a device that garbles or leaves out
+// another reply is still stopped, while a drop mode that is no valid value
+// leaves the stop unsent, since it decides which stop is sent.
+TEST(DeviceSessionTest, StopNeedsOnlyAValidDropMode) {
+    const struct {
+        int dropMode;
+        const char* query;
+        const char* reply;
+        int exitCode;
+        const char* stop;
+    } cases[] = {
+        {1, "?inittime", "banana", 0, "!stop"}, {2, "?dropnr", "-5", 0, "!intervalstate 0"},
+        {1, "?keymode", "9", 0, "!stop"},       {1, "?dropmode", "3", 2, nullptr},
+        {1, "?dropmode", "abc", 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.query) + " answered " + c.reply);
+        SimulatedDevice devices(inverse(c.dropMode));
+        ASSERT_TRUE(devices.isReady());
+        devices.sim().setReply(c.query, c.reply);
+        const CliRun stop = runCli({"--port", "COM9", "stop"});
+        EXPECT_EQ(stop.exitCode, c.exitCode) << describe(stop);
+        ASSERT_TRUE(devices.sim().waitForIdle());
+        const std::vector<std::string> received = devices.sim().commands();
+        if (c.stop != nullptr) {
+            EXPECT_TRUE(contains(received, c.stop)) << describe(stop);
+        } else {
+            EXPECT_TRUE(allQueries(received)) << describe(stop);
+        }
     }
 }

@@ -148,12 +148,15 @@ int connectDevice(DeviceSession& session, const CommandContext& context) {
     return kDone;
 }
 
-int connectAndRead(DeviceSession& session, const CommandContext& context) {
+int connectAndRead(DeviceSession& session, const CommandContext& context, Reading reading) {
     if (const int status = connectDevice(session, context); status != kDone) {
         return status;
     }
     session.configuration = device::readConfiguration(session.link);
-    if (session.configuration.unanswered > 0) {
+    const bool dropModeOnly = reading == Reading::DropMode;
+    const bool incomplete = dropModeOnly ? !session.configuration.answered.dropMode
+                                         : session.configuration.unanswered > 0;
+    if (incomplete) {
         return fail(context, session.target, kNoDevice,
                     text(Text::ReadBackIncomplete)
                         .arg(session.target.label)
@@ -163,12 +166,18 @@ int connectAndRead(DeviceSession& session, const CommandContext& context) {
         return interrupted(context, session.target,
                            text(Text::Interrupted).arg(session.target.label));
     }
+    if (dropModeOnly) {
+        return refuseInvalidReply(context, session.target, session.configuration,
+                                  device::ReplyField::DropMode);
+    }
     return refuseInvalidReply(context, session.target, session.configuration);
 }
 
 int refuseInvalidReply(const CommandContext& context, const Target& target,
-                       const device::Configuration& configuration) {
-    const device::Configuration::FieldReply* invalid = device::firstInvalidReply(configuration);
+                       const device::Configuration& configuration,
+                       std::optional<device::ReplyField> only) {
+    const device::Configuration::FieldReply* invalid =
+        device::firstInvalidReply(configuration, only);
     if (invalid == nullptr) {
         return kDone;
     }
@@ -195,8 +204,9 @@ int onEachDevice(CommandContext& context, Reading reading,
     }
     return forEachDevice(context, [&](const Target& target) {
         DeviceSession session{target, {}, {}, {}};
-        const int connected = reading == Reading::Configuration ? connectAndRead(session, context)
-                                                                : connectDevice(session, context);
+        const int connected = reading == Reading::Identification
+                                  ? connectDevice(session, context)
+                                  : connectAndRead(session, context, reading);
         if (connected != kDone) {
             return connected;
         }

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class SerialTrace;
@@ -35,16 +36,24 @@ struct CommandContext {
 // Opens the port as the window does (up to five attempts in direct
 // succession) and identifies the device. On failure says why, for the port,
 // and returns kNoDevice; kDone otherwise.
+// How much of a device a command needs before it acts: its identification;
+// its drop mode, read back and checked (the rest of the reading may be
+// incomplete or invalid: stopping must not depend on it); or its whole
+// configuration, read back and checked.
+enum class Reading { Identification, DropMode, Configuration };
+
 int connectDevice(DeviceSession& session, const CommandContext& context);
 // connectDevice, then the window's read-back; a read-back with an unanswered
 // query, or with a reply that is no valid value of its field, is not trusted
 // and gives kNoDevice.
-int connectAndRead(DeviceSession& session, const CommandContext& context);
-// kDone when every reply of the reading is a valid value of its field;
-// otherwise reports the first that is not, naming its field and the reply as
-// it came, and returns kNoDevice.
+int connectAndRead(DeviceSession& session, const CommandContext& context,
+                   Reading reading = Reading::Configuration);
+// kDone when every reply of the reading (or only the one of field) is a
+// valid value of its field; otherwise reports the first that is not, naming
+// its field and the reply as it came, and returns kNoDevice.
 int refuseInvalidReply(const CommandContext& context, const Target& target,
-                       const device::Configuration& configuration);
+                       const device::Configuration& configuration,
+                       std::optional<device::ReplyField> only = std::nullopt);
 
 // Reports a device's failure: the message on standard error and, under
 // --json, the device's result line with its exit status.
@@ -61,10 +70,6 @@ int interrupted(const CommandContext& context, const Target& target, const QStri
 // Fills the context's targets: the ports named, each once, or under --all
 // every port where a Nolvane answers. kNoDevice, said, when --all finds none.
 int resolveTargets(CommandContext& context);
-
-// How much of a device a command needs before it acts: its identification,
-// or its whole configuration, read back and checked.
-enum class Reading { Identification, Configuration };
 
 // Resolves the targets, then connects to every device at once, one thread
 // each, reads it as far as asked and runs action on it; returns the worst

@@ -58,8 +58,10 @@ int runStart(CommandContext& context) {
     });
 }
 
+// Stopping needs only the drop mode: a device that garbles another reply must
+// still be stoppable.
 int runStop(CommandContext& context) {
-    return onEachDevice(context, Reading::Configuration, [&context](DeviceSession& session) {
+    return onEachDevice(context, Reading::DropMode, [&context](DeviceSession& session) {
         if (session.configuration.settings.dropMode == 2) {
             device::setIntervalRun(session.link, false);
         } else {
