@@ -16,8 +16,8 @@ inline constexpr std::chrono::milliseconds kPollPeriod{400};
 // shown as if they were current.
 inline constexpr int32_t kSilentPollsUntilLost = 3;
 
-// The polls in a row without an answer, once a poll that had answered
-// answers has ended: any answer ends the run.
+// How many polls in a row have gone without an answer once a poll that got
+// answered answers has ended: any answer ends the run.
 constexpr int32_t silentPollsAfter(int32_t silentPolls, int answered) {
     return answered > 0 ? 0 : silentPolls + 1;
 }
