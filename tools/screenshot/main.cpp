@@ -6,6 +6,7 @@
 // showing the service panel. Uses the offscreen platform unless
 // QT_QPA_PLATFORM names another.
 #include "app/CVarnexConfigurationApp.h"
+#include "settings/NumericLocale.h"
 #include "sim/Simulator.h"
 #include "ui/CVarnexConfigurationDlg.h"
 #include "window/ServicePanel.h"
@@ -15,7 +16,6 @@
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QTemporaryDir>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     }
 
     CVarnexConfigurationDlg window([language] {
-        std::setlocale(LC_NUMERIC, "C");
+        useDotDecimalSeparator();
         return language;
     });
     window.show();
