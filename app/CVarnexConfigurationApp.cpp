@@ -2,10 +2,9 @@
 
 #include "app/TerminationSignals.h"
 #include "serial/SerialTrace.h"
+#include "settings/NumericLocale.h"
 #include "ui/CVarnexConfigurationDlg.h"
 #include "ui/WindowImages.h"
-
-#include <clocale>
 
 CVarnexConfigurationApp::CVarnexConfigurationApp(int& argc, char** argv)
     : application_(argc, argv) {
@@ -13,7 +12,7 @@ CVarnexConfigurationApp::CVarnexConfigurationApp(int& argc, char** argv)
 }
 
 void CVarnexConfigurationApp::configure() {
-    std::setlocale(LC_NUMERIC, "C");
+    useDotDecimalSeparator();
     QApplication::setApplicationName(QStringLiteral("nolvane-config"));
     QApplication::setApplicationVersion(QStringLiteral(NOLVANE_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Nolvane"));

@@ -1,9 +1,10 @@
 #include "BenchWindow.h"
 
+#include "settings/NumericLocale.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 
-#include <clocale>
 #include <string>
 
 bool TimerEventEater::eventFilter(QObject*, QEvent* event) {
@@ -12,7 +13,7 @@ bool TimerEventEater::eventFilter(QObject*, QEvent* event) {
 
 BenchWindow::BenchWindow()
     : window_([] {
-          std::setlocale(LC_NUMERIC, "C");
+          useDotDecimalSeparator();
           return 0;
       }) {
     window_.installEventFilter(&eater_);

@@ -5,13 +5,13 @@
 #include "PortScanBench.h"
 #include "ProcessFigures.h"
 #include "WindowBench.h"
+#include "settings/NumericLocale.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QDir>
 
-#include <clocale>
 #include <cstdio>
 
 // Measures the tool against the simulated device and prints a table of every
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     // desktop figures get a display of their own.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    useDotDecimalSeparator();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

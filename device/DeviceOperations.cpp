@@ -1,6 +1,7 @@
 #include "device/DeviceOperations.h"
 
 #include "device/Protocol.h"
+#include "device/TransferSteps.h"
 #include "serial/SerialLink.h"
 #include "settings/BoundedFormat.h"
 
@@ -183,25 +184,34 @@ TransferOutcome runTransfer(SerialLink& link, const TransferPlan& plan, bool sav
         outcome.stopped = keepGoing && !keepGoing();
         return outcome.stopped;
     };
-    for (const std::string& command : plan.commands) {
-        if (stopping()) {
-            return outcome;
+    for (const TransferStep& step : transferSteps(plan, save)) {
+        switch (step.kind) {
+        case TransferStep::Kind::Setting:
+            if (stopping()) {
+                return outcome;
+            }
+            protocol::send(link, step.command.c_str());
+            ++outcome.sent;
+            break;
+        case TransferStep::Kind::ZeroCounter:
+            if (stopping()) {
+                return outcome;
+            }
+            protocol::send(link, step.command.c_str());
+            break;
+        case TransferStep::Kind::ReadCounter: {
+            LongBuffer buffer = {};
+            int32_t counter = 0;
+            if (ask(link, buffer, step.command.c_str()) && protocol::parseInt(buffer, counter)) {
+                outcome.counter = counter;
+            }
+            break;
         }
-        protocol::send(link, command.c_str());
-        ++outcome.sent;
-    }
-    if (stopping()) {
-        return outcome;
-    }
-    protocol::send(link, protocol::kClearDropCounter);
-    LongBuffer buffer = {};
-    if (ask(link, buffer, protocol::kQueryDropCounter)) {
-        int32_t counter = 0;
-        if (protocol::parseInt(buffer, counter)) {
-            outcome.counter = counter;
+        case TransferStep::Kind::Save:
+            outcome.saved = device::save(link);
+            break;
         }
     }
-    outcome.saved = save && device::save(link);
     return outcome;
 }
 

@@ -73,11 +73,10 @@ const Configuration::FieldReply* firstInvalidReply(const Configuration& configur
 Configuration readConfiguration(SerialLink& link, const Configuration& previous = {});
 
 // Sends the plan's commands, zeroes the counter and reads it back; with save,
-// then asks the device to save. Returns the counter read back (none without a
-// reply) and whether the save was answered.
-// keepGoing, when given, is asked before each of the plan's commands and
-// before the counter is zeroed; once it says no, nothing more is sent, and
-// the outcome says how many of the plan's commands went out.
+// then asks the device to save: the steps of transferSteps(). Returns the counter read back (none
+// without a reply) and whether the save was answered. keepGoing, when given, is asked before each
+// of the plan's commands and before the counter is zeroed; once it says no, nothing more is sent,
+// and the outcome says how many of the plan's commands went out.
 struct TransferOutcome {
     std::optional<int32_t> counter;
     bool saved = false;

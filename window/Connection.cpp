@@ -2,6 +2,7 @@
 
 #include "device/DeviceOperations.h"
 #include "device/Protocol.h"
+#include "serial/OpenWithRetries.h"
 #include "serial/PermissionAdvice.h"
 #include "serial/SerialLink.h"
 #include "settings/BoundedFormat.h"
@@ -20,8 +21,6 @@
 #include <cstdlib>
 
 namespace {
-
-constexpr int kOpenAttempts = 5;
 
 // How the operator gets a refused permission, worded for the window.
 QString permissionAdviceText(const AppContext& ctx, const QString& path) {
@@ -244,14 +243,7 @@ void connectSelectedPort(AppContext& ctx, MainView& view) {
     view.setText(IDC_STATUS_TEXT, ctx.text(TXT_CONNECTING));
     // The connect blocks the window for a while; let the operator see why.
     view.repaintNow(IDC_STATUS_TEXT);
-    bool opened = false;
-    for (int attempt = 0; attempt < kOpenAttempts && !opened; ++attempt) {
-        opened = serialOpen(ctx.serialLink, ctx.appState.portNumber);
-        if (!opened && !serialOpenWorthRetrying(ctx.serialLink)) {
-            break;
-        }
-    }
-    if (!opened) {
+    if (!serialOpenWithRetries(ctx.serialLink, ctx.appState.portNumber)) {
         view.setText(IDC_STATUS_TEXT, ctx.text(TXT_CONNECTION_ERROR));
         explainOpenFailure(ctx, view);
         return;

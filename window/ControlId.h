@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/DeviceTiming.h"
+
 // Identifiers of the main window's controls. The numbers are the controls'
 // identifiers in the window's template; the names are also the controls'
 // object names, so tests and GUI automation find them by name.
@@ -65,5 +67,5 @@ enum ControlId : int {
 
 // The status timer's identifier; ticks of any other identifier are ignored.
 constexpr int kStatusTimerId = 1;
-// The status timer's period.
-constexpr int kStatusTimerPeriodMs = 400;
+// The status timer's period: one status poll per period.
+constexpr int kStatusTimerPeriodMs = static_cast<int>(device::kPollPeriod.count());

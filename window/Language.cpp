@@ -1,5 +1,7 @@
 #include "window/Language.h"
 
+#include "settings/NumericLocale.h"
+
 #include <QLocale>
 #include <QString>
 #include <clocale>
@@ -87,8 +89,8 @@ const char* windowsLanguageName(const char* posixName) {
 int chooseLanguage() {
     const std::string name = userLocaleName();
     const int languageIndex = languageIndexForName(windowsLanguageName(name.c_str()));
-    // Every number the tool formats or parses uses "." and no grouping,
-    // whatever the user's locale; the other categories stay the user's.
-    std::setlocale(LC_NUMERIC, "C");
+    // The user's locale set above covers numbers too; they keep the tool's
+    // own form, while the other categories stay the user's.
+    useDotDecimalSeparator();
     return languageIndex;
 }

@@ -1,6 +1,7 @@
 #include "window/ServicePanel.h"
 
 #include "device/DeviceOperations.h"
+#include "device/DeviceTiming.h"
 #include "window/AppContext.h"
 #include "window/Connection.h"
 #include "window/ControlGroups.h"
@@ -14,11 +15,6 @@
 #include <optional>
 
 namespace {
-
-// The device needs a moment to take the reset before the port closes, and
-// some time to restart with its factory values before it is read back.
-constexpr unsigned long kResetSettleMs = 5;
-constexpr unsigned long kResetRestartMs = 500;
 
 enum class Layout { Upright, InverseManual, InverseInterval };
 
@@ -101,14 +97,14 @@ void selectDeviceType(AppContext& ctx, MainView& view) {
 
 void resetToFactorySettings(AppContext& ctx, MainView& view) {
     device::restoreFactorySettings(ctx.serialLink);
-    QThread::msleep(kResetSettleMs);
+    QThread::msleep(static_cast<unsigned long>(device::kFactoryCommandSettle.count()));
     disconnectDevice(ctx, view);
     for (const ControlId id :
          {IDC_PRESS_DURATION, IDC_IDLE_TIME, IDC_INTERVAL_DISPENSE, IDC_MANUAL_LEAD_TIME,
           IDC_DROP_COUNT, IDC_INTERVAL_LEAD_TIME, IDC_DISPENSE_MODE}) {
         view.repaintNow(id);
     }
-    QThread::msleep(kResetRestartMs);
+    QThread::msleep(static_cast<unsigned long>(device::kFactoryRestart.count()));
     selectConnectedPort(ctx, view);
     connectSelectedPort(ctx, view);
 }

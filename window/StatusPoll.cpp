@@ -1,6 +1,8 @@
 #include "window/StatusPoll.h"
 
+#include "device/DeviceError.h"
 #include "device/DeviceOperations.h"
+#include "device/DeviceTiming.h"
 #include "serial/SerialLink.h"
 #include "settings/BoundedFormat.h"
 #include "window/AppContext.h"
@@ -13,15 +15,6 @@
 #include "window/TextTable.h"
 
 namespace {
-
-// Poll cycles in a row without a single answer after which the device counts
-// as gone.
-constexpr int32_t kSilentCyclesUntilLost = 3;
-
-// Device error codes the window names; every other code is shown by number.
-constexpr int32_t kErrorNone = 0;
-constexpr int32_t kErrorSensorOverdriven = 20;
-constexpr int32_t kErrorNoSensor = 21;
 
 // One poll cycle: the device's replies and what the window does with them.
 struct Cycle {
@@ -170,15 +163,20 @@ void pollError(Cycle& cycle) {
         return;
     }
     char status[64];
-    if (code == kErrorNone) {
+    switch (device::deviceErrorOf(code)) {
+    case device::DeviceError::None:
         boundedFormat(status, sizeof status, "OK");
-    } else if (code == kErrorSensorOverdriven) {
+        break;
+    case device::DeviceError::SensorOverdriven:
         boundedFormat(status, sizeof status, "Error E%i (%s)", code,
                       ctx.text(TXT_DROP_SENSOR_OVERDRIVEN));
-    } else if (code == kErrorNoSensor) {
+        break;
+    case device::DeviceError::NoSensor:
         boundedFormat(status, sizeof status, "Error E%i (%s)", code, ctx.text(TXT_NO_DROP_SENSOR));
-    } else {
+        break;
+    case device::DeviceError::Unnamed:
         boundedFormat(status, sizeof status, "Error E%i", code);
+        break;
     }
     cycle.view.setText(IDC_STATUS_TEXT, status);
     ctx.appState.shownError = code;
@@ -281,11 +279,8 @@ void pollTick(AppContext& ctx, MainView& view, int timerId) {
         showPortLost(ctx, view);
         return;
     }
-    // A device that has stopped answering (switched off behind an adapter that
-    // stays plugged in) would otherwise block every cycle for the whole wait
-    // and leave its last values on screen as if they were current.
-    ctx.appState.silentCycles = answered > 0 ? 0 : ctx.appState.silentCycles + 1;
-    if (ctx.appState.silentCycles >= kSilentCyclesUntilLost) {
+    ctx.appState.silentCycles = device::silentPollsAfter(ctx.appState.silentCycles, answered);
+    if (device::deviceCountsAsGone(ctx.appState.silentCycles)) {
         showDeviceSilent(ctx, view);
         return;
     }

@@ -6,6 +6,7 @@
 #include "device/ConfigurationDifference.h"
 #include "device/Protocol.h"
 #include "device/TransferPlan.h"
+#include "device/TransferSteps.h"
 #include "settings/ConfigurationDocument.h"
 
 #include <QJsonArray>
@@ -66,11 +67,11 @@ std::optional<QString> unsentSetting(const Target& target, SettingsKey key,
 }
 
 void printDryRun(const CommandContext& context, const Target& target,
-                 const std::vector<std::string>& commands) {
+                 const std::vector<device::TransferStep>& steps) {
     if (context.output.json()) {
         QJsonArray list;
-        for (const std::string& command : commands) {
-            list.append(escapedCommand(command));
+        for (const device::TransferStep& step : steps) {
+            list.append(escapedCommand(step.command));
         }
         report(context, target, kDone, QString(),
                QJsonObject{{QStringLiteral("result"), QStringLiteral("dry-run")},
@@ -80,8 +81,8 @@ void printDryRun(const CommandContext& context, const Target& target,
     QString lines;
     const QString prefix =
         context.severalDevices() ? target.label + QStringLiteral(": ") : QString();
-    for (const std::string& command : commands) {
-        lines += prefix + escapedCommand(command) + QLatin1Char('\n');
+    for (const device::TransferStep& step : steps) {
+        lines += prefix + escapedCommand(step.command) + QLatin1Char('\n');
     }
     context.output.write(lines.toUtf8());
     context.output.message(text(Text::DryRunNothingSent).arg(target.label));
@@ -128,13 +129,7 @@ int applyTo(const CommandContext& context, DeviceSession& session,
     }
     const TransferPlan& plan = std::get<TransferPlan>(planned);
     if (invocation.dryRun) {
-        std::vector<std::string> commands = plan.commands;
-        commands.emplace_back(protocol::kClearDropCounter);
-        commands.emplace_back(protocol::kQueryDropCounter);
-        if (invocation.save) {
-            commands.emplace_back(protocol::kSave);
-        }
-        printDryRun(context, target, commands);
+        printDryRun(context, target, device::transferSteps(plan, invocation.save));
         return static_cast<int>(kDone);
     }
 

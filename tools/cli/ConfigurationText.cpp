@@ -1,17 +1,13 @@
 #include "ConfigurationText.h"
 
 #include "CliText.h"
+#include "device/DeviceError.h"
 #include "device/PrintableText.h"
 #include "device/Protocol.h"
 
 #include <QStringList>
 
 namespace {
-
-// Device error codes with a name of their own, as the window shows them.
-constexpr int32_t kErrorNone = 0;
-constexpr int32_t kErrorSensorOverdriven = 20;
-constexpr int32_t kErrorNoSensor = 21;
 
 constexpr int kLabelWidth = 38;
 
@@ -63,16 +59,17 @@ QString dropModeName(int32_t dropMode) {
 }
 
 QString errorText(int32_t code, bool english) {
-    if (code == kErrorNone) {
-        return QStringLiteral("OK");
-    }
     const auto pick = [english](Text id) { return english ? englishText(id) : text(id); };
     const QString error = pick(Text::ErrorCode).arg(code);
-    if (code == kErrorSensorOverdriven) {
+    switch (device::deviceErrorOf(code)) {
+    case device::DeviceError::None:
+        return QStringLiteral("OK");
+    case device::DeviceError::SensorOverdriven:
         return QStringLiteral("%1 (%2)").arg(error, pick(Text::SensorOverdriven));
-    }
-    if (code == kErrorNoSensor) {
+    case device::DeviceError::NoSensor:
         return QStringLiteral("%1 (%2)").arg(error, pick(Text::NoDropSensor));
+    case device::DeviceError::Unnamed:
+        break;
     }
     return error;
 }

@@ -6,6 +6,7 @@
 #include "PortSurvey.h"
 #include "device/PrintableText.h"
 
+#include "serial/OpenWithRetries.h"
 #include "serial/PermissionAdvice.h"
 
 #include <QThread>
@@ -14,10 +15,6 @@
 #include <memory>
 
 namespace {
-
-// As many attempts as the window makes: a port just released by another
-// program may refuse the first.
-constexpr int kOpenAttempts = 5;
 
 // A refused COM number is told by its name, anything else by its device.
 QString deviceKey(const Target& target) {
@@ -115,14 +112,7 @@ int connectDevice(DeviceSession& session, const CommandContext& context) {
     if (interruptionRequested()) {
         return interrupted(context, target, text(Text::Interrupted).arg(target.label));
     }
-    bool opened = false;
-    for (int attempt = 0; attempt < kOpenAttempts && !opened; ++attempt) {
-        opened = serialOpenTarget(session.link, port);
-        if (!opened && !serialOpenWorthRetrying(session.link)) {
-            break;
-        }
-    }
-    if (!opened) {
+    if (!serialOpenWithRetries(session.link, port)) {
         return fail(context, target, kNoDevice, openFailureText(target, session.link));
     }
     session.identification = device::identify(session.link);

@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "ConfigurationText.h"
 #include "Interruption.h"
+#include "device/DeviceTiming.h"
 
 #include <QJsonObject>
 
@@ -9,12 +10,6 @@
 #include <thread>
 
 namespace {
-
-// The factory reset's pauses, as the service panel makes them: the command is
-// given time to leave, and the device time to restart with its factory
-// settings before it is asked again.
-constexpr std::chrono::milliseconds kAfterFactoryCommand{5};
-constexpr std::chrono::milliseconds kFactoryRestart{500};
 
 void done(const CommandContext& context, const Target& target, Text line, const char* result) {
     report(context, target, kDone, text(line).arg(target.label),
@@ -85,9 +80,9 @@ int runZero(CommandContext& context) {
 int runFactoryReset(CommandContext& context) {
     return onEachDevice(context, Reading::Identification, [&context](DeviceSession& session) {
         device::restoreFactorySettings(session.link);
-        std::this_thread::sleep_for(kAfterFactoryCommand);
+        std::this_thread::sleep_for(device::kFactoryCommandSettle);
         serialClose(session.link);
-        if (waitForInterruption(static_cast<int>(kFactoryRestart.count()))) {
+        if (waitForInterruption(static_cast<int>(device::kFactoryRestart.count()))) {
             return interrupted(context, session.target,
                                text(Text::InterruptedFactoryReset).arg(session.target.label));
         }

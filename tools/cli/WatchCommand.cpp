@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "ConfigurationText.h"
 #include "Interruption.h"
+#include "device/DeviceTiming.h"
 
 #include <QJsonObject>
 #include <QStringList>
@@ -10,12 +11,6 @@
 #include <optional>
 
 namespace {
-
-// The window's poll interval.
-constexpr std::chrono::milliseconds kPollInterval{400};
-// Polls in a row without a single answer after which the device counts as
-// gone, as in the window.
-constexpr int kSilentPollsUntilLost = 3;
 
 // What the poll shows of the device; a value stays until a reply replaces it.
 struct WatchedState {
@@ -86,7 +81,7 @@ int watchDevice(const CommandContext& context, const Target& target) {
     auto nextPoll = std::chrono::steady_clock::now();
     for (int poll = 0; count == 0 || poll < count; ++poll) {
         if (poll > 0) {
-            nextPoll += kPollInterval;
+            nextPoll += device::kPollPeriod;
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
                 nextPoll - std::chrono::steady_clock::now());
             if (waitForInterruption(static_cast<int>(std::max<int64_t>(wait.count(), 0)))) {
@@ -102,8 +97,8 @@ int watchDevice(const CommandContext& context, const Target& target) {
         if (serialTakePortLost(session.link)) {
             return fail(context, target, kNoDevice, text(Text::PortLost).arg(target.label));
         }
-        silentPolls = replies.answered > 0 ? 0 : silentPolls + 1;
-        if (silentPolls >= kSilentPollsUntilLost) {
+        silentPolls = device::silentPollsAfter(silentPolls, replies.answered);
+        if (device::deviceCountsAsGone(silentPolls)) {
             return fail(context, target, kNoDevice, text(Text::DeviceSilent).arg(target.label));
         }
         take(replies.status, state.status);

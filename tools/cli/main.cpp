@@ -4,12 +4,12 @@
 #include "Interruption.h"
 #include "serial/PortsFile.h"
 #include "serial/SerialTrace.h"
+#include "settings/NumericLocale.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -94,8 +94,7 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("nolvane-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(NOLVANE_VERSION));
-    // Every number is written and read with "." whatever the locale.
-    std::setlocale(LC_NUMERIC, "C");
+    useDotDecimalSeparator();
 
     // A signal from here on ends the run cleanly rather than at once, and a
     // reader that goes away is a failed write rather than the end: either way

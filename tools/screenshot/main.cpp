@@ -7,6 +7,7 @@
 // down (as the ports file and the machine's ports fill it). Uses the
 // offscreen platform unless QT_QPA_PLATFORM names another.
 #include "app/CVarnexConfigurationApp.h"
+#include "settings/NumericLocale.h"
 #include "sim/Simulator.h"
 #include "ui/CVarnexConfigurationDlg.h"
 #include "window/ServicePanel.h"
@@ -18,7 +19,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     }
 
     CVarnexConfigurationDlg window([language] {
-        std::setlocale(LC_NUMERIC, "C");
+        useDotDecimalSeparator();
         return language;
     });
     window.show();

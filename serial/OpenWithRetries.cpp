@@ -1,0 +1,31 @@
+#include "serial/OpenWithRetries.h"
+
+#include "serial/SerialLink.h"
+
+namespace {
+
+constexpr int kOpenAttempts = 5;
+
+template <typename Open> bool openWithRetries(SerialLink& link, Open open) {
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        if (open()) {
+            return true;
+        }
+        if (!serialOpenWorthRetrying(link)) {
+            return false;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// A port number is looked up in the ports file on each attempt, as on every
+// open, so that an edit made meanwhile applies.
+bool serialOpenWithRetries(SerialLink& link, int32_t portNumber) {
+    return openWithRetries(link, [&link, portNumber] { return serialOpen(link, portNumber); });
+}
+
+bool serialOpenWithRetries(SerialLink& link, const PortTarget& target) {
+    return openWithRetries(link, [&link, &target] { return serialOpenTarget(link, target); });
+}
