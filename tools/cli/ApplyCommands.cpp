@@ -199,15 +199,10 @@ int applyTo(const CommandContext& context, DeviceSession& session,
 } // namespace
 
 int runApply(CommandContext& context) {
-    const std::optional<ConfigurationDocument> document =
-        loadDocument(context.invocation.documentFile, context.output);
-    if (!document) {
-        return kInvalidDocument;
-    }
-    return onEachDevice(context, Reading::Configuration,
-                        [&context, &document](DeviceSession& session) {
-                            return applyTo(context, session, *document);
-                        });
+    return onEachDeviceWithDocument(
+        context, [&context](DeviceSession& session, const ConfigurationDocument& document) {
+            return applyTo(context, session, document);
+        });
 }
 
 int runSet(CommandContext& context) {

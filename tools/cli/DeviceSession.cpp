@@ -5,13 +5,12 @@
 #include "NetworkFailureText.h"
 #include "PortSurvey.h"
 #include "device/PrintableText.h"
-
 #include "serial/OpenWithRetries.h"
 #include "serial/PermissionAdvice.h"
 
 #include <QThread>
-#include <algorithm>
 
+#include <algorithm>
 #include <memory>
 
 namespace {

@@ -44,13 +44,8 @@ int compareWith(const CommandContext& context, const DeviceSession& session,
 } // namespace
 
 int runDiff(CommandContext& context) {
-    const std::optional<ConfigurationDocument> document =
-        loadDocument(context.invocation.documentFile, context.output);
-    if (!document) {
-        return kInvalidDocument;
-    }
-    return onEachDevice(context, Reading::Configuration,
-                        [&context, &document](DeviceSession& session) {
-                            return compareWith(context, session, *document);
-                        });
+    return onEachDeviceWithDocument(
+        context, [&context](DeviceSession& session, const ConfigurationDocument& document) {
+            return compareWith(context, session, document);
+        });
 }

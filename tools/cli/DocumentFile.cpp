@@ -1,9 +1,9 @@
 #include "DocumentFile.h"
 
 #include "CliText.h"
-
 #include "serial/BoundedFile.h"
 
+#include <optional>
 #include <variant>
 
 namespace {
@@ -16,8 +16,6 @@ QString describe(const DocumentError& error) {
     }
     return where;
 }
-
-} // namespace
 
 std::optional<ConfigurationDocument> loadDocument(const QString& path, Output& output) {
     // A bounded read of a regular file only: a FIFO or a device would hold
@@ -34,4 +32,19 @@ std::optional<ConfigurationDocument> loadDocument(const QString& path, Output& o
         return std::nullopt;
     }
     return std::get<ConfigurationDocument>(parsed);
+}
+
+} // namespace
+
+int onEachDeviceWithDocument(
+    CommandContext& context,
+    const std::function<int(DeviceSession&, const ConfigurationDocument&)>& action) {
+    const std::optional<ConfigurationDocument> document =
+        loadDocument(context.invocation.documentFile, context.output);
+    if (!document) {
+        return kInvalidDocument;
+    }
+    return onEachDevice(
+        context, Reading::Configuration,
+        [&action, &document](DeviceSession& session) { return action(session, *document); });
 }

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "DeviceSession.h"
 #include "Output.h"
 #include "settings/ConfigurationDocument.h"
 
 #include <QString>
 
-#include <optional>
+#include <functional>
 
-// Reads and checks the whole configuration document at path, before any port
-// is opened. When it cannot be read or is invalid, says why on output and
-// gives nothing; the command then ends with kInvalidDocument.
-std::optional<ConfigurationDocument> loadDocument(const QString& path, Output& output);
+// The document commands (apply, diff): reads and checks the invocation's
+// whole document before any port is opened, then runs action on every
+// device, read back and checked. A document that cannot be read or is
+// invalid is said on the output and ends the run with kInvalidDocument.
+int onEachDeviceWithDocument(
+    CommandContext& context,
+    const std::function<int(DeviceSession&, const ConfigurationDocument&)>& action);
