@@ -193,10 +193,14 @@ constexpr Entry kTexts[] = {
     {Text::HelpStop,
      "Usage: nolvane-cli --port PORT stop\n"
      "\n"
-     "Stops dispensing as the window's Stop does in the device's drop mode.\n",
+     "Stops dispensing as the window's Stop does in the device's drop mode. Only\n"
+     "the drop mode has to be read as a valid value: a device that garbles another\n"
+     "reply is still stopped.\n",
      "Aufruf: nolvane-cli --port PORT stop\n"
      "\n"
-     "Stoppt die Abgabe wie Stop im Fenster in der Dosierart des Geräts.\n"},
+     "Stoppt die Abgabe wie Stop im Fenster in der Dosierart des Geräts. Nur die\n"
+     "Dosierart muss als gültiger Wert gelesen werden: ein Gerät, das eine andere\n"
+     "Antwort verstümmelt, wird trotzdem gestoppt.\n"},
     {Text::HelpZero,
      "Usage: nolvane-cli --port PORT zero\n"
      "\n"
