@@ -1,7 +1,7 @@
 #include "window/ChangeIndicator.h"
-#include "window/DisplayRules.h"
 #include "settings/SettingsModel.h"
 #include "uisupport/WindowFixture.h"
+#include "window/DisplayRules.h"
 
 #include <cmath>
 #include <functional>
