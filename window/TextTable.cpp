@@ -1,5 +1,7 @@
 #include "window/TextTable.h"
 
+#include "device/DeviceTerms.h"
+
 namespace {
 
 // One row of the table: the English text (columns 0 and 2) and the German
@@ -11,6 +13,11 @@ struct TextRow {
     const char* english;
     const char* german;
 };
+
+// A row whose words are the device's terms, which the window takes as they are.
+constexpr TextRow shared(TextId id, device::Term term) {
+    return {id, device::words(term).english, device::words(term).german};
+}
 
 constexpr TextRow kRows[TXT_COUNT] = {
     {TXT_SELECT_COM_PORT, "Select COM port...", "COM-Schnittstelle auswählen..."},
@@ -24,7 +31,7 @@ constexpr TextRow kRows[TXT_COUNT] = {
     {TXT_MANUAL, "Manual", "Manuell"},
     {TXT_INTERVAL, "Interval", "Intervall"},
     {TXT_SETTINGS, "Settings", "Einstellungen"},
-    {TXT_LEAD_TIME, "Lead time", "Vorlaufzeit"},
+    shared(TXT_LEAD_TIME, device::Term::LeadTime),
     {TXT_INTERVAL_MODE, "Interval Mode", "Intervall-Modus"},
     {TXT_SEND_SETTINGS, "Send Settings", "Einstellungen übertragen"},
     {TXT_SAVE_SETTINGS, "Save Settings", "Einstellungen speichern"},
@@ -43,20 +50,20 @@ constexpr TextRow kRows[TXT_COUNT] = {
     {TXT_CONNECTING, "Connecting...", "Verbinden..."},
     {TXT_PORT_SELECTION_ERROR, "Error in the selection of the COM port!",
      "Fehler bei der Auswahl des COM-Ports!"},
-    {TXT_NO_DROP_SENSOR, "No drop sensor connected", "Kein Tropfsensor angeschlossen"},
-    {TXT_DROP_SENSOR_OVERDRIVEN, "Drop sensor is overdriven", "Tropfsensor ist übersteuert"},
+    shared(TXT_NO_DROP_SENSOR, device::Term::NoDropSensor),
+    shared(TXT_DROP_SENSOR_OVERDRIVEN, device::Term::SensorOverdriven),
     {TXT_STOP, "Stop", "Stopp"},
-    {TXT_TIME_BASIS, "Time basis", "Zeitbasis"},
-    {TXT_SYSTEM_INIT, "System initialisation", "System-Initialisierung"},
+    shared(TXT_TIME_BASIS, device::Term::TimeBasis),
+    shared(TXT_SYSTEM_INIT, device::Term::SystemInit),
     {TXT_INVERSE, "Inverse", "Invers"},
     {TXT_UPRIGHT2, "Upright", "Aufrecht"},
     {TXT_DISCONNECTED, "Disconnected!", "Getrennt!"},
-    {TXT_COUNTER, "Counter", "Zähler"},
-    {TXT_DROPS_PER_PRESS, "Number of drops per button press", "Anzahl Tropfen pro Tastendruck"},
-    {TXT_DURATION_PER_PRESS, "Dispensing duration per button press", "Abgabedauer pro Tastendruck"},
-    {TXT_INTERVAL_DURATION, "Interval duration", "Intervalldauer"},
-    {TXT_DURATION_PER_INTERVAL, "Dispensing duration per interval", "Abgabedauer pro Intervall"},
-    {TXT_IDLING_TIME, "Idling time", "Leerlaufzeit"},
+    shared(TXT_COUNTER, device::Term::Counter),
+    shared(TXT_DROPS_PER_PRESS, device::Term::DropsPerPress),
+    shared(TXT_DURATION_PER_PRESS, device::Term::DurationPerPress),
+    shared(TXT_INTERVAL_DURATION, device::Term::IntervalDuration),
+    shared(TXT_DURATION_PER_INTERVAL, device::Term::DurationPerInterval),
+    shared(TXT_IDLING_TIME, device::Term::IdlingTime),
     {TXT_DISPENSING_DURATION, "Dispensing duration", "Abgabedauer"},
     {TXT_DROPS, "Drops", "Tropfen"},
     {TXT_INVALID_CONFIGURATION, "Invalid configuration", "Fehlerhafte Konfiguration"},
@@ -99,7 +106,7 @@ constexpr TextRow kRows[TXT_COUNT] = {
      "Fehlerhafte Parameterkonfiguration!\n\n- Intervalldauer  (Wertebereich: 0.2 s bis 600.0 "
      "s)\n\nBitte überprüfen Sie die folgenden eingegebenen Werte:\n- Vorlaufzeit\n- Abgabedauer "
      "pro Intervall\n- Leerlaufzeit"},
-    {TXT_DEVICE_TYPE, "Device type", "Gerätetyp"},
+    shared(TXT_DEVICE_TYPE, device::Term::DeviceType),
     {TXT_FACTORY_SETTINGS, "Factory Settings", "Werkseinstellungen"},
     {TXT_KEYMODE_0, "0: Function off, LED off", "0: Funktion aus, LED aus"},
     {TXT_KEYMODE_1, "1: Function on, LED off", "1: Funktion an, LED aus"},

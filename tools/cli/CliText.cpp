@@ -1,5 +1,7 @@
 #include "CliText.h"
 
+#include "device/DeviceTerms.h"
+
 #include <QByteArray>
 #include <cstddef>
 #include <cstdlib>
@@ -11,6 +13,11 @@ struct Entry {
     const char* english;
     const char* german;
 };
+
+// A row whose words are the device's terms, which the command line takes as they are.
+constexpr Entry shared(Text id, device::Term term) {
+    return {id, device::words(term).english, device::words(term).german};
+}
 
 constexpr Entry kTexts[] = {
     {Text::HelpMain,
@@ -327,34 +334,34 @@ constexpr Entry kTexts[] = {
     {Text::StateNoAnswer, "no answer", "keine Antwort"},
     {Text::Port, "Port", "Schnittstelle"},
     {Text::Firmware, "Firmware", "Firmware"},
-    {Text::DeviceType, "Device type", "Gerätetyp"},
+    shared(Text::DeviceType, device::Term::DeviceType),
     {Text::Upright, "upright", "aufrecht"},
     {Text::Inverse, "inverse", "invers"},
     {Text::DropMode, "Drop mode", "Dosierart"},
     {Text::Drops, "drops", "Tropfen"},
     {Text::Manual, "manual", "manuell"},
     {Text::Interval, "interval", "Intervall"},
-    {Text::DropsPerPress, "Number of drops per button press", "Anzahl Tropfen pro Tastendruck"},
-    {Text::DurationPerPress, "Dispensing duration per button press", "Abgabedauer pro Tastendruck"},
-    {Text::LeadTime, "Lead time", "Vorlaufzeit"},
-    {Text::DurationPerInterval, "Dispensing duration per interval", "Abgabedauer pro Intervall"},
-    {Text::IdlingTime, "Idling time", "Leerlaufzeit"},
-    {Text::IntervalDuration, "Interval duration", "Intervalldauer"},
-    {Text::TimeBase, "Time basis", "Zeitbasis"},
-    {Text::SystemInit, "System initialisation", "System-Initialisierung"},
+    shared(Text::DropsPerPress, device::Term::DropsPerPress),
+    shared(Text::DurationPerPress, device::Term::DurationPerPress),
+    shared(Text::LeadTime, device::Term::LeadTime),
+    shared(Text::DurationPerInterval, device::Term::DurationPerInterval),
+    shared(Text::IdlingTime, device::Term::IdlingTime),
+    shared(Text::IntervalDuration, device::Term::IntervalDuration),
+    shared(Text::TimeBase, device::Term::TimeBasis),
+    shared(Text::SystemInit, device::Term::SystemInit),
     {Text::InitTime, "Initialisation time", "Initialisierungszeit"},
     {Text::On, "on", "an"},
     {Text::Off, "off", "aus"},
     {Text::KeyMode, "Start/stop key mode", "Modus der Start/Stopp-Taste"},
-    {Text::Counter, "Counter", "Zähler"},
+    shared(Text::Counter, device::Term::Counter),
     {Text::IntervalRun, "Interval run", "Intervalllauf"},
     {Text::Running, "running", "läuft"},
     {Text::Idle, "idle", "bereit"},
     {Text::Status, "Status", "Status"},
     {Text::ErrorNone, "OK", "OK"},
     {Text::ErrorCode, "Error E%1", "Fehler E%1"},
-    {Text::SensorOverdriven, "Drop sensor is overdriven", "Tropfsensor ist übersteuert"},
-    {Text::NoDropSensor, "No drop sensor connected", "Kein Tropfsensor angeschlossen"},
+    shared(Text::SensorOverdriven, device::Term::SensorOverdriven),
+    shared(Text::NoDropSensor, device::Term::NoDropSensor),
     {Text::Unknown, "unknown (%1)", "unbekannt (%1)"},
     // Comparing with a document, and the settings set refuses.
     {Text::HelpDiff,
