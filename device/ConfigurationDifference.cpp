@@ -1,36 +1,9 @@
 #include "device/ConfigurationDifference.h"
 
 #include "device/Protocol.h"
+#include "settings/SettingsFields.h"
 
 namespace {
-
-double valueOf(SettingsKey key, const DeviceSettings& settings) {
-    switch (key) {
-    case SettingsKey::OperatingMode:
-        return settings.operatingMode;
-    case SettingsKey::DropMode:
-        return settings.dropMode;
-    case SettingsKey::DropNr:
-        return settings.dropNr;
-    case SettingsKey::LeadTime:
-        return settings.leadTime;
-    case SettingsKey::IntervalDispense:
-        return settings.intervalDispense;
-    case SettingsKey::IdleTime:
-        return idleTimeOf(settings);
-    case SettingsKey::Interval:
-        return settings.interval;
-    case SettingsKey::TimeBase:
-        return settings.timeBase;
-    case SettingsKey::InitSystem:
-        return settings.initSystem;
-    case SettingsKey::InitTime:
-        return settings.initTime;
-    case SettingsKey::KeyMode:
-        break;
-    }
-    return settings.keyMode;
-}
 
 // Interval and idling time are one setting: the document's interval when it
 // gives one, which then agrees with its idling time.
@@ -44,33 +17,19 @@ bool compared(SettingsKey key, const ConfigurationDocument& document) {
 } // namespace
 
 KeyTransfer keyTransfer(SettingsKey key, int32_t dropMode, double firmwareVersion) {
-    const bool manual = dropMode == 1;
-    const bool interval = dropMode == 2;
-    bool used = true;
-    switch (key) {
-    case SettingsKey::OperatingMode:
-    case SettingsKey::InitSystem:
-        break;
-    case SettingsKey::InitTime:
-        return KeyTransfer::NeverSent;
-    case SettingsKey::KeyMode:
+    const SettingsField& field = settingsField(key);
+    switch (field.sending) {
+    case Sending::Always:
+        return KeyTransfer::Sent;
+    case Sending::InItsDropModes:
+        return usedInDropMode(field, dropMode) ? KeyTransfer::Sent : KeyTransfer::UnusedInDropMode;
+    case Sending::KeyModeFirmware:
         return protocol::exchangesKeyMode(firmwareVersion) ? KeyTransfer::Sent
                                                            : KeyTransfer::NotInFirmware;
-    case SettingsKey::DropNr:
-        used = dropMode == 0 || manual;
-        break;
-    case SettingsKey::DropMode:
-    case SettingsKey::LeadTime:
-    case SettingsKey::TimeBase:
-        used = manual || interval;
-        break;
-    case SettingsKey::IntervalDispense:
-    case SettingsKey::IdleTime:
-    case SettingsKey::Interval:
-        used = interval;
+    case Sending::Never:
         break;
     }
-    return used ? KeyTransfer::Sent : KeyTransfer::UnusedInDropMode;
+    return KeyTransfer::NeverSent;
 }
 
 std::vector<SettingsDifference> configurationDifferences(const ConfigurationDocument& document,
@@ -82,8 +41,9 @@ std::vector<SettingsDifference> configurationDifferences(const ConfigurationDocu
             keyTransfer(key, document.settings.dropMode, firmwareVersion) != KeyTransfer::Sent) {
             continue;
         }
-        const double wanted = valueOf(key, document.settings);
-        const double found = valueOf(key, device);
+        const FieldAccess& access = settingsField(key).access;
+        const double wanted = access.get(document.settings);
+        const double found = access.get(device);
         // A NaN time base fails this test too.
         if (!(wanted == found)) {
             differences.push_back(SettingsDifference{key, wanted, found});

@@ -2,21 +2,15 @@
 
 #include "settings/BoundedFormat.h"
 #include "settings/ConfigurationCheck.h"
+#include "settings/SettingsFields.h"
 
 #include <cmath>
 #include <cstdlib>
-#include <iterator>
 #include <optional>
 
 namespace device {
 
 namespace {
-
-constexpr const char* kFieldNames[] = {
-    "operatingMode", "dropMode",   "intervalState", "dropNr",   "leadTime",    "interval",
-    "timeBase",      "initSystem", "keyMode",       "initTime", "dropCounter",
-};
-static_assert(std::size(kFieldNames) == static_cast<size_t>(ReplyField::DropCounter) + 1);
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -91,6 +85,8 @@ bool isInt32(double value) {
     return value >= -2147483648.0 && value <= 2147483647.0;
 }
 
+// The settings key whose value a reply gives; the interval's reply gives
+// intervalDispense's too, and the state fields are no settings.
 std::optional<SettingsKey> keyOf(ReplyField field) {
     switch (field) {
     case ReplyField::OperatingMode:
@@ -109,9 +105,13 @@ std::optional<SettingsKey> keyOf(ReplyField field) {
         return SettingsKey::KeyMode;
     case ReplyField::InitTime:
         return SettingsKey::InitTime;
-    default:
-        return std::nullopt;
+    case ReplyField::Interval:
+        return SettingsKey::Interval;
+    case ReplyField::IntervalState:
+    case ReplyField::DropCounter:
+        break;
     }
+    return std::nullopt;
 }
 
 bool intervalValid(const char* reply, int32_t dropMode) {
@@ -126,7 +126,10 @@ bool intervalValid(const char* reply, int32_t dropMode) {
 } // namespace
 
 const char* replyFieldName(ReplyField field) {
-    return kFieldNames[static_cast<size_t>(field)];
+    if (const std::optional<SettingsKey> key = keyOf(field)) {
+        return settingsField(*key).name;
+    }
+    return field == ReplyField::IntervalState ? "intervalState" : "dropCounter";
 }
 
 bool replyValid(ReplyField field, const char* reply, int32_t dropMode) {

@@ -1,6 +1,7 @@
 #include "device/TransferPlan.h"
 
 #include "device/Protocol.h"
+#include "settings/SettingsFields.h"
 
 #include <cstdint>
 
@@ -41,6 +42,10 @@ IntervalOrder intervalOrder(const DeviceSettings& edit, const DeviceSettings& de
 
 std::variant<TransferPlan, TransferRefusal>
 planTransfer(const DeviceSettings& edit, const DeviceSettings& device, double firmwareVersion) {
+    // The commands follow the device's order, not the document's, and the
+    // drop mode and drop number go by the device type, so the plan keeps its
+    // own sequence; which fields each drop mode sends is the settings fields'
+    // table, and the tests hold the two together.
     TransferPlan plan;
     add(plan, protocol::kSetOperatingMode, edit.operatingMode);
     add(plan, protocol::kSetInitSystem, edit.initSystem);
@@ -85,25 +90,14 @@ planTransfer(const DeviceSettings& edit, const DeviceSettings& device, double fi
 
 DeviceSettings afterTransfer(const DeviceSettings& edit, const DeviceSettings& device) {
     DeviceSettings after = device;
+    // The device type comes from edit whatever the drop mode, since it decides
+    // which drop modes there are; a drop mode outside 0 to 2 uses no other
+    // field.
     after.operatingMode = edit.operatingMode;
-    const int32_t mode = edit.dropMode;
-    if (mode != 0 && mode != 1 && mode != 2) {
-        return after;
+    for (const SettingsField& field : settingsFields()) {
+        if (field.access.stored && usedInDropMode(field, edit.dropMode)) {
+            field.access.set(after, field.access.get(edit));
+        }
     }
-    if (mode == 0 || mode == 1) {
-        after.dropNr = edit.dropNr;
-    }
-    if (mode == 1 || mode == 2) {
-        after.dropMode = mode;
-        after.leadTime = edit.leadTime;
-        after.timeBase = edit.timeBase;
-    }
-    if (mode == 2) {
-        after.interval = edit.interval;
-        after.intervalDispense = edit.intervalDispense;
-    }
-    after.initSystem = edit.initSystem;
-    after.initTime = edit.initTime;
-    after.keyMode = edit.keyMode;
     return after;
 }

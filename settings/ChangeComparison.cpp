@@ -1,39 +1,16 @@
 #include "settings/ChangeComparison.h"
 
-namespace {
-
-// Exact equality; a NaN differs from everything, itself included.
-bool sameTimeBase(double edit, double device) {
-    return edit == device;
-}
-
-} // namespace
+#include "settings/SettingsFields.h"
 
 int countDifferences(const DeviceSettings& e, const DeviceSettings& d) {
     int count = 0;
-    switch (e.dropMode) {
-    case 0:
-        count += e.dropNr != d.dropNr;
-        break;
-    case 1:
-        count += e.dropNr != d.dropNr;
-        count += d.dropMode != 1;
-        count += e.leadTime != d.leadTime;
-        count += !sameTimeBase(e.timeBase, d.timeBase);
-        break;
-    case 2:
-        count += d.dropMode != 2;
-        count += e.interval != d.interval;
-        count += e.intervalDispense != d.intervalDispense;
-        count += e.leadTime != d.leadTime;
-        count += !sameTimeBase(e.timeBase, d.timeBase);
-        break;
-    default:
-        return 0;
+    // The record's own fields that the edit copy's drop mode uses; the idling
+    // time is compared through the interval and its parts. Exact equality
+    // throughout: a NaN time base differs from everything, itself included.
+    for (const SettingsField& field : settingsFields()) {
+        if (field.access.stored && usedInDropMode(field, e.dropMode)) {
+            count += !(field.access.get(e) == field.access.get(d));
+        }
     }
-    count += e.operatingMode != d.operatingMode;
-    count += e.initSystem != d.initSystem;
-    count += e.initTime != d.initTime;
-    count += e.keyMode != d.keyMode;
     return count;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "settings/SettingsFields.h"
 #include "settings/SettingsModel.h"
 
 #include <QString>
-#include <QStringView>
 
 #include <array>
 #include <cstdint>
@@ -14,34 +14,6 @@
 // them may be sent to a device: types and ranges of each value, and how the
 // values fit together. Checks that need the device itself (its firmware, its
 // present device type) belong to whoever applies the settings.
-
-// The keys of a document's settings object, in the order a document lists
-// them. The record's fields, and idleTime, which the record holds as the
-// interval's remainder.
-enum class SettingsKey : uint8_t {
-    OperatingMode,
-    DropMode,
-    DropNr,
-    LeadTime,
-    IntervalDispense,
-    IdleTime,
-    Interval,
-    TimeBase,
-    InitSystem,
-    InitTime,
-    KeyMode,
-};
-inline constexpr SettingsKey kSettingsKeys[] = {
-    SettingsKey::OperatingMode, SettingsKey::DropMode,         SettingsKey::DropNr,
-    SettingsKey::LeadTime,      SettingsKey::IntervalDispense, SettingsKey::IdleTime,
-    SettingsKey::Interval,      SettingsKey::TimeBase,         SettingsKey::InitSystem,
-    SettingsKey::InitTime,      SettingsKey::KeyMode,
-};
-inline constexpr size_t kSettingsKeyCount = std::size(kSettingsKeys);
-
-// The key's name in a document, as "dropNr".
-QString settingsKeyName(SettingsKey key);
-std::optional<SettingsKey> settingsKeyNamed(QStringView name);
 
 // The settings as a document gives them: a JSON number per key, or nothing
 // where the key is missing.

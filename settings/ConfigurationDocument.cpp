@@ -1,6 +1,7 @@
 #include "settings/ConfigurationDocument.h"
 
 #include "settings/JsonText.h"
+#include "settings/SettingsFields.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -205,32 +206,14 @@ QByteArray timeBaseText(double timeBase) {
     return text;
 }
 
-QByteArray settingsValueText(SettingsKey key, const DeviceSettings& settings) {
-    switch (key) {
-    case SettingsKey::OperatingMode:
-        return QByteArray::number(settings.operatingMode);
-    case SettingsKey::DropMode:
-        return QByteArray::number(settings.dropMode);
-    case SettingsKey::DropNr:
-        return QByteArray::number(settings.dropNr);
-    case SettingsKey::LeadTime:
-        return QByteArray::number(settings.leadTime);
-    case SettingsKey::IntervalDispense:
-        return QByteArray::number(settings.intervalDispense);
-    case SettingsKey::IdleTime:
-        return QByteArray::number(idleTimeOf(settings));
-    case SettingsKey::Interval:
-        return QByteArray::number(settings.interval);
-    case SettingsKey::TimeBase:
-        return timeBaseText(settings.timeBase);
-    case SettingsKey::InitSystem:
-        return QByteArray::number(settings.initSystem);
-    case SettingsKey::InitTime:
-        return QByteArray::number(settings.initTime);
-    case SettingsKey::KeyMode:
-        return QByteArray::number(settings.keyMode);
+// Integers as the record holds them: every 32-bit value passes through the
+// field's double exactly.
+QByteArray settingsValueText(const SettingsField& field, const DeviceSettings& settings) {
+    const double value = field.access.get(settings);
+    if (field.kind == FieldKind::TimeBase) {
+        return timeBaseText(value);
     }
-    return "null";
+    return QByteArray::number(static_cast<qint64>(value));
 }
 
 // The document's text, indented for people or on one line for programs; both
@@ -251,13 +234,11 @@ QByteArray documentText(const DeviceInfo& device, const DeviceSettings& settings
     out += member(2, "firmware") + jsonString(device.firmware);
     out += lineAt(1) + "},";
     out += member(1, "settings") + '{';
-    for (size_t i = 0; i < kSettingsKeyCount; ++i) {
-        const SettingsKey key = kSettingsKeys[i];
-        out +=
-            lineAt(2) + jsonString(settingsKeyName(key)) + colon + settingsValueText(key, settings);
-        if (i + 1 < kSettingsKeyCount) {
-            out += ',';
-        }
+    const char* separator = "";
+    for (const SettingsField& field : settingsFields()) {
+        out += separator + lineAt(2) + jsonString(QLatin1StringView(field.name)) + colon +
+               settingsValueText(field, settings);
+        separator = ",";
     }
     out += lineAt(1) + '}';
     out += lineAt(0) + "}\n";

@@ -7,7 +7,10 @@
 #    Qt Network and Qt SerialPort headers only, no Qt Gui and no Qt Widgets;
 #  - the core library links Qt Core, Qt Network and Qt SerialPort
 #    only, the window library the core library only;
-#  - every if/else/for/while body is in braces (the rule of .clang-format).
+#  - every if/else/for/while body is in braces (the rule of .clang-format);
+#  - the settings keys' names ("dropNr", ...) are string literals only in the
+#    table of the settings fields, settings/SettingsFields.cpp, among the
+#    tool's sources.
 # usage: check-structure.sh SOURCE_DIR LINKS_DIR QT_HEADER_DIR
 # LINKS_DIR holds nolvane_core.links and nolvane_window.links, one library a
 # line, written by CMake; QT_HEADER_DIR holds the QtCore, QtWidgets, ... folders.
@@ -117,9 +120,39 @@ done < <(
     done
 )
 
+# The settings keys' names, as the table of the settings fields spells them;
+# everywhere else in the tool they come from the table. The simulator is the
+# device's side of the wire and keeps its own. CliText.cpp holds the texts for
+# people, whose words may be a key's name ("interval" names a drop mode), and
+# WatchCommand.cpp names the fields of the watch's own output, of which the
+# drop mode is one.
+fields_table=settings/SettingsFields.cpp
+key_folders=(serial settings device window ui app tools/cli)
+key_exempt=("$fields_table" tools/cli/CliText.cpp tools/cli/WatchCommand.cpp)
+mapfile -t key_names < <(grep -oE '\{SettingsKey::[A-Za-z]+, "[A-Za-z]+"' "$src/$fields_table" |
+    sed -E 's/.*"([A-Za-z]+)"/\1/')
+if [ ${#key_names[@]} -eq 0 ]; then
+    problems+=("$fields_table: no settings key names found in the table")
+else
+    key_pattern="\"($(
+        IFS='|'
+        echo "${key_names[*]}"
+    ))\""
+    for folder in "${key_folders[@]}"; do
+        [ -d "$src/$folder" ] || continue
+        while IFS= read -r -d '' file; do
+            relative=${file#"$src"/}
+            contains "$relative" "${key_exempt[*]}" && continue
+            while IFS=: read -r line text; do
+                problems+=("$relative:$line: $text  (a settings key's name outside $fields_table)")
+            done < <(grep -nE "$key_pattern" "$file" | grep -vE '^[0-9]+:[[:space:]]*//' || true)
+        done < <(find "$src/$folder" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
+    done
+fi
+
 if [ ${#problems[@]} -gt 0 ]; then
-    echo "The sources break the layering or the brace rule:"
+    echo "The sources break the layering, the brace rule or the settings key rule:"
     printf '  %s\n' "${problems[@]}"
     exit 1
 fi
-echo "Layering, link libraries and braces are as they should be."
+echo "Layering, link libraries, braces and settings key names are as they should be."

@@ -8,6 +8,7 @@
 #include "device/TransferPlan.h"
 #include "device/TransferSteps.h"
 #include "settings/ConfigurationDocument.h"
+#include "settings/SettingsFields.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -24,20 +25,12 @@ QString firmwareText(double version) {
 // The device's settings as document values, so that single keys can be
 // changed and the whole checked as a document is. The key mode only where
 // the firmware has one.
-SettingsValues valuesOf(const DeviceSettings& settings, bool keyModes) {
+SettingsValues valuesOf(const DeviceSettings& settings, double firmware) {
     SettingsValues values;
-    values[SettingsKey::OperatingMode] = settings.operatingMode;
-    values[SettingsKey::DropMode] = settings.dropMode;
-    values[SettingsKey::DropNr] = settings.dropNr;
-    values[SettingsKey::LeadTime] = settings.leadTime;
-    values[SettingsKey::IntervalDispense] = settings.intervalDispense;
-    values[SettingsKey::IdleTime] = idleTimeOf(settings);
-    values[SettingsKey::Interval] = settings.interval;
-    values[SettingsKey::TimeBase] = settings.timeBase;
-    values[SettingsKey::InitSystem] = settings.initSystem;
-    values[SettingsKey::InitTime] = settings.initTime;
-    if (keyModes) {
-        values[SettingsKey::KeyMode] = settings.keyMode;
+    for (const SettingsField& field : settingsFields()) {
+        if (keyTransfer(field.key, settings.dropMode, firmware) != KeyTransfer::NotInFirmware) {
+            values[field.key] = field.access.get(settings);
+        }
     }
     return values;
 }
@@ -111,13 +104,15 @@ int applyTo(const CommandContext& context, DeviceSession& session,
                         .arg(target.label, firmwareText(firmware))
                         .arg(document.settings.keyMode));
     }
-    // What the document leaves open stays as the device has it.
+    // What the document may leave open and does, and what the firmware does
+    // not know, stays as the device has it.
     DeviceSettings edit = document.settings;
-    if (!document.has(SettingsKey::KeyMode) || !keyModes) {
-        edit.keyMode = present.keyMode;
-    }
-    if (!document.has(SettingsKey::InitTime)) {
-        edit.initTime = present.initTime;
+    for (const SettingsField& field : settingsFields()) {
+        const bool leftOpen = field.presence == Presence::Optional && !document.has(field.key);
+        if (leftOpen ||
+            keyTransfer(field.key, edit.dropMode, firmware) == KeyTransfer::NotInFirmware) {
+            field.access.set(edit, field.access.get(present));
+        }
     }
 
     const auto planned = planTransfer(edit, present, firmware);
@@ -208,8 +203,8 @@ int runApply(CommandContext& context) {
 int runSet(CommandContext& context) {
     return onEachDevice(context, Reading::Configuration, [&context](DeviceSession& session) {
         const Target& target = session.target;
-        const bool keyModes = protocol::exchangesKeyMode(session.configuration.firmwareVersion);
-        SettingsValues values = valuesOf(session.configuration.settings, keyModes);
+        SettingsValues values =
+            valuesOf(session.configuration.settings, session.configuration.firmwareVersion);
         bool intervalGiven = false;
         bool idleTimeGiven = false;
         for (const auto& [key, value] : context.invocation.assignments) {

@@ -4,6 +4,7 @@
 #include "device/DeviceError.h"
 #include "device/PrintableText.h"
 #include "device/Protocol.h"
+#include "settings/SettingsFields.h"
 
 #include <QStringList>
 
@@ -95,7 +96,7 @@ QString configurationText(const QString& port, const device::Configuration& conf
         addLine(lines, Text::IntervalRun,
                 configuration.intervalState == 1 ? text(Text::Running) : text(Text::Idle));
     }
-    if (settings.dropMode == 1 || settings.dropMode == 2) {
+    if (usedInDropMode(settingsField(SettingsKey::TimeBase), settings.dropMode)) {
         addLine(lines, Text::TimeBase, QStringLiteral("%1 s").arg(timeBase, 0, 'f', 1));
     }
     addLine(lines, Text::SystemInit,

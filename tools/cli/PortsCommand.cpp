@@ -4,6 +4,7 @@
 #include "PortSurvey.h"
 #include "device/PrintableText.h"
 #include "serial/PermissionAdvice.h"
+#include "settings/SettingsFields.h"
 
 #include <QJsonObject>
 
@@ -71,8 +72,10 @@ QJsonObject answerObject(const PortSurvey& entry) {
     }
     if (entry.answer == PortSurvey::Answer::Nolvane) {
         object.insert(QStringLiteral("firmwareVersion"), entry.identification.firmwareVersion);
-        object.insert(QStringLiteral("operatingMode"), entry.configuration.settings.operatingMode);
-        object.insert(QStringLiteral("dropMode"), entry.configuration.settings.dropMode);
+        object.insert(settingsKeyName(SettingsKey::OperatingMode),
+                      entry.configuration.settings.operatingMode);
+        object.insert(settingsKeyName(SettingsKey::DropMode),
+                      entry.configuration.settings.dropMode);
     }
     if (entry.answer == PortSurvey::Answer::PermissionDenied) {
         object.insert(QStringLiteral("group"), permissionAdvice(entry.port.path).group);
