@@ -199,6 +199,10 @@ std::optional<UsageError> checkComplete(const Invocation& invocation,
     return std::nullopt;
 }
 
+PortTarget localPort(const QString& path) {
+    return PortTarget{PortTarget::Kind::LocalPath, path, QString(), 0};
+}
+
 } // namespace
 
 std::optional<Target> targetNamed(const QString& name) {
@@ -210,19 +214,19 @@ std::optional<Target> targetNamed(const QString& name) {
         // As in the window, the ports file's mapping comes before the table.
         const PortsFile ports = loadPortsFile();
         if (const PortMapping* mapping = ports.find(number)) {
-            return Target{QStringLiteral("COM%1").arg(number), mapping->target.text(), QString()};
+            return Target{QStringLiteral("COM%1").arg(number), mapping->target, QString()};
         }
         // A number that the file claims with a line it cannot use is refused
         // rather than taken from the table, which may lead to another device.
         if (const PortsFileProblem* problem = ports.badLineOf(number)) {
-            return Target{QStringLiteral("COM%1").arg(number), ports.path,
+            return Target{QStringLiteral("COM%1").arg(number), PortTarget{},
                           describePortsFileProblem(ports.path, *problem)};
         }
         const QString path = serialDevicePath(number);
         if (path.isEmpty()) {
             return std::nullopt;
         }
-        return Target{QStringLiteral("COM%1").arg(number), path, QString()};
+        return Target{QStringLiteral("COM%1").arg(number), localPort(path), QString()};
     }
     // A scheme makes it a network port, which must then be written correctly.
     if (name.contains(QLatin1String("://"))) {
@@ -230,11 +234,12 @@ std::optional<Target> targetNamed(const QString& name) {
         if (!parsed.target || !parsed.target->isNetwork()) {
             return std::nullopt;
         }
-        return Target{parsed.target->text(), parsed.target->text(), QString()};
+        return Target{parsed.target->text(), *parsed.target, QString()};
     }
     if (name.contains(QLatin1Char('/'))) {
         // The port would take a relative name as one below /dev.
-        return Target{name, QDir::cleanPath(QDir::current().absoluteFilePath(name)), QString()};
+        return Target{name, localPort(QDir::cleanPath(QDir::current().absoluteFilePath(name))),
+                      QString()};
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serial/PortTarget.h"
 #include "settings/ConfigurationCheck.h"
 
 #include <QString>
@@ -25,11 +26,11 @@ enum class Command {
     Watch
 };
 
-// A port as the operator named it: "COM9", a device path, or a network port;
-// path is the device path (absolute) or the network target as written.
+// A port as the operator named it ("COM9", a device path, or a network port)
+// and where it leads: a device path (absolute) or a network target.
 struct Target {
     QString label;
-    QString path;
+    PortTarget port;
     // Why the port cannot be opened, known when it was named: a COM number
     // that an unusable line of the ports file claims. Empty otherwise.
     QString refusal;
