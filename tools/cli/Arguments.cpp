@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <cstdint>
 #include <optional>
 
 namespace {
@@ -43,38 +44,45 @@ QString commandName(Command command) {
     return {};
 }
 
-// The options that belong to one command; the others are refused with it.
-bool commandTakes(Command command, const QString& option) {
-    if (option == QLatin1String("-o")) {
-        return command == Command::Export;
-    }
-    if (option == QLatin1String("--save") || option == QLatin1String("--dry-run") ||
-        option == QLatin1String("--change-type")) {
-        return command == Command::Apply || command == Command::Set;
-    }
-    if (option == QLatin1String("--yes")) {
-        return command == Command::FactoryReset;
-    }
-    if (option == QLatin1String("--count")) {
-        return command == Command::Watch;
-    }
-    return true;
+enum class Option { Port, All, Json, Trace, Output, Save, DryRun, ChangeType, Yes, Count };
+
+constexpr uint32_t commandBit(Command command) {
+    return uint32_t{1} << static_cast<unsigned>(command);
 }
 
-bool takesValue(const QString& option) {
-    return option == QLatin1String("--port") || option == QLatin1String("--trace") ||
-           option == QLatin1String("-o") || option == QLatin1String("--count");
-}
+constexpr uint32_t kEveryCommand = ~uint32_t{0};
+constexpr uint32_t kChangingCommands = commandBit(Command::Apply) | commandBit(Command::Set);
 
-bool isFlag(const QString& option) {
-    static const char* const kFlags[] = {"--all",     "--json",        "--save",
-                                         "--dry-run", "--change-type", "--yes"};
-    for (const char* flag : kFlags) {
-        if (option == QLatin1String(flag)) {
-            return true;
+// Every option, declared once: how it is written, whether a value follows it,
+// and the commands that take it; the others are refused with it. Whether a
+// command takes devices at all is checked with the whole command line.
+struct OptionSpec {
+    const char* name;
+    Option option;
+    bool takesValue;
+    uint32_t commands;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"--port", Option::Port, true, kEveryCommand},
+    {"--all", Option::All, false, kEveryCommand},
+    {"--json", Option::Json, false, kEveryCommand},
+    {"--trace", Option::Trace, true, kEveryCommand},
+    {"-o", Option::Output, true, commandBit(Command::Export)},
+    {"--save", Option::Save, false, kChangingCommands},
+    {"--dry-run", Option::DryRun, false, kChangingCommands},
+    {"--change-type", Option::ChangeType, false, kChangingCommands},
+    {"--yes", Option::Yes, false, commandBit(Command::FactoryReset)},
+    {"--count", Option::Count, true, commandBit(Command::Watch)},
+};
+
+const OptionSpec* optionNamed(const QString& name) {
+    for (const OptionSpec& spec : kOptions) {
+        if (name == QLatin1String(spec.name)) {
+            return &spec;
         }
     }
-    return false;
+    return nullptr;
 }
 
 QString settingsKeyList() {
@@ -119,33 +127,42 @@ std::optional<UsageError> addPorts(Invocation& invocation, const QString& value)
     return std::nullopt;
 }
 
-std::optional<UsageError> applyOption(Invocation& invocation, const QString& option,
-                                      const QString& value) {
-    if (option == QLatin1String("--port")) {
+std::optional<UsageError> applyOption(Invocation& invocation, Option option, const QString& value) {
+    switch (option) {
+    case Option::Port:
         return addPorts(invocation, value);
-    }
-    if (option == QLatin1String("--trace")) {
-        invocation.traceFile = value;
-    } else if (option == QLatin1String("-o")) {
-        invocation.outputFile = value;
-    } else if (option == QLatin1String("--count")) {
+    case Option::Count: {
         bool isNumber = false;
         invocation.count = value.toInt(&isNumber);
         if (!isNumber || invocation.count < 1) {
             return UsageError{text(Text::BadCount)};
         }
-    } else if (option == QLatin1String("--all")) {
+        break;
+    }
+    case Option::Trace:
+        invocation.traceFile = value;
+        break;
+    case Option::Output:
+        invocation.outputFile = value;
+        break;
+    case Option::All:
         invocation.all = true;
-    } else if (option == QLatin1String("--json")) {
+        break;
+    case Option::Json:
         invocation.json = true;
-    } else if (option == QLatin1String("--save")) {
+        break;
+    case Option::Save:
         invocation.save = true;
-    } else if (option == QLatin1String("--dry-run")) {
+        break;
+    case Option::DryRun:
         invocation.dryRun = true;
-    } else if (option == QLatin1String("--change-type")) {
+        break;
+    case Option::ChangeType:
         invocation.changeType = true;
-    } else if (option == QLatin1String("--yes")) {
+        break;
+    case Option::Yes:
         invocation.yes = true;
+        break;
     }
     return std::nullopt;
 }
@@ -249,7 +266,7 @@ parseArguments(const QStringList& arguments) {
     Invocation invocation;
     std::optional<Command> command;
     QStringList positionals;
-    QStringList options;
+    std::vector<const OptionSpec*> options;
     bool help = false;
     bool version = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -280,24 +297,25 @@ parseArguments(const QStringList& arguments) {
             option = argument.left(equals);
             value = argument.mid(equals + 1);
         }
-        if (!takesValue(option) && !isFlag(option)) {
+        const OptionSpec* spec = optionNamed(option);
+        if (spec == nullptr) {
             return UsageError{text(Text::UnknownOption).arg(argument)};
         }
-        if (takesValue(option) && !value) {
+        if (spec->takesValue && !value) {
             if (i + 1 >= arguments.size()) {
                 return UsageError{text(Text::MissingValue).arg(option)};
             }
             value = arguments[++i];
         }
-        if (isFlag(option) && value) {
+        if (!spec->takesValue && value) {
             return UsageError{text(Text::UnknownOption).arg(argument)};
         }
         if (std::optional<UsageError> error =
-                applyOption(invocation, option, value.value_or(QString()))) {
+                applyOption(invocation, spec->option, value.value_or(QString()))) {
             return *error;
         }
         // Which command an option belongs to is known only at the end.
-        options << option;
+        options.push_back(spec);
     }
     if (help) {
         return HelpRequest{command};
@@ -308,9 +326,10 @@ parseArguments(const QStringList& arguments) {
     if (!command) {
         return UsageError{text(Text::HelpMain)};
     }
-    for (const QString& option : options) {
-        if (!commandTakes(*command, option)) {
-            return UsageError{text(Text::UnexpectedArgument).arg(option, commandName(*command))};
+    for (const OptionSpec* spec : options) {
+        if ((spec->commands & commandBit(*command)) == 0) {
+            return UsageError{text(Text::UnexpectedArgument)
+                                  .arg(QLatin1String(spec->name), commandName(*command))};
         }
     }
     invocation.command = *command;
@@ -339,7 +358,7 @@ bool asksForJson(const QStringList& arguments) {
             return true;
         }
         // A value of its own is skipped: "--trace --json" names a file.
-        if (takesValue(argument)) {
+        if (const OptionSpec* spec = optionNamed(argument); spec != nullptr && spec->takesValue) {
             ++i;
         }
     }
