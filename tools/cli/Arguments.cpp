@@ -12,36 +12,56 @@
 
 namespace {
 
-struct CommandName {
+// What a command takes after its name: nothing, exactly one document file,
+// or at least one assignment.
+enum class Positionals { None, OneDocument, Assignments };
+
+// Every command, declared once: its name, its help, whether it acts on
+// devices (--port or --all), what follows its name and the usage error when
+// that is missing.
+struct CommandSpec {
     const char* name;
     Command command;
+    Text help;
+    bool takesDevices;
+    Positionals positionals;
+    std::optional<Text> positionalsMissing;
 };
 
-constexpr CommandName kCommands[] = {
-    {"ports", Command::Ports},   {"show", Command::Show},
-    {"export", Command::Export}, {"apply", Command::Apply},
-    {"set", Command::Set},       {"save", Command::Save},
-    {"start", Command::Start},   {"stop", Command::Stop},
-    {"zero", Command::Zero},     {"factory-reset", Command::FactoryReset},
-    {"watch", Command::Watch},   {"diff", Command::Diff},
+constexpr CommandSpec kCommands[] = {
+    {"ports", Command::Ports, Text::HelpPorts, false, Positionals::None, std::nullopt},
+    {"show", Command::Show, Text::HelpShow, true, Positionals::None, std::nullopt},
+    {"export", Command::Export, Text::HelpExport, true, Positionals::None, std::nullopt},
+    {"apply", Command::Apply, Text::HelpApply, true, Positionals::OneDocument,
+     Text::ApplyNeedsFile},
+    {"set", Command::Set, Text::HelpSet, true, Positionals::Assignments, Text::SetNeedsAssignment},
+    {"save", Command::Save, Text::HelpSave, true, Positionals::None, std::nullopt},
+    {"start", Command::Start, Text::HelpStart, true, Positionals::None, std::nullopt},
+    {"stop", Command::Stop, Text::HelpStop, true, Positionals::None, std::nullopt},
+    {"zero", Command::Zero, Text::HelpZero, true, Positionals::None, std::nullopt},
+    {"factory-reset", Command::FactoryReset, Text::HelpFactoryReset, true, Positionals::None,
+     std::nullopt},
+    {"watch", Command::Watch, Text::HelpWatch, true, Positionals::None, std::nullopt},
+    {"diff", Command::Diff, Text::HelpDiff, true, Positionals::OneDocument, Text::DiffNeedsFile},
 };
+
+const CommandSpec& commandSpec(Command command) {
+    for (const CommandSpec& spec : kCommands) {
+        if (spec.command == command) {
+            return spec;
+        }
+    }
+    // Not reached: the table names every command.
+    return kCommands[0];
+}
 
 std::optional<Command> commandNamed(const QString& name) {
-    for (const CommandName& entry : kCommands) {
-        if (name == QLatin1String(entry.name)) {
-            return entry.command;
+    for (const CommandSpec& spec : kCommands) {
+        if (name == QLatin1String(spec.name)) {
+            return spec.command;
         }
     }
     return std::nullopt;
-}
-
-QString commandName(Command command) {
-    for (const CommandName& entry : kCommands) {
-        if (entry.command == command) {
-            return QLatin1String(entry.name);
-        }
-    }
-    return {};
 }
 
 enum class Option { Port, All, Json, Trace, Output, Save, DryRun, ChangeType, Yes, Count };
@@ -171,36 +191,32 @@ std::optional<UsageError> applyOption(Invocation& invocation, Option option, con
 std::optional<UsageError> checkComplete(const Invocation& invocation,
                                         const QStringList& positionals) {
     const Command command = invocation.command;
-    const QString name = commandName(command);
-    const bool takesDevices = command != Command::Ports;
-    if (!takesDevices && (invocation.all || !invocation.ports.empty())) {
+    const CommandSpec& spec = commandSpec(command);
+    const QString name = QLatin1String(spec.name);
+    if (!spec.takesDevices && (invocation.all || !invocation.ports.empty())) {
         return UsageError{
             text(Text::UnexpectedArgument)
                 .arg(invocation.all ? QStringLiteral("--all") : QStringLiteral("--port"), name)};
     }
-    if (takesDevices && invocation.all && !invocation.ports.empty()) {
+    if (spec.takesDevices && invocation.all && !invocation.ports.empty()) {
         return UsageError{text(Text::PortAndAll)};
     }
-    if (takesDevices && !invocation.all && invocation.ports.empty()) {
+    if (spec.takesDevices && !invocation.all && invocation.ports.empty()) {
         return UsageError{text(Text::NoPortGiven)};
     }
-    if (command == Command::Apply) {
+    switch (spec.positionals) {
+    case Positionals::OneDocument:
         if (positionals.size() != 1) {
-            return UsageError{text(Text::ApplyNeedsFile)};
+            return UsageError{text(*spec.positionalsMissing)};
         }
         return std::nullopt;
-    }
-    if (command == Command::Diff) {
-        if (positionals.size() != 1) {
-            return UsageError{text(Text::DiffNeedsFile)};
-        }
-        return std::nullopt;
-    }
-    if (command == Command::Set) {
+    case Positionals::Assignments:
         if (positionals.isEmpty()) {
-            return UsageError{text(Text::SetNeedsAssignment)};
+            return UsageError{text(*spec.positionalsMissing)};
         }
         return std::nullopt;
+    case Positionals::None:
+        break;
     }
     if (!positionals.isEmpty()) {
         return UsageError{text(Text::UnexpectedArgument).arg(positionals.first(), name)};
@@ -221,6 +237,10 @@ PortTarget localPort(const QString& path) {
 }
 
 } // namespace
+
+Text helpOf(std::optional<Command> command) {
+    return command ? commandSpec(*command).help : Text::HelpMain;
+}
 
 std::optional<Target> targetNamed(const QString& name) {
     static const QRegularExpression comName(QStringLiteral("^COM([0-9]{1,2})$"),
@@ -328,18 +348,20 @@ parseArguments(const QStringList& arguments) {
     }
     for (const OptionSpec* spec : options) {
         if ((spec->commands & commandBit(*command)) == 0) {
-            return UsageError{text(Text::UnexpectedArgument)
-                                  .arg(QLatin1String(spec->name), commandName(*command))};
+            return UsageError{
+                text(Text::UnexpectedArgument)
+                    .arg(QLatin1String(spec->name), QLatin1String(commandSpec(*command).name))};
         }
     }
     invocation.command = *command;
     if (std::optional<UsageError> error = checkComplete(invocation, positionals)) {
         return *error;
     }
-    if (*command == Command::Apply || *command == Command::Diff) {
+    const Positionals takes = commandSpec(*command).positionals;
+    if (takes == Positionals::OneDocument) {
         invocation.documentFile = positionals.first();
     }
-    if (*command == Command::Set) {
+    if (takes == Positionals::Assignments) {
         for (const QString& argument : positionals) {
             auto assignment = parseAssignment(argument);
             if (auto* error = std::get_if<UsageError>(&assignment)) {

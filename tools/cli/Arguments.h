@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CliText.h"
 #include "serial/PortTarget.h"
 #include "settings/ConfigurationCheck.h"
 
@@ -63,6 +64,9 @@ struct Invocation {
 struct HelpRequest {
     std::optional<Command> command;
 };
+
+// The help of the program (no command) or of one command.
+Text helpOf(std::optional<Command> command);
 
 // --version: the program's name and version.
 struct VersionRequest {};
