@@ -4,6 +4,9 @@
 #include "serial/PortsFile.h"
 #include "serial/SerialLink.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
 
@@ -64,7 +67,20 @@ std::optional<Command> commandNamed(const QString& name) {
     return std::nullopt;
 }
 
-enum class Option { Port, All, Json, Trace, Output, Save, DryRun, ChangeType, Yes, Count };
+enum class Option {
+    Help,
+    Version,
+    Port,
+    All,
+    Json,
+    Trace,
+    Output,
+    Save,
+    DryRun,
+    ChangeType,
+    Yes,
+    Count
+};
 
 constexpr uint32_t commandBit(Command command) {
     return uint32_t{1} << static_cast<unsigned>(command);
@@ -73,32 +89,72 @@ constexpr uint32_t commandBit(Command command) {
 constexpr uint32_t kEveryCommand = ~uint32_t{0};
 constexpr uint32_t kChangingCommands = commandBit(Command::Apply) | commandBit(Command::Set);
 
-// Every option, declared once: how it is written, whether a value follows it,
-// and the commands that take it; the others are refused with it. Whether a
-// command takes devices at all is checked with the whole command line.
+// Every option, declared once: its one-letter name ("-o"), its long name
+// ("--port"), the name of its value (none for a switch) and the commands that
+// take it; the others are refused with it. Whether a command takes devices
+// at all is checked with the whole command line.
 struct OptionSpec {
-    const char* name;
     Option option;
-    bool takesValue;
+    const char* shortName;
+    const char* longName;
+    const char* valueName;
     uint32_t commands;
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"--port", Option::Port, true, kEveryCommand},
-    {"--all", Option::All, false, kEveryCommand},
-    {"--json", Option::Json, false, kEveryCommand},
-    {"--trace", Option::Trace, true, kEveryCommand},
-    {"-o", Option::Output, true, commandBit(Command::Export)},
-    {"--save", Option::Save, false, kChangingCommands},
-    {"--dry-run", Option::DryRun, false, kChangingCommands},
-    {"--change-type", Option::ChangeType, false, kChangingCommands},
-    {"--yes", Option::Yes, false, commandBit(Command::FactoryReset)},
-    {"--count", Option::Count, true, commandBit(Command::Watch)},
+    {Option::Help, "h", "help", nullptr, kEveryCommand},
+    {Option::Version, nullptr, "version", nullptr, kEveryCommand},
+    {Option::Port, nullptr, "port", "PORT", kEveryCommand},
+    {Option::All, nullptr, "all", nullptr, kEveryCommand},
+    {Option::Json, nullptr, "json", nullptr, kEveryCommand},
+    {Option::Trace, nullptr, "trace", "FILE", kEveryCommand},
+    {Option::Output, "o", nullptr, "FILE", commandBit(Command::Export)},
+    {Option::Save, nullptr, "save", nullptr, kChangingCommands},
+    {Option::DryRun, nullptr, "dry-run", nullptr, kChangingCommands},
+    {Option::ChangeType, nullptr, "change-type", nullptr, kChangingCommands},
+    {Option::Yes, nullptr, "yes", nullptr, commandBit(Command::FactoryReset)},
+    {Option::Count, nullptr, "count", "N", commandBit(Command::Watch)},
 };
 
-const OptionSpec* optionNamed(const QString& name) {
+// The parser's name of the option: its long name, else its one letter.
+QString parserName(const OptionSpec& spec) {
+    return QLatin1String(spec.longName != nullptr ? spec.longName : spec.shortName);
+}
+
+// The option as the operator writes it: "--port", "-o".
+QString optionWrittenAs(const OptionSpec& spec) {
+    return spec.longName != nullptr ? QStringLiteral("--") + QLatin1String(spec.longName)
+                                    : QLatin1Char('-') + QLatin1String(spec.shortName);
+}
+
+QCommandLineOption commandLineOption(const OptionSpec& spec) {
+    QStringList names;
+    if (spec.shortName != nullptr) {
+        names << QLatin1String(spec.shortName);
+    }
+    if (spec.longName != nullptr) {
+        names << QLatin1String(spec.longName);
+    }
+    // The help texts are written whole, per command, so the parser holds none.
+    return QCommandLineOption(
+        names, QString(), spec.valueName != nullptr ? QLatin1String(spec.valueName) : QString());
+}
+
+// The option an argument names as the program has always had it written:
+// "--NAME" or "--NAME=VALUE" for a long name, "-X" alone for a letter.
+// QCommandLineParser would also take "--X", "-NAME", "-XVALUE", "-X=VALUE",
+// letters run together and "--" as the end of the options; the program never
+// did, and refuses them as unknown options.
+const OptionSpec* optionWritten(const QString& argument) {
     for (const OptionSpec& spec : kOptions) {
-        if (name == QLatin1String(spec.name)) {
+        if (spec.longName != nullptr) {
+            const QString name = QStringLiteral("--") + QLatin1String(spec.longName);
+            if (argument == name || argument.startsWith(name + QLatin1Char('='))) {
+                return &spec;
+            }
+        }
+        if (spec.shortName != nullptr &&
+            argument == QLatin1Char('-') + QLatin1String(spec.shortName)) {
             return &spec;
         }
     }
@@ -182,6 +238,9 @@ std::optional<UsageError> applyOption(Invocation& invocation, Option option, con
         break;
     case Option::Yes:
         invocation.yes = true;
+        break;
+    case Option::Help:
+    case Option::Version:
         break;
     }
     return std::nullopt;
@@ -289,16 +348,12 @@ parseArguments(const QStringList& arguments) {
     std::vector<const OptionSpec*> options;
     bool help = false;
     bool version = false;
+    QCommandLineParser parser;
+    for (const OptionSpec& spec : kOptions) {
+        parser.addOption(commandLineOption(spec));
+    }
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
-            help = true;
-            continue;
-        }
-        if (argument == QLatin1String("--version")) {
-            version = true;
-            continue;
-        }
         if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
             if (!command) {
                 command = commandNamed(argument);
@@ -310,28 +365,35 @@ parseArguments(const QStringList& arguments) {
             }
             continue;
         }
-        QString option = argument;
-        std::optional<QString> value;
-        const qsizetype equals = argument.indexOf(QLatin1Char('='));
-        if (argument.startsWith(QLatin1String("--")) && equals > 0) {
-            option = argument.left(equals);
-            value = argument.mid(equals + 1);
-        }
-        const OptionSpec* spec = optionNamed(option);
+        const OptionSpec* spec = optionWritten(argument);
         if (spec == nullptr) {
             return UsageError{text(Text::UnknownOption).arg(argument)};
         }
-        if (spec->takesValue && !value) {
+        // The parser is given one option at a time, with the argument after
+        // it when it takes a value not joined by "=": the program refuses the
+        // first wrong argument, where the parser would read the whole line
+        // before it told what was wrong, and no longer where.
+        QStringList unit{QCoreApplication::applicationName(), argument};
+        if (spec->valueName != nullptr && !argument.contains(QLatin1Char('='))) {
             if (i + 1 >= arguments.size()) {
-                return UsageError{text(Text::MissingValue).arg(option)};
+                return UsageError{text(Text::MissingValue).arg(argument)};
             }
-            value = arguments[++i];
+            unit << arguments[++i];
         }
-        if (!spec->takesValue && value) {
+        // A switch given a value is the one error left to the parser.
+        if (!parser.parse(unit)) {
             return UsageError{text(Text::UnknownOption).arg(argument)};
         }
-        if (std::optional<UsageError> error =
-                applyOption(invocation, spec->option, value.value_or(QString()))) {
+        const QString value = parser.value(parserName(*spec));
+        if (spec->option == Option::Help) {
+            help = true;
+            continue;
+        }
+        if (spec->option == Option::Version) {
+            version = true;
+            continue;
+        }
+        if (std::optional<UsageError> error = applyOption(invocation, spec->option, value)) {
             return *error;
         }
         // Which command an option belongs to is known only at the end.
@@ -350,7 +412,7 @@ parseArguments(const QStringList& arguments) {
         if ((spec->commands & commandBit(*command)) == 0) {
             return UsageError{
                 text(Text::UnexpectedArgument)
-                    .arg(QLatin1String(spec->name), QLatin1String(commandSpec(*command).name))};
+                    .arg(optionWrittenAs(*spec), QLatin1String(commandSpec(*command).name))};
         }
     }
     invocation.command = *command;
@@ -380,7 +442,8 @@ bool asksForJson(const QStringList& arguments) {
             return true;
         }
         // A value of its own is skipped: "--trace --json" names a file.
-        if (const OptionSpec* spec = optionNamed(argument); spec != nullptr && spec->takesValue) {
+        if (const OptionSpec* spec = optionWritten(argument);
+            spec != nullptr && spec->valueName != nullptr && !argument.contains(QLatin1Char('='))) {
             ++i;
         }
     }
