@@ -241,6 +241,8 @@ std::optional<UsageError> applyOption(Invocation& invocation, Option option, con
         break;
     case Option::Help:
     case Option::Version:
+        // Requests that replace the run rather than parts of it; the
+        // arguments' walk takes them.
         break;
     }
     return std::nullopt;

@@ -28,7 +28,8 @@ enum class Command {
 };
 
 // A port as the operator named it ("COM9", a device path, or a network port)
-// and where it leads: a device path (absolute) or a network target.
+// and where it leads: a device path (absolute) or a network target; nowhere
+// for a refused COM number.
 struct Target {
     QString label;
     PortTarget port;
