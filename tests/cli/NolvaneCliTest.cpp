@@ -536,6 +536,21 @@ TEST(NolvaneCliTest, UsageErrorsEndWithStatusOneAndTouchNoDevice) {
         {{"--port", "COM9", "apply"}, "exactly one document"},
         {{"--port", "COM9", "ports"}, "--port: unexpected argument"},
         {{"--port"}, "--port needs a value"},
+        // Spellings that the program never took, though other parsers do.
+        {{"--port", "COM9", "--", "show"}, "--: unknown option"},
+        {{"-port", "COM9", "show"}, "-port: unknown option"},
+        {{"--port", "COM9", "export", "--o", "lab.json"}, "--o: unknown option"},
+        {{"--port", "COM9", "export", "-olab.json"}, "-olab.json: unknown option"},
+        {{"--port", "COM9", "export", "-o=lab.json"}, "-o=lab.json: unknown option"},
+        {{"--port", "COM9", "--json=1", "show"}, "--json=1: unknown option"},
+        {{"-hx"}, "-hx: unknown option"},
+        // The first wrong argument is the one refused, even before --help;
+        // an option's value is taken whatever it looks like.
+        {{"dance", "--fast"}, "dance: unknown command"},
+        {{"--fast", "dance"}, "--fast: unknown option"},
+        {{"--help", "--port", "bogus"}, "bogus: not a port"},
+        {{"--port", "--help"}, "--help: not a port"},
+        {{"--help", "watch", "--count", "0"}, "--count needs"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());

@@ -4,77 +4,161 @@
 #include "serial/PortsFile.h"
 #include "serial/SerialLink.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
 
+#include <cstdint>
 #include <optional>
 
 namespace {
 
-struct CommandName {
+// What a command takes after its name: nothing, exactly one document file,
+// or at least one assignment.
+enum class Positionals { None, OneDocument, Assignments };
+
+// Every command, declared once: its name, its help, whether it acts on
+// devices (--port or --all), what follows its name and the usage error when
+// that is missing.
+struct CommandSpec {
     const char* name;
     Command command;
+    Text help;
+    bool takesDevices;
+    Positionals positionals;
+    std::optional<Text> positionalsMissing;
 };
 
-constexpr CommandName kCommands[] = {
-    {"ports", Command::Ports},   {"show", Command::Show},
-    {"export", Command::Export}, {"apply", Command::Apply},
-    {"set", Command::Set},       {"save", Command::Save},
-    {"start", Command::Start},   {"stop", Command::Stop},
-    {"zero", Command::Zero},     {"factory-reset", Command::FactoryReset},
-    {"watch", Command::Watch},   {"diff", Command::Diff},
+constexpr CommandSpec kCommands[] = {
+    {"ports", Command::Ports, Text::HelpPorts, false, Positionals::None, std::nullopt},
+    {"show", Command::Show, Text::HelpShow, true, Positionals::None, std::nullopt},
+    {"export", Command::Export, Text::HelpExport, true, Positionals::None, std::nullopt},
+    {"apply", Command::Apply, Text::HelpApply, true, Positionals::OneDocument,
+     Text::ApplyNeedsFile},
+    {"set", Command::Set, Text::HelpSet, true, Positionals::Assignments, Text::SetNeedsAssignment},
+    {"save", Command::Save, Text::HelpSave, true, Positionals::None, std::nullopt},
+    {"start", Command::Start, Text::HelpStart, true, Positionals::None, std::nullopt},
+    {"stop", Command::Stop, Text::HelpStop, true, Positionals::None, std::nullopt},
+    {"zero", Command::Zero, Text::HelpZero, true, Positionals::None, std::nullopt},
+    {"factory-reset", Command::FactoryReset, Text::HelpFactoryReset, true, Positionals::None,
+     std::nullopt},
+    {"watch", Command::Watch, Text::HelpWatch, true, Positionals::None, std::nullopt},
+    {"diff", Command::Diff, Text::HelpDiff, true, Positionals::OneDocument, Text::DiffNeedsFile},
 };
+
+const CommandSpec& commandSpec(Command command) {
+    for (const CommandSpec& spec : kCommands) {
+        if (spec.command == command) {
+            return spec;
+        }
+    }
+    // Not reached: the table names every command.
+    return kCommands[0];
+}
 
 std::optional<Command> commandNamed(const QString& name) {
-    for (const CommandName& entry : kCommands) {
-        if (name == QLatin1String(entry.name)) {
-            return entry.command;
+    for (const CommandSpec& spec : kCommands) {
+        if (name == QLatin1String(spec.name)) {
+            return spec.command;
         }
     }
     return std::nullopt;
 }
 
-QString commandName(Command command) {
-    for (const CommandName& entry : kCommands) {
-        if (entry.command == command) {
-            return QLatin1String(entry.name);
+enum class Option {
+    Help,
+    Version,
+    Port,
+    All,
+    Json,
+    Trace,
+    Output,
+    Save,
+    DryRun,
+    ChangeType,
+    Yes,
+    Count
+};
+
+constexpr uint32_t commandBit(Command command) {
+    return uint32_t{1} << static_cast<unsigned>(command);
+}
+
+constexpr uint32_t kEveryCommand = ~uint32_t{0};
+constexpr uint32_t kChangingCommands = commandBit(Command::Apply) | commandBit(Command::Set);
+
+// Every option, declared once: its one-letter name ("-o"), its long name
+// ("--port"), the name of its value (none for a switch) and the commands that
+// take it; the others are refused with it. Whether a command takes devices
+// at all is checked with the whole command line.
+struct OptionSpec {
+    Option option;
+    const char* shortName;
+    const char* longName;
+    const char* valueName;
+    uint32_t commands;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {Option::Help, "h", "help", nullptr, kEveryCommand},
+    {Option::Version, nullptr, "version", nullptr, kEveryCommand},
+    {Option::Port, nullptr, "port", "PORT", kEveryCommand},
+    {Option::All, nullptr, "all", nullptr, kEveryCommand},
+    {Option::Json, nullptr, "json", nullptr, kEveryCommand},
+    {Option::Trace, nullptr, "trace", "FILE", kEveryCommand},
+    {Option::Output, "o", nullptr, "FILE", commandBit(Command::Export)},
+    {Option::Save, nullptr, "save", nullptr, kChangingCommands},
+    {Option::DryRun, nullptr, "dry-run", nullptr, kChangingCommands},
+    {Option::ChangeType, nullptr, "change-type", nullptr, kChangingCommands},
+    {Option::Yes, nullptr, "yes", nullptr, commandBit(Command::FactoryReset)},
+    {Option::Count, nullptr, "count", "N", commandBit(Command::Watch)},
+};
+
+// The parser's name of the option: its long name, else its one letter.
+QString parserName(const OptionSpec& spec) {
+    return QLatin1String(spec.longName != nullptr ? spec.longName : spec.shortName);
+}
+
+// The option as the operator writes it: "--port", "-o".
+QString optionWrittenAs(const OptionSpec& spec) {
+    return spec.longName != nullptr ? QStringLiteral("--") + QLatin1String(spec.longName)
+                                    : QLatin1Char('-') + QLatin1String(spec.shortName);
+}
+
+QCommandLineOption commandLineOption(const OptionSpec& spec) {
+    QStringList names;
+    if (spec.shortName != nullptr) {
+        names << QLatin1String(spec.shortName);
+    }
+    if (spec.longName != nullptr) {
+        names << QLatin1String(spec.longName);
+    }
+    // The help texts are written whole, per command, so the parser holds none.
+    return QCommandLineOption(
+        names, QString(), spec.valueName != nullptr ? QLatin1String(spec.valueName) : QString());
+}
+
+// The option an argument names as the program has always had it written:
+// "--NAME" or "--NAME=VALUE" for a long name, "-X" alone for a letter.
+// QCommandLineParser would also take "--X", "-NAME", "-XVALUE", "-X=VALUE",
+// letters run together and "--" as the end of the options; the program never
+// did, and refuses them as unknown options.
+const OptionSpec* optionWritten(const QString& argument) {
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.longName != nullptr) {
+            const QString name = QStringLiteral("--") + QLatin1String(spec.longName);
+            if (argument == name || argument.startsWith(name + QLatin1Char('='))) {
+                return &spec;
+            }
+        }
+        if (spec.shortName != nullptr &&
+            argument == QLatin1Char('-') + QLatin1String(spec.shortName)) {
+            return &spec;
         }
     }
-    return {};
-}
-
-// The options that belong to one command; the others are refused with it.
-bool commandTakes(Command command, const QString& option) {
-    if (option == QLatin1String("-o")) {
-        return command == Command::Export;
-    }
-    if (option == QLatin1String("--save") || option == QLatin1String("--dry-run") ||
-        option == QLatin1String("--change-type")) {
-        return command == Command::Apply || command == Command::Set;
-    }
-    if (option == QLatin1String("--yes")) {
-        return command == Command::FactoryReset;
-    }
-    if (option == QLatin1String("--count")) {
-        return command == Command::Watch;
-    }
-    return true;
-}
-
-bool takesValue(const QString& option) {
-    return option == QLatin1String("--port") || option == QLatin1String("--trace") ||
-           option == QLatin1String("-o") || option == QLatin1String("--count");
-}
-
-bool isFlag(const QString& option) {
-    static const char* const kFlags[] = {"--all",     "--json",        "--save",
-                                         "--dry-run", "--change-type", "--yes"};
-    for (const char* flag : kFlags) {
-        if (option == QLatin1String(flag)) {
-            return true;
-        }
-    }
-    return false;
+    return nullptr;
 }
 
 QString settingsKeyList() {
@@ -119,33 +203,47 @@ std::optional<UsageError> addPorts(Invocation& invocation, const QString& value)
     return std::nullopt;
 }
 
-std::optional<UsageError> applyOption(Invocation& invocation, const QString& option,
-                                      const QString& value) {
-    if (option == QLatin1String("--port")) {
+std::optional<UsageError> applyOption(Invocation& invocation, Option option, const QString& value) {
+    switch (option) {
+    case Option::Port:
         return addPorts(invocation, value);
-    }
-    if (option == QLatin1String("--trace")) {
-        invocation.traceFile = value;
-    } else if (option == QLatin1String("-o")) {
-        invocation.outputFile = value;
-    } else if (option == QLatin1String("--count")) {
+    case Option::Count: {
         bool isNumber = false;
         invocation.count = value.toInt(&isNumber);
         if (!isNumber || invocation.count < 1) {
             return UsageError{text(Text::BadCount)};
         }
-    } else if (option == QLatin1String("--all")) {
+        break;
+    }
+    case Option::Trace:
+        invocation.traceFile = value;
+        break;
+    case Option::Output:
+        invocation.outputFile = value;
+        break;
+    case Option::All:
         invocation.all = true;
-    } else if (option == QLatin1String("--json")) {
+        break;
+    case Option::Json:
         invocation.json = true;
-    } else if (option == QLatin1String("--save")) {
+        break;
+    case Option::Save:
         invocation.save = true;
-    } else if (option == QLatin1String("--dry-run")) {
+        break;
+    case Option::DryRun:
         invocation.dryRun = true;
-    } else if (option == QLatin1String("--change-type")) {
+        break;
+    case Option::ChangeType:
         invocation.changeType = true;
-    } else if (option == QLatin1String("--yes")) {
+        break;
+    case Option::Yes:
         invocation.yes = true;
+        break;
+    case Option::Help:
+    case Option::Version:
+        // Requests that replace the run rather than parts of it; the
+        // arguments' walk takes them.
+        break;
     }
     return std::nullopt;
 }
@@ -154,36 +252,32 @@ std::optional<UsageError> applyOption(Invocation& invocation, const QString& opt
 std::optional<UsageError> checkComplete(const Invocation& invocation,
                                         const QStringList& positionals) {
     const Command command = invocation.command;
-    const QString name = commandName(command);
-    const bool takesDevices = command != Command::Ports;
-    if (!takesDevices && (invocation.all || !invocation.ports.empty())) {
+    const CommandSpec& spec = commandSpec(command);
+    const QString name = QLatin1String(spec.name);
+    if (!spec.takesDevices && (invocation.all || !invocation.ports.empty())) {
         return UsageError{
             text(Text::UnexpectedArgument)
                 .arg(invocation.all ? QStringLiteral("--all") : QStringLiteral("--port"), name)};
     }
-    if (takesDevices && invocation.all && !invocation.ports.empty()) {
+    if (spec.takesDevices && invocation.all && !invocation.ports.empty()) {
         return UsageError{text(Text::PortAndAll)};
     }
-    if (takesDevices && !invocation.all && invocation.ports.empty()) {
+    if (spec.takesDevices && !invocation.all && invocation.ports.empty()) {
         return UsageError{text(Text::NoPortGiven)};
     }
-    if (command == Command::Apply) {
+    switch (spec.positionals) {
+    case Positionals::OneDocument:
         if (positionals.size() != 1) {
-            return UsageError{text(Text::ApplyNeedsFile)};
+            return UsageError{text(*spec.positionalsMissing)};
         }
         return std::nullopt;
-    }
-    if (command == Command::Diff) {
-        if (positionals.size() != 1) {
-            return UsageError{text(Text::DiffNeedsFile)};
-        }
-        return std::nullopt;
-    }
-    if (command == Command::Set) {
+    case Positionals::Assignments:
         if (positionals.isEmpty()) {
-            return UsageError{text(Text::SetNeedsAssignment)};
+            return UsageError{text(*spec.positionalsMissing)};
         }
         return std::nullopt;
+    case Positionals::None:
+        break;
     }
     if (!positionals.isEmpty()) {
         return UsageError{text(Text::UnexpectedArgument).arg(positionals.first(), name)};
@@ -199,7 +293,15 @@ std::optional<UsageError> checkComplete(const Invocation& invocation,
     return std::nullopt;
 }
 
+PortTarget localPort(const QString& path) {
+    return PortTarget{PortTarget::Kind::LocalPath, path, QString(), 0};
+}
+
 } // namespace
+
+Text helpOf(std::optional<Command> command) {
+    return command ? commandSpec(*command).help : Text::HelpMain;
+}
 
 std::optional<Target> targetNamed(const QString& name) {
     static const QRegularExpression comName(QStringLiteral("^COM([0-9]{1,2})$"),
@@ -210,19 +312,19 @@ std::optional<Target> targetNamed(const QString& name) {
         // As in the window, the ports file's mapping comes before the table.
         const PortsFile ports = loadPortsFile();
         if (const PortMapping* mapping = ports.find(number)) {
-            return Target{QStringLiteral("COM%1").arg(number), mapping->target.text(), QString()};
+            return Target{QStringLiteral("COM%1").arg(number), mapping->target, QString()};
         }
         // A number that the file claims with a line it cannot use is refused
         // rather than taken from the table, which may lead to another device.
         if (const PortsFileProblem* problem = ports.badLineOf(number)) {
-            return Target{QStringLiteral("COM%1").arg(number), ports.path,
+            return Target{QStringLiteral("COM%1").arg(number), PortTarget{},
                           describePortsFileProblem(ports.path, *problem)};
         }
         const QString path = serialDevicePath(number);
         if (path.isEmpty()) {
             return std::nullopt;
         }
-        return Target{QStringLiteral("COM%1").arg(number), path, QString()};
+        return Target{QStringLiteral("COM%1").arg(number), localPort(path), QString()};
     }
     // A scheme makes it a network port, which must then be written correctly.
     if (name.contains(QLatin1String("://"))) {
@@ -230,11 +332,12 @@ std::optional<Target> targetNamed(const QString& name) {
         if (!parsed.target || !parsed.target->isNetwork()) {
             return std::nullopt;
         }
-        return Target{parsed.target->text(), parsed.target->text(), QString()};
+        return Target{parsed.target->text(), *parsed.target, QString()};
     }
     if (name.contains(QLatin1Char('/'))) {
         // The port would take a relative name as one below /dev.
-        return Target{name, QDir::cleanPath(QDir::current().absoluteFilePath(name)), QString()};
+        return Target{name, localPort(QDir::cleanPath(QDir::current().absoluteFilePath(name))),
+                      QString()};
     }
     return std::nullopt;
 }
@@ -244,19 +347,15 @@ parseArguments(const QStringList& arguments) {
     Invocation invocation;
     std::optional<Command> command;
     QStringList positionals;
-    QStringList options;
+    std::vector<const OptionSpec*> options;
     bool help = false;
     bool version = false;
+    QCommandLineParser parser;
+    for (const OptionSpec& spec : kOptions) {
+        parser.addOption(commandLineOption(spec));
+    }
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
-            help = true;
-            continue;
-        }
-        if (argument == QLatin1String("--version")) {
-            version = true;
-            continue;
-        }
         if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
             if (!command) {
                 command = commandNamed(argument);
@@ -268,31 +367,39 @@ parseArguments(const QStringList& arguments) {
             }
             continue;
         }
-        QString option = argument;
-        std::optional<QString> value;
-        const qsizetype equals = argument.indexOf(QLatin1Char('='));
-        if (argument.startsWith(QLatin1String("--")) && equals > 0) {
-            option = argument.left(equals);
-            value = argument.mid(equals + 1);
-        }
-        if (!takesValue(option) && !isFlag(option)) {
+        const OptionSpec* spec = optionWritten(argument);
+        if (spec == nullptr) {
             return UsageError{text(Text::UnknownOption).arg(argument)};
         }
-        if (takesValue(option) && !value) {
+        // The parser is given one option at a time, with the argument after
+        // it when it takes a value not joined by "=": the program refuses the
+        // first wrong argument, where the parser would read the whole line
+        // before it told what was wrong, and no longer where.
+        QStringList unit{QCoreApplication::applicationName(), argument};
+        if (spec->valueName != nullptr && !argument.contains(QLatin1Char('='))) {
             if (i + 1 >= arguments.size()) {
-                return UsageError{text(Text::MissingValue).arg(option)};
+                return UsageError{text(Text::MissingValue).arg(argument)};
             }
-            value = arguments[++i];
+            unit << arguments[++i];
         }
-        if (isFlag(option) && value) {
+        // A switch given a value is the one error left to the parser.
+        if (!parser.parse(unit)) {
             return UsageError{text(Text::UnknownOption).arg(argument)};
         }
-        if (std::optional<UsageError> error =
-                applyOption(invocation, option, value.value_or(QString()))) {
+        const QString value = parser.value(parserName(*spec));
+        if (spec->option == Option::Help) {
+            help = true;
+            continue;
+        }
+        if (spec->option == Option::Version) {
+            version = true;
+            continue;
+        }
+        if (std::optional<UsageError> error = applyOption(invocation, spec->option, value)) {
             return *error;
         }
         // Which command an option belongs to is known only at the end.
-        options << option;
+        options.push_back(spec);
     }
     if (help) {
         return HelpRequest{command};
@@ -303,19 +410,22 @@ parseArguments(const QStringList& arguments) {
     if (!command) {
         return UsageError{text(Text::HelpMain)};
     }
-    for (const QString& option : options) {
-        if (!commandTakes(*command, option)) {
-            return UsageError{text(Text::UnexpectedArgument).arg(option, commandName(*command))};
+    for (const OptionSpec* spec : options) {
+        if ((spec->commands & commandBit(*command)) == 0) {
+            return UsageError{
+                text(Text::UnexpectedArgument)
+                    .arg(optionWrittenAs(*spec), QLatin1String(commandSpec(*command).name))};
         }
     }
     invocation.command = *command;
     if (std::optional<UsageError> error = checkComplete(invocation, positionals)) {
         return *error;
     }
-    if (*command == Command::Apply || *command == Command::Diff) {
+    const Positionals takes = commandSpec(*command).positionals;
+    if (takes == Positionals::OneDocument) {
         invocation.documentFile = positionals.first();
     }
-    if (*command == Command::Set) {
+    if (takes == Positionals::Assignments) {
         for (const QString& argument : positionals) {
             auto assignment = parseAssignment(argument);
             if (auto* error = std::get_if<UsageError>(&assignment)) {
@@ -334,7 +444,8 @@ bool asksForJson(const QStringList& arguments) {
             return true;
         }
         // A value of its own is skipped: "--trace --json" names a file.
-        if (takesValue(argument)) {
+        if (const OptionSpec* spec = optionWritten(argument);
+            spec != nullptr && spec->valueName != nullptr && !argument.contains(QLatin1Char('='))) {
             ++i;
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CliText.h"
+#include "serial/PortTarget.h"
 #include "settings/ConfigurationCheck.h"
 
 #include <QString>
@@ -25,11 +27,12 @@ enum class Command {
     Watch
 };
 
-// A port as the operator named it: "COM9", a device path, or a network port;
-// path is the device path (absolute) or the network target as written.
+// A port as the operator named it ("COM9", a device path, or a network port)
+// and where it leads: a device path (absolute) or a network target; nowhere
+// for a refused COM number.
 struct Target {
     QString label;
-    QString path;
+    PortTarget port;
     // Why the port cannot be opened, known when it was named: a COM number
     // that an unusable line of the ports file claims. Empty otherwise.
     QString refusal;
@@ -62,6 +65,9 @@ struct Invocation {
 struct HelpRequest {
     std::optional<Command> command;
 };
+
+// The help of the program (no command) or of one command.
+Text helpOf(std::optional<Command> command);
 
 // --version: the program's name and version.
 struct VersionRequest {};

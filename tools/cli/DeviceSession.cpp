@@ -4,14 +4,12 @@
 #include "Interruption.h"
 #include "NetworkFailureText.h"
 #include "PortSurvey.h"
+#include "ThreadPerDevice.h"
 #include "device/PrintableText.h"
 #include "serial/OpenWithRetries.h"
 #include "serial/PermissionAdvice.h"
 
-#include <QThread>
-
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -20,9 +18,7 @@ QString deviceKey(const Target& target) {
     if (!target.refusal.isEmpty()) {
         return target.label;
     }
-    const PortTargetParse parsed = parsePortTarget(target.path);
-    return deviceOf(
-        parsed.target.value_or(PortTarget{PortTarget::Kind::LocalPath, target.path, QString(), 0}));
+    return deviceOf(target.port);
 }
 
 // Adds the target unless its device is among the targets already.
@@ -33,6 +29,28 @@ void addOnce(std::vector<Target>& targets, const Target& target) {
     if (!named) {
         targets.push_back(target);
     }
+}
+
+// Fills the context's targets: the ports named, each once, or under --all
+// every port where a Nolvane answers. kNoDevice, said, when --all finds none.
+int resolveTargets(CommandContext& context) {
+    context.targets.clear();
+    if (!context.invocation.all) {
+        for (const Target& target : context.invocation.ports) {
+            addOnce(context.targets, target);
+        }
+        return kDone;
+    }
+    for (const PortSurvey& entry : surveyPorts(context.trace, false)) {
+        if (entry.answer == PortSurvey::Answer::Nolvane) {
+            addOnce(context.targets, Target{QStringLiteral("COM%1").arg(entry.port.number),
+                                            entry.target, QString()});
+        }
+    }
+    if (context.targets.empty()) {
+        return context.output.error(kNoDevice, text(Text::NoNolvaneFound));
+    }
+    return kDone;
 }
 
 } // namespace
@@ -104,14 +122,10 @@ int connectDevice(DeviceSession& session, const CommandContext& context) {
         return fail(context, target, kNoDevice,
                     text(Text::OpenFailed).arg(target.label, target.refusal));
     }
-    // A device path or a network target; the latter was checked when named.
-    const PortTargetParse parsed = parsePortTarget(target.path);
-    const PortTarget port =
-        parsed.target.value_or(PortTarget{PortTarget::Kind::LocalPath, target.path, QString(), 0});
     if (interruptionRequested()) {
         return interrupted(context, target, text(Text::Interrupted).arg(target.label));
     }
-    if (!serialOpenWithRetries(session.link, port)) {
+    if (!serialOpenWithRetries(session.link, target.port)) {
         return fail(context, target, kNoDevice, openFailureText(target, session.link));
     }
     session.identification = device::identify(session.link);
@@ -187,57 +201,26 @@ int refuseInvalidReply(const CommandContext& context, const Target& target,
 }
 
 int onEachDevice(CommandContext& context, Reading reading,
-                 const std::function<int(DeviceSession&)>& action) {
+                 const std::function<int(DeviceSession&)>& action, const TargetCheck& check) {
     if (const int status = resolveTargets(context); status != kDone) {
         return status;
     }
-    return forEachDevice(context, [&](const Target& target) {
-        DeviceSession session{target, {}, {}, {}};
-        const int connected = reading == Reading::Identification
-                                  ? connectDevice(session, context)
-                                  : connectAndRead(session, context, reading);
-        if (connected != kDone) {
-            return connected;
+    if (check) {
+        if (const int status = check(context); status != kDone) {
+            return status;
         }
-        return action(session);
-    });
-}
-
-int forEachDevice(const CommandContext& context, const std::function<int(const Target&)>& work) {
+    }
     if (interruptionRequested()) {
         return context.output.error(interruptionStatus(), text(Text::InterruptedBeforeDevices),
                                     "interrupted");
     }
     std::vector<int> statuses(context.targets.size(), kDone);
-    // QThreads without an event loop: the port's blocking waits need no loop,
-    // but its notifiers want a thread that Qt started.
-    std::vector<std::unique_ptr<QThread>> threads;
-    for (size_t i = 0; i < context.targets.size(); ++i) {
-        threads.emplace_back(QThread::create([&, i] { statuses[i] = work(context.targets[i]); }));
-        threads.back()->start();
-    }
-    for (const std::unique_ptr<QThread>& thread : threads) {
-        thread->wait();
-    }
+    runThreadPerDevice(context.targets.size(), [&](size_t i) {
+        DeviceSession session{context.targets[i], {}, {}, {}};
+        const int connected = reading == Reading::Identification
+                                  ? connectDevice(session, context)
+                                  : connectAndRead(session, context, reading);
+        statuses[i] = connected != kDone ? connected : action(session);
+    });
     return statuses.empty() ? kDone : *std::max_element(statuses.begin(), statuses.end());
-}
-
-int resolveTargets(CommandContext& context) {
-    context.targets.clear();
-    if (!context.invocation.all) {
-        for (const Target& target : context.invocation.ports) {
-            addOnce(context.targets, target);
-        }
-        return kDone;
-    }
-    for (const PortSurvey& entry : surveyPorts(context.trace, false)) {
-        if (entry.answer == PortSurvey::Answer::Nolvane) {
-            addOnce(context.targets, Target{QStringLiteral("COM%1").arg(entry.port.number),
-                                            entry.port.path, QString()});
-        }
-    }
-    if (context.targets.empty()) {
-        return context.output.error(kNoDevice, text(Text::NoNolvaneFound));
-    }
-    return kDone;
 }

@@ -67,19 +67,19 @@ void report(const CommandContext& context, const Target& target, int status, con
 int interrupted(const CommandContext& context, const Target& target, const QString& line,
                 QJsonObject object = {});
 
-// Fills the context's targets: the ports named, each once, or under --all
-// every port where a Nolvane answers. kNoDevice, said, when --all finds none.
-int resolveTargets(CommandContext& context);
+// A check of the resolved targets that must pass before any device is
+// contacted; kDone lets the run go on, anything else ends it with that status.
+using TargetCheck = std::function<int(const CommandContext&)>;
 
-// Resolves the targets, then connects to every device at once, one thread
-// each, reads it as far as asked and runs action on it; returns the worst
-// exit status.
+// Resolves the targets (the ports named, each once, or under --all every
+// port where a Nolvane answers; kNoDevice, said, when --all finds none), runs
+// check on them, then connects to every device at once, one thread each,
+// reads it as far as asked and runs action on it; returns the worst exit
+// status. An interruption that came before the devices says so and contacts
+// none.
 int onEachDevice(CommandContext& context, Reading reading,
-                 const std::function<int(DeviceSession&)>& action);
-
-// Runs work for every target at once, one thread each, and returns the worst
-// exit status. An interruption that came before says so and runs nothing.
-int forEachDevice(const CommandContext& context, const std::function<int(const Target&)>& work);
+                 const std::function<int(DeviceSession&)>& action,
+                 const TargetCheck& check = nullptr);
 
 // Why a port did not open, for the operator: the path it tried and the
 // system's reason, who holds a busy device, or how to get a refused

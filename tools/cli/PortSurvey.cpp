@@ -1,13 +1,12 @@
 #include "PortSurvey.h"
 
+#include "ThreadPerDevice.h"
 #include "serial/PortsFile.h"
 #include "serial/SerialLink.h"
 
 #include <QFileInfo>
-#include <QThread>
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -99,21 +98,15 @@ std::vector<PortSurvey> surveyPorts(SerialTrace* trace, bool readDevices) {
             }
         }
     }
-    // QThreads without an event loop: the port's blocking waits need no loop,
-    // but its notifiers want a thread that Qt started.
-    std::vector<std::unique_ptr<QThread>> threads;
+    std::vector<size_t> asked;
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (firstOfDevice[i] != i) {
-            continue;
+        if (firstOfDevice[i] == i) {
+            asked.push_back(i);
         }
-        PortSurvey& entry = entries[i];
-        threads.emplace_back(
-            QThread::create([&entry, trace, readDevices] { survey(entry, trace, readDevices); }));
-        threads.back()->start();
     }
-    for (const std::unique_ptr<QThread>& thread : threads) {
-        thread->wait();
-    }
+    runThreadPerDevice(asked.size(), [&entries, &asked, trace, readDevices](size_t k) {
+        survey(entries[asked[k]], trace, readDevices);
+    });
     for (size_t i = 0; i < entries.size(); ++i) {
         const PortSurvey& first = entries[firstOfDevice[i]];
         PortSurvey& entry = entries[i];

@@ -87,20 +87,9 @@ int runShow(CommandContext& context) {
 }
 
 int runExport(CommandContext& context) {
-    if (const int status = resolveTargets(context); status != kDone) {
-        return status;
-    }
     const QString pattern = context.invocation.outputFile;
-    if (!pattern.isEmpty()) {
-        if (const int status = checkDistinctFiles(context, pattern); status != kDone) {
-            return status;
-        }
-    }
-    return forEachDevice(context, [&context, &pattern](const Target& target) {
-        DeviceSession session{target, {}, {}, {}};
-        if (const int status = connectAndRead(session, context); status != kDone) {
-            return status;
-        }
+    const auto action = [&context, &pattern](DeviceSession& session) {
+        const Target& target = session.target;
         if (pattern.isEmpty()) {
             context.output.write(documentForOutput(context, session));
             return static_cast<int>(kDone);
@@ -115,5 +104,11 @@ int runExport(CommandContext& context) {
                QJsonObject{{QStringLiteral("result"), QStringLiteral("written")},
                            {QStringLiteral("file"), path}});
         return static_cast<int>(kDone);
-    });
+    };
+    // Documents on standard output cannot overwrite one another.
+    return onEachDevice(context, Reading::Configuration, action,
+                        [&pattern](const CommandContext& resolved) {
+                            return pattern.isEmpty() ? static_cast<int>(kDone)
+                                                     : checkDistinctFiles(resolved, pattern);
+                        });
 }

@@ -69,11 +69,10 @@ QJsonObject watchObject(const Target& target, const WatchedState& state) {
     return object;
 }
 
-int watchDevice(const CommandContext& context, const Target& target) {
-    DeviceSession session{target, {}, {}, {}};
-    if (const int status = connectDevice(session, context); status != kDone) {
-        return status;
-    }
+// Polls an identified device until count polls are done, the device or its
+// port is gone, the output fails or the run is interrupted.
+int watchDevice(const CommandContext& context, DeviceSession& session) {
+    const Target& target = session.target;
     const int count = context.invocation.count;
     WatchedState state;
     std::optional<WatchedState> shown;
@@ -122,9 +121,7 @@ int watchDevice(const CommandContext& context, const Target& target) {
 } // namespace
 
 int runWatch(CommandContext& context) {
-    if (const int status = resolveTargets(context); status != kDone) {
-        return status;
-    }
-    return forEachDevice(context,
-                         [&context](const Target& target) { return watchDevice(context, target); });
+    return onEachDevice(context, Reading::Identification, [&context](DeviceSession& session) {
+        return watchDevice(context, session);
+    });
 }

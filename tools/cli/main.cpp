@@ -16,39 +16,6 @@
 
 namespace {
 
-Text helpOf(std::optional<Command> command) {
-    if (!command) {
-        return Text::HelpMain;
-    }
-    switch (*command) {
-    case Command::Ports:
-        return Text::HelpPorts;
-    case Command::Show:
-        return Text::HelpShow;
-    case Command::Export:
-        return Text::HelpExport;
-    case Command::Apply:
-        return Text::HelpApply;
-    case Command::Diff:
-        return Text::HelpDiff;
-    case Command::Set:
-        return Text::HelpSet;
-    case Command::Save:
-        return Text::HelpSave;
-    case Command::Start:
-        return Text::HelpStart;
-    case Command::Stop:
-        return Text::HelpStop;
-    case Command::Zero:
-        return Text::HelpZero;
-    case Command::FactoryReset:
-        return Text::HelpFactoryReset;
-    case Command::Watch:
-        break;
-    }
-    return Text::HelpWatch;
-}
-
 int runCommand(CommandContext& context) {
     switch (context.invocation.command) {
     case Command::Ports:
