@@ -123,12 +123,10 @@ done < <(
 # The settings keys' names, as the table of the settings fields spells them;
 # everywhere else in the tool they come from the table. The simulator is the
 # device's side of the wire and keeps its own. CliText.cpp holds the texts for
-# people, whose words may be a key's name ("interval" names a drop mode), and
-# WatchCommand.cpp names the fields of the watch's own output, of which the
-# drop mode is one.
+# people, whose words may be a key's name ("interval" names a drop mode).
 fields_table=settings/SettingsFields.cpp
 key_folders=(serial settings device window ui app tools/cli)
-key_exempt=("$fields_table" tools/cli/CliText.cpp tools/cli/WatchCommand.cpp)
+key_exempt=("$fields_table" tools/cli/CliText.cpp)
 mapfile -t key_names < <(grep -oE '\{SettingsKey::[A-Za-z]+, "[A-Za-z]+"' "$src/$fields_table" |
     sed -E 's/.*"([A-Za-z]+)"/\1/')
 if [ ${#key_names[@]} -eq 0 ]; then

@@ -3,6 +3,7 @@
 #include "ConfigurationText.h"
 #include "Interruption.h"
 #include "device/DeviceTiming.h"
+#include "settings/SettingsFields.h"
 
 #include <QJsonObject>
 #include <QStringList>
@@ -53,16 +54,16 @@ QJsonObject watchObject(const Target& target, const WatchedState& state) {
     QJsonObject object{{QStringLiteral("time"), timestampNow()},
                        {QStringLiteral("port"), target.label},
                        {QStringLiteral("running"), state.status == 1}};
-    const auto insert = [&object](const char* key, const std::optional<int32_t>& value) {
+    const auto insert = [&object](const QString& key, const std::optional<int32_t>& value) {
         if (value) {
-            object.insert(QLatin1String(key), *value);
+            object.insert(key, *value);
         }
     };
-    insert("status", state.status);
-    insert("counter", state.counter);
-    insert("dropMode", state.dropMode);
-    insert("intervalState", state.intervalState);
-    insert("error", state.error);
+    insert(QStringLiteral("status"), state.status);
+    insert(QStringLiteral("counter"), state.counter);
+    insert(settingsKeyName(SettingsKey::DropMode), state.dropMode);
+    insert(QStringLiteral("intervalState"), state.intervalState);
+    insert(QStringLiteral("error"), state.error);
     if (state.error) {
         object.insert(QStringLiteral("errorText"), errorText(*state.error, true));
     }
