@@ -1,5 +1,5 @@
-#include "serial/ComPorts.h"
 #include "serial/SerialLink.h"
+#include "serial/ComPorts.h"
 #include "serial/SerialTrace.h"
 #include "support/PseudoTerminal.h"
 #include "support/Ser2Net.h"
