@@ -1,7 +1,7 @@
 #include "PortScanBench.h"
 
+#include "serial/ComPorts.h"
 #include "serial/PortScan.h"
-#include "serial/SerialLink.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>

@@ -160,7 +160,7 @@ Configuration readConfiguration(SerialLink& link, const Configuration& previous)
             ++config.unanswered;
         }
         // A port that vanishes makes every later query fail; stop there.
-        if (link.portLost) {
+        if (link.portLost()) {
             break;
         }
     }
@@ -258,7 +258,7 @@ StatusReplies pollStatus(SerialLink& link,
     StatusReplies r;
     protocol::drainTerminator(link);
     const auto step = [&](const char* query, Reply<int32_t>& reply) {
-        if (!link.portLost) {
+        if (!link.portLost()) {
             pollInt(link, query, reply, r.answered);
         }
     };
@@ -266,11 +266,11 @@ StatusReplies pollStatus(SerialLink& link,
     step(protocol::kQueryDropCounter, r.dropCounter);
     step(protocol::kQueryOperatingMode, r.operatingMode);
     step(protocol::kQueryDropMode, r.dropMode);
-    if (!link.portLost && wantsIntervalState(r)) {
+    if (!link.portLost() && wantsIntervalState(r)) {
         step(protocol::kQueryIntervalState, r.intervalState);
     }
     step(protocol::kQueryError, r.error);
-    if (!link.portLost) {
+    if (!link.portLost()) {
         pollQuery(
             link, protocol::kQueryDropNr, r.dropNr, r.answered,
             [](const char* line, uint32_t& value) { return protocol::parseUnsigned(line, value); });

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-struct SerialLink;
+class SerialLink;
 
 // Typed operations on a Nolvane over an open channel, each made of the
 // protocol's exchanges in the device's order. None of them knows a window:

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct SerialLink;
+class SerialLink;
 
 // The device's line-oriented ASCII protocol: commands begin and end with a
 // carriage return; replies are one line ended by a carriage return. Numbers

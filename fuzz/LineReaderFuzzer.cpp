@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     std::atexit(&tearDown);
     if (!serialOpen(*channel, kPortNumber)) {
         std::fprintf(stderr, "cannot open %s: %s\n", linkPath.c_str(),
-                     qPrintable(channel->lastOpenError));
+                     qPrintable(channel->lastOpenFailure().error));
         std::exit(1);
     }
     return 0;
@@ -176,8 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     requireInvariant(rebuilt == stream, "the lines and their carriage returns are the stream",
                      rebuilt.c_str());
-    requireInvariant(channel->isOpen && !channel->portLost, "the port stays open", "");
-    requireInvariant(channel->portHandle->bytesAvailable() == 0 && queuedBytes() == 0,
+    requireInvariant(channel->isOpen() && !channel->portLost(), "the port stays open", "");
+    requireInvariant(channel->port()->bytesAvailable() == 0 && queuedBytes() == 0,
                      "nothing is left after the stream", "");
     return 0;
 }

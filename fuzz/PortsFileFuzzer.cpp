@@ -4,8 +4,8 @@
 // mapping's number lies in 1..40, every line that holds text is a mapping or a
 // problem (or a comment), and every problem can be worded.
 #include "fuzz/Invariant.h"
+#include "serial/ComPorts.h"
 #include "serial/PortsFile.h"
-#include "serial/SerialLink.h"
 
 #include <QString>
 #include <QStringList>

@@ -10,6 +10,10 @@
 #include <QTcpSocket>
 #include <array>
 
+// A network port is given this long to connect and, for RFC 2217, to set
+// its line.
+constexpr int kNetworkConnectMs = 1000;
+
 // A serial port on another machine, offered by a server such as ser2net: raw
 // bytes on a TCP connection (tcp://), or Telnet with RFC 2217 (rfc2217://),
 // through which the server's port is set to 115200 baud, 8 data bits, no

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-struct SerialLink;
+class SerialLink;
 
 // Opens a port with the attempts a local port may need: one just released by
 // another program may refuse the first. An open that another attempt could

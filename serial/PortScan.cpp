@@ -1,8 +1,8 @@
 #include "serial/PortScan.h"
 
+#include "serial/ComPorts.h"
 #include "serial/EmptyUartSlot.h"
 #include "serial/HostLookup.h"
-#include "serial/SerialLink.h"
 #include "serial/TtyDriver.h"
 
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #include "serial/PortsFile.h"
 
-#include "serial/SerialLink.h"
+#include "serial/ComPorts.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,11 +1,11 @@
 #include "serial/SerialLink.h"
 
 #include "serial/BoundedFile.h"
+#include "serial/ComPorts.h"
 #include "serial/PortsFile.h"
 #include "serial/SerialTrace.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QSerialPort>
 #include <QStringList>
@@ -23,140 +23,9 @@ namespace {
 // time is given up, as a single stuck byte would be.
 constexpr int kWriteGiveUpMs = 1000;
 
-struct PortRange {
-    int32_t first;
-    int32_t last;
-    const char* deviceName;
-};
-
-// COM numbers as the operator sees them, mapped onto Linux device names: the
-// on-board UARTs first, then USB serial adapters, then USB modem-class devices.
-constexpr PortRange kPortTable[] = {
-    {1, 8, "ttyS"},
-    {9, 24, "ttyUSB"},
-    {25, 40, "ttyACM"},
-};
-
 bool isPortGone(QSerialPort::SerialPortError error) {
     return error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
            error == QSerialPort::WriteError;
-}
-
-void releaseDeviceLock(SerialLink& link) {
-    if (link.lockDescriptor >= 0) {
-        ::close(link.lockDescriptor);
-        link.lockDescriptor = -1;
-    }
-}
-
-void closeChannel(SerialLink& link) {
-    QIODevice* port = link.portHandle;
-    // Cleared before closing: closing a vanished device reports an error of
-    // its own, which must not be taken for a second loss.
-    link.isOpen = false;
-    link.portHandle = nullptr;
-    if (port != nullptr && port->isOpen()) {
-        port->close();
-    }
-    releaseDeviceLock(link);
-}
-
-// Reports from the port may arrive during an exchange or, between exchanges,
-// from the event loop. A port that is gone keeps reporting its error as long
-// as it stays open, so it is closed at once.
-void onPortError(SerialLink& link, QSerialPort::SerialPortError error) {
-    if (!link.isOpen || !isPortGone(error)) {
-        return;
-    }
-    closeChannel(link);
-    link.portLost = true;
-}
-
-QSerialPort* openPortObject(SerialLink& link) {
-    if (link.portObject == nullptr) {
-        link.portObject = new QSerialPort;
-        // Unlimited: a reply line is short, and bytes that the port has taken
-        // in stay queued for the next read however many arrive meanwhile.
-        link.portObject->setReadBufferSize(0);
-        QObject::connect(link.portObject, &QSerialPort::errorOccurred, link.portObject,
-                         [&link](QSerialPort::SerialPortError error) { onPortError(link, error); });
-    }
-    return link.portObject;
-}
-
-// A connection the server ended or the network broke is a lost port, like a
-// local device that vanished; its reason is kept for the operator.
-void onConnectionLost(SerialLink& link, NetworkPort::Failure reason) {
-    if (!link.isOpen) {
-        return;
-    }
-    closeChannel(link);
-    link.portLost = true;
-    link.lossReason = reason;
-}
-
-NetworkPort* openNetworkObject(SerialLink& link) {
-    if (link.networkObject == nullptr) {
-        link.networkObject = new NetworkPort;
-        QObject::connect(link.networkObject, &NetworkPort::connectionLost, link.networkObject,
-                         [&link](NetworkPort::Failure reason) { onConnectionLost(link, reason); });
-    }
-    return link.networkObject;
-}
-
-bool isNetworkChannel(const SerialLink& link) {
-    return link.portHandle != nullptr && link.portHandle == link.networkObject;
-}
-
-bool channelOpen(const SerialLink& link) {
-    return link.isOpen && link.portHandle != nullptr;
-}
-
-// Bytes the operating system has received are not counted by the port until
-// it is asked to take them in; a zero wait does that without blocking.
-bool byteWaiting(const SerialLink& link, QIODevice* port) {
-    if (port->bytesAvailable() > 0) {
-        return true;
-    }
-    port->waitForReadyRead(0);
-    return channelOpen(link) && port->bytesAvailable() > 0;
-}
-
-bool waitForByte(const SerialLink& link, QIODevice* port, int timeoutMs) {
-    if (byteWaiting(link, port)) {
-        return true;
-    }
-    if (!channelOpen(link)) {
-        return false;
-    }
-    port->waitForReadyRead(timeoutMs);
-    return channelOpen(link) && port->bytesAvailable() > 0;
-}
-
-void traceBytes(const SerialLink& link, SerialTrace::Direction direction, const char* data,
-                qint64 length) {
-    if (link.trace != nullptr) {
-        link.trace->record(link.portName, direction, data, length);
-    }
-}
-
-void traceReceived(const SerialLink& link, const QByteArray& bytes) {
-    traceBytes(link, SerialTrace::Direction::Received, bytes.constData(), bytes.size());
-}
-
-void recordOpenFailure(SerialLink& link, const QString& path, const QString& reason,
-                       bool permissionError) {
-    link.lastOpenError = reason;
-    link.lastOpenTarget = path;
-    link.lastOpenFailure = NetworkPort::Failure::None;
-    link.lastOpenRefusedByPortsFile = false;
-    link.lastOpenBusy = false;
-    link.lastOpenHolderPid = 0;
-    link.lastOpenHolderProgram.clear();
-    // The port reports a port held by another program as a permission error
-    // too; only a device this user may not open is a matter of permission.
-    link.lastOpenPermissionDenied =
-        permissionError && ::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0;
 }
 
 // A program's name as the system keeps it, with anything unprintable
@@ -196,330 +65,478 @@ qint64 lockHolder(int fd) {
     return 0;
 }
 
-void recordBusy(SerialLink& link, const QString& path, qint64 holderPid) {
-    recordOpenFailure(link, path, QString(), false);
-    link.lastOpenBusy = true;
-    link.lastOpenHolderPid = holderPid;
-    link.lastOpenHolderProgram = holderPid > 0 ? programName(holderPid) : QString();
-    link.lastOpenError = holderPid > 0 ? QStringLiteral("in use by %1 (PID %2)")
-                                             .arg(link.lastOpenHolderProgram.isEmpty()
-                                                      ? QStringLiteral("another program")
-                                                      : link.lastOpenHolderProgram)
-                                             .arg(holderPid)
-                                       : QStringLiteral("in use by another program");
-}
-
-// Locks the device itself through a descriptor of its own, which stays open
-// with the port: every open of this tool, under whatever name and with
-// whatever rights, asks for the same lock and finds it taken.
-bool lockDevice(SerialLink& link, const QString& path) {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        // A device opened for exclusive use by another program refuses
-        // further opens with EBUSY.
-        if (error == EBUSY) {
-            recordBusy(link, path, 0);
-            return false;
-        }
-        recordOpenFailure(link, path, qt_error_string(error), error == EACCES || error == EPERM);
-        return false;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        const qint64 holder = error == EWOULDBLOCK ? lockHolder(fd) : 0;
-        ::close(fd);
-        if (error != EWOULDBLOCK) {
-            recordOpenFailure(link, path, qt_error_string(error), false);
-            return false;
-        }
-        recordBusy(link, path, holder);
-        return false;
-    }
-    link.lockDescriptor = fd;
-    return true;
-}
-
-void acceptOpen(SerialLink& link, QIODevice* port, const QString& name) {
-    link.isOpen = true;
-    link.portHandle = port;
-    link.portName = name;
-    link.portLost = false;
-    link.lossReason = NetworkPort::Failure::None;
-    link.lastOpenError.clear();
-    link.lastOpenPermissionDenied = false;
-    link.lastOpenFailure = NetworkPort::Failure::None;
-    link.lastOpenTarget = name;
-    link.lastOpenRefusedByPortsFile = false;
-    link.lastOpenBusy = false;
-    link.lastOpenHolderPid = 0;
-    link.lastOpenHolderProgram.clear();
-}
-
-bool refuseNetworkOpen(SerialLink& link, const NetworkPort& port, const PortTarget& target) {
-    recordOpenFailure(link, target.text(), port.errorString(), false);
-    link.lastOpenFailure = port.failure();
-    return false;
-}
-
-bool openNetwork(SerialLink& link, const PortTarget& target) {
-    NetworkPort* port = openNetworkObject(link);
-    if (!port->connectTo(target, kNetworkConnectMs)) {
-        return refuseNetworkOpen(link, *port, target);
-    }
-    // As on a local port: what the server's device sent before this
-    // connection would be taken for the first reply.
-    port->discardInput();
-    // A server that closed the connection at once is found out here, before
-    // the channel counts as open and the loss could no longer reach it.
-    if (!port->isOpen()) {
-        return refuseNetworkOpen(link, *port, target);
-    }
-    acceptOpen(link, port, target.text());
-    return true;
-}
-
-// A network write has no error of its own to wait out: what the connection
-// has not taken within the bound will not go, and the port is lost.
-void finishNetworkWrite(SerialLink& link, QIODevice* port) {
-    const QDeadlineTimer deadline(kWriteGiveUpMs);
-    while (channelOpen(link) && port->bytesToWrite() > 0 && !deadline.hasExpired()) {
-        port->waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
-    }
-    if (channelOpen(link) && port->bytesToWrite() > 0) {
-        closeChannel(link);
-        link.portLost = true;
-        link.lossReason = NetworkPort::Failure::Timeout;
-    }
-}
-
-void finishLocalWrite(SerialLink& link, QSerialPort* port) {
-    const QDeadlineTimer deadline(kWriteGiveUpMs);
-    while (channelOpen(link) && port->bytesToWrite() > 0 && !deadline.hasExpired()) {
-        // Any failure but the time running out would only repeat itself.
-        port->clearError();
-        if (!port->waitForBytesWritten(static_cast<int>(deadline.remainingTime())) &&
-            port->error() != QSerialPort::TimeoutError) {
-            break;
-        }
-    }
-    // What the port has not taken by now is dropped, so that it cannot arrive
-    // later in the middle of the next command.
-    if (channelOpen(link) && port->bytesToWrite() > 0) {
-        port->clear(QSerialPort::Output);
-    }
-}
-
 } // namespace
 
-SerialLink::~SerialLink() {
-    closeChannel(*this);
-    delete portObject;
-    portObject = nullptr;
-    delete networkObject;
-    networkObject = nullptr;
-}
-
-QString serialDeviceDirectory() {
-    const QString directory = qEnvironmentVariable("NOLVANE_DEVICE_DIR");
-    // Absolute, because the port takes a name without a leading slash as one
-    // below /dev.
-    return directory.isEmpty() ? QStringLiteral("/dev") : QDir(directory).absolutePath();
-}
-
-QString serialDevicePath(int32_t portNumber) {
-    for (const PortRange& range : kPortTable) {
-        if (portNumber >= range.first && portNumber <= range.last) {
-            return QDir(serialDeviceDirectory())
-                .filePath(QLatin1String(range.deviceName) +
-                          QString::number(portNumber - range.first));
+struct SerialLink::Core {
+    static void releaseDeviceLock(SerialLink& link) {
+        if (link.lockDescriptor_ >= 0) {
+            ::close(link.lockDescriptor_);
+            link.lockDescriptor_ = -1;
         }
     }
-    return {};
+
+    static void closeChannel(SerialLink& link) {
+        QIODevice* port = link.portHandle_;
+        // Cleared before closing: closing a vanished device reports an error of
+        // its own, which must not be taken for a second loss.
+        link.isOpen_ = false;
+        link.portHandle_ = nullptr;
+        if (port != nullptr && port->isOpen()) {
+            port->close();
+        }
+        releaseDeviceLock(link);
+    }
+
+    // Reports from the port may arrive during an exchange or, between exchanges,
+    // from the event loop. A port that is gone keeps reporting its error as long
+    // as it stays open, so it is closed at once.
+    static void onPortError(SerialLink& link, QSerialPort::SerialPortError error) {
+        if (!link.isOpen_ || !isPortGone(error)) {
+            return;
+        }
+        closeChannel(link);
+        link.portLost_ = true;
+    }
+
+    static QSerialPort* openPortObject(SerialLink& link) {
+        if (link.portObject_ == nullptr) {
+            link.portObject_ = new QSerialPort;
+            // Unlimited: a reply line is short, and bytes that the port has taken
+            // in stay queued for the next read however many arrive meanwhile.
+            link.portObject_->setReadBufferSize(0);
+            QObject::connect(
+                link.portObject_, &QSerialPort::errorOccurred, link.portObject_,
+                [&link](QSerialPort::SerialPortError error) { onPortError(link, error); });
+        }
+        return link.portObject_;
+    }
+
+    // A connection the server ended or the network broke is a lost port, like a
+    // local device that vanished; its reason is kept for the operator.
+    static void onConnectionLost(SerialLink& link, NetworkPort::Failure reason) {
+        if (!link.isOpen_) {
+            return;
+        }
+        closeChannel(link);
+        link.portLost_ = true;
+        link.lossReason_ = reason;
+    }
+
+    static NetworkPort* openNetworkObject(SerialLink& link) {
+        if (link.networkObject_ == nullptr) {
+            link.networkObject_ = new NetworkPort;
+            QObject::connect(
+                link.networkObject_, &NetworkPort::connectionLost, link.networkObject_,
+                [&link](NetworkPort::Failure reason) { onConnectionLost(link, reason); });
+        }
+        return link.networkObject_;
+    }
+
+    static bool isNetworkChannel(const SerialLink& link) {
+        return link.portHandle_ != nullptr && link.portHandle_ == link.networkObject_;
+    }
+
+    static bool channelOpen(const SerialLink& link) {
+        return link.isOpen_ && link.portHandle_ != nullptr;
+    }
+
+    // Bytes the operating system has received are not counted by the port until
+    // it is asked to take them in; a zero wait does that without blocking.
+    static bool byteWaiting(const SerialLink& link, QIODevice* port) {
+        if (port->bytesAvailable() > 0) {
+            return true;
+        }
+        port->waitForReadyRead(0);
+        return channelOpen(link) && port->bytesAvailable() > 0;
+    }
+
+    static bool waitForByte(const SerialLink& link, QIODevice* port, int timeoutMs) {
+        if (byteWaiting(link, port)) {
+            return true;
+        }
+        if (!channelOpen(link)) {
+            return false;
+        }
+        port->waitForReadyRead(timeoutMs);
+        return channelOpen(link) && port->bytesAvailable() > 0;
+    }
+
+    static void traceBytes(const SerialLink& link, SerialTrace::Direction direction,
+                           const char* data, qint64 length) {
+        if (link.trace_ != nullptr) {
+            link.trace_->record(link.portName_, direction, data, length);
+        }
+    }
+
+    static void traceReceived(const SerialLink& link, const QByteArray& bytes) {
+        traceBytes(link, SerialTrace::Direction::Received, bytes.constData(), bytes.size());
+    }
+
+    // The report of a failed open starts afresh, so that nothing of an earlier
+    // one is taken for part of it.
+    static void recordOpenFailure(SerialLink& link, const QString& path, const QString& reason,
+                                  bool permissionError) {
+        OpenFailure failure;
+        failure.error = reason;
+        failure.target = path;
+        // The port reports a port held by another program as a permission error
+        // too; only a device this user may not open is a matter of permission.
+        failure.permissionDenied =
+            permissionError && ::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0;
+        link.lastOpenFailure_ = failure;
+    }
+
+    static void recordBusy(SerialLink& link, const QString& path, qint64 holderPid) {
+        recordOpenFailure(link, path, QString(), false);
+        OpenFailure& failure = link.lastOpenFailure_;
+        failure.busy = true;
+        failure.holderPid = holderPid;
+        failure.holderProgram = holderPid > 0 ? programName(holderPid) : QString();
+        failure.error = holderPid > 0 ? QStringLiteral("in use by %1 (PID %2)")
+                                            .arg(failure.holderProgram.isEmpty()
+                                                     ? QStringLiteral("another program")
+                                                     : failure.holderProgram)
+                                            .arg(holderPid)
+                                      : QStringLiteral("in use by another program");
+    }
+
+    // Locks the device itself through a descriptor of its own, which stays open
+    // with the port: every open of this tool, under whatever name and with
+    // whatever rights, asks for the same lock and finds it taken.
+    static bool lockDevice(SerialLink& link, const QString& path) {
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            // A device opened for exclusive use by another program refuses
+            // further opens with EBUSY.
+            if (error == EBUSY) {
+                recordBusy(link, path, 0);
+                return false;
+            }
+            recordOpenFailure(link, path, qt_error_string(error),
+                              error == EACCES || error == EPERM);
+            return false;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            const qint64 holder = error == EWOULDBLOCK ? lockHolder(fd) : 0;
+            ::close(fd);
+            if (error != EWOULDBLOCK) {
+                recordOpenFailure(link, path, qt_error_string(error), false);
+                return false;
+            }
+            recordBusy(link, path, holder);
+            return false;
+        }
+        link.lockDescriptor_ = fd;
+        return true;
+    }
+
+    static void acceptOpen(SerialLink& link, QIODevice* port, const QString& name) {
+        link.isOpen_ = true;
+        link.portHandle_ = port;
+        link.portName_ = name;
+        link.portLost_ = false;
+        link.lossReason_ = NetworkPort::Failure::None;
+        link.lastOpenFailure_ = OpenFailure();
+        link.lastOpenFailure_.target = name;
+    }
+
+    static bool refuseNetworkOpen(SerialLink& link, const NetworkPort& port,
+                                  const PortTarget& target) {
+        recordOpenFailure(link, target.text(), port.errorString(), false);
+        link.lastOpenFailure_.networkFailure = port.failure();
+        return false;
+    }
+
+    static bool openNetwork(SerialLink& link, const PortTarget& target) {
+        NetworkPort* port = openNetworkObject(link);
+        if (!port->connectTo(target, kNetworkConnectMs)) {
+            return refuseNetworkOpen(link, *port, target);
+        }
+        // As on a local port: what the server's device sent before this
+        // connection would be taken for the first reply.
+        port->discardInput();
+        // A server that closed the connection at once is found out here, before
+        // the channel counts as open and the loss could no longer reach it.
+        if (!port->isOpen()) {
+            return refuseNetworkOpen(link, *port, target);
+        }
+        acceptOpen(link, port, target.text());
+        return true;
+    }
+
+    // A network write has no error of its own to wait out: what the connection
+    // has not taken within the bound will not go, and the port is lost.
+    static void finishNetworkWrite(SerialLink& link, QIODevice* port) {
+        const QDeadlineTimer deadline(kWriteGiveUpMs);
+        while (channelOpen(link) && port->bytesToWrite() > 0 && !deadline.hasExpired()) {
+            port->waitForBytesWritten(static_cast<int>(deadline.remainingTime()));
+        }
+        if (channelOpen(link) && port->bytesToWrite() > 0) {
+            closeChannel(link);
+            link.portLost_ = true;
+            link.lossReason_ = NetworkPort::Failure::Timeout;
+        }
+    }
+
+    static void finishLocalWrite(SerialLink& link, QSerialPort* port) {
+        const QDeadlineTimer deadline(kWriteGiveUpMs);
+        while (channelOpen(link) && port->bytesToWrite() > 0 && !deadline.hasExpired()) {
+            // Any failure but the time running out would only repeat itself.
+            port->clearError();
+            if (!port->waitForBytesWritten(static_cast<int>(deadline.remainingTime())) &&
+                port->error() != QSerialPort::TimeoutError) {
+                break;
+            }
+        }
+        // What the port has not taken by now is dropped, so that it cannot arrive
+        // later in the middle of the next command.
+        if (channelOpen(link) && port->bytesToWrite() > 0) {
+            port->clear(QSerialPort::Output);
+        }
+    }
+
+    static bool open(SerialLink& link, int32_t portNumber) {
+        if (link.isOpen_) {
+            return true;
+        }
+        const PortsFile ports = loadPortsFile();
+        if (const PortMapping* mapping = ports.find(portNumber)) {
+            return openTarget(link, mapping->target);
+        }
+        if (const PortsFileProblem* problem = ports.badLineOf(portNumber)) {
+            recordOpenFailure(link, ports.path, describePortsFileProblem(ports.path, *problem),
+                              false);
+            link.lastOpenFailure_.refusedByPortsFile = true;
+            return false;
+        }
+        return openPath(link, serialDevicePath(portNumber));
+    }
+
+    static bool openTarget(SerialLink& link, const PortTarget& target) {
+        if (!target.isNetwork()) {
+            return openPath(link, target.path);
+        }
+        if (link.isOpen_) {
+            return true;
+        }
+        return openNetwork(link, target);
+    }
+
+    static bool openWorthRetrying(const SerialLink& link) {
+        return link.lastOpenFailure_.networkFailure == NetworkPort::Failure::None &&
+               !link.lastOpenFailure_.refusedByPortsFile;
+    }
+
+    static bool openPath(SerialLink& link, const QString& path) {
+        if (link.isOpen_) {
+            return true;
+        }
+        if (path.isEmpty()) {
+            recordOpenFailure(link, path, QStringLiteral("No such port"), false);
+            return false;
+        }
+        if (!lockDevice(link, path)) {
+            return false;
+        }
+        QSerialPort* port = openPortObject(link);
+        port->setPortName(path);
+        // Applied by the open itself, which fails when the driver refuses them.
+        port->setBaudRate(QSerialPort::Baud115200);
+        port->setDataBits(QSerialPort::Data8);
+        port->setParity(QSerialPort::NoParity);
+        port->setStopBits(QSerialPort::OneStop);
+        if (!port->open(QIODevice::ReadWrite)) {
+            releaseDeviceLock(link);
+            recordOpenFailure(link, path, port->errorString(),
+                              port->error() == QSerialPort::PermissionError);
+            // The port's lock file under this name is held by another program;
+            // the device's own lock may know by whom.
+            if (port->error() == QSerialPort::PermissionError &&
+                !link.lastOpenFailure_.permissionDenied) {
+                recordBusy(link, path, 0);
+            }
+            return false;
+        }
+        // A pseudo-terminal has no modem lines; everywhere else RTS must be held
+        // inactive, and a port that refuses that is not usable.
+        if (!port->setRequestToSend(false) &&
+            port->error() != QSerialPort::UnsupportedOperationError) {
+            recordOpenFailure(link, path, port->errorString(), false);
+            port->close();
+            releaseDeviceLock(link);
+            return false;
+        }
+        // Bytes that reached the device while no program had it open (a late
+        // reply to the previous connection) would be taken for the first reply.
+        port->clear(QSerialPort::Input);
+        port->clearError();
+        acceptOpen(link, port, port->portName());
+        return true;
+    }
+
+    static void close(SerialLink& link) {
+        if (!channelOpen(link)) {
+            return;
+        }
+        closeChannel(link);
+    }
+
+    static int32_t write(SerialLink& link, const char* data, int32_t length) {
+        if (!channelOpen(link) || length <= 0) {
+            return 0;
+        }
+        QIODevice* port = link.portHandle_;
+        traceBytes(link, SerialTrace::Direction::Sent, data, length);
+        port->write(data, length);
+        if (isNetworkChannel(link)) {
+            finishNetworkWrite(link, port);
+        } else {
+            finishLocalWrite(link, link.portObject_);
+        }
+        return length;
+    }
+
+    static bool waitForData(SerialLink& link) {
+        if (!channelOpen(link)) {
+            return false;
+        }
+        return waitForByte(link, link.portHandle_, kWaitForDataMs);
+    }
+
+    static int32_t readLine(SerialLink& link, char* buffer, int32_t maxCount) {
+        if (!channelOpen(link)) {
+            return 0;
+        }
+        QIODevice* port = link.portHandle_;
+        buffer[0] = '\0';
+        if (!byteWaiting(link, port)) {
+            return 0;
+        }
+        // Bounded as a whole, so that a device sending a byte now and then, each
+        // within the gap, cannot hold the caller for longer than a silent one.
+        const QDeadlineTimer lineDeadline(kLineLimitMs);
+        int32_t count = 0;
+        bool ended = false;
+        bool overdue = false;
+        while (count < maxCount) {
+            if (lineDeadline.hasExpired()) {
+                overdue = true;
+                break;
+            }
+            const int wait =
+                static_cast<int>(std::min<qint64>(kLineByteGapMs, lineDeadline.remainingTime()));
+            if (!waitForByte(link, port, wait)) {
+                overdue = lineDeadline.hasExpired();
+                break;
+            }
+            char byte = 0;
+            if (!port->getChar(&byte)) {
+                break;
+            }
+            if (byte == '\r') {
+                ended = true;
+                break;
+            }
+            buffer[count] = byte;
+            ++count;
+        }
+        buffer[count] = '\0';
+        if (link.trace_ != nullptr) {
+            traceReceived(link, QByteArray(buffer, count) + (ended ? "\r" : ""));
+        }
+        if (overdue) {
+            buffer[0] = '\0';
+            return kLineNotEnded;
+        }
+        return count;
+    }
+
+    static int32_t discardInput(SerialLink& link) {
+        if (!channelOpen(link)) {
+            return 0;
+        }
+        QIODevice* port = link.portHandle_;
+        int32_t dropped = 0;
+        // Bounded, so that a device sending without pause cannot hold the caller.
+        const QDeadlineTimer deadline(kLineByteGapMs);
+        while (channelOpen(link) && !deadline.hasExpired() && byteWaiting(link, port)) {
+            const QByteArray bytes = port->readAll();
+            traceReceived(link, bytes);
+            dropped += static_cast<int32_t>(bytes.size());
+        }
+        return dropped;
+    }
+
+    static void drainUntilQuiet(SerialLink& link) {
+        if (!channelOpen(link)) {
+            return;
+        }
+        QIODevice* port = link.portHandle_;
+        const QDeadlineTimer deadline(kDrainLimitMs);
+        while (channelOpen(link) && !deadline.hasExpired() &&
+               waitForByte(link, port, kWaitForDataMs)) {
+            traceReceived(link, port->readAll());
+        }
+    }
+
+    static bool takePortLost(SerialLink& link) {
+        const bool lost = link.portLost_;
+        link.portLost_ = false;
+        return lost;
+    }
+};
+
+SerialLink::~SerialLink() {
+    Core::closeChannel(*this);
+    delete portObject_;
+    portObject_ = nullptr;
+    delete networkObject_;
+    networkObject_ = nullptr;
 }
 
 bool serialOpen(SerialLink& link, int32_t portNumber) {
-    if (link.isOpen) {
-        return true;
-    }
-    const PortsFile ports = loadPortsFile();
-    if (const PortMapping* mapping = ports.find(portNumber)) {
-        return serialOpenTarget(link, mapping->target);
-    }
-    if (const PortsFileProblem* problem = ports.badLineOf(portNumber)) {
-        recordOpenFailure(link, ports.path, describePortsFileProblem(ports.path, *problem), false);
-        link.lastOpenRefusedByPortsFile = true;
-        return false;
-    }
-    return serialOpenPath(link, serialDevicePath(portNumber));
+    return SerialLink::Core::open(link, portNumber);
 }
 
 bool serialOpenTarget(SerialLink& link, const PortTarget& target) {
-    if (!target.isNetwork()) {
-        return serialOpenPath(link, target.path);
-    }
-    if (link.isOpen) {
-        return true;
-    }
-    return openNetwork(link, target);
+    return SerialLink::Core::openTarget(link, target);
 }
 
 bool serialOpenWorthRetrying(const SerialLink& link) {
-    return link.lastOpenFailure == NetworkPort::Failure::None && !link.lastOpenRefusedByPortsFile;
+    return SerialLink::Core::openWorthRetrying(link);
 }
 
 bool serialOpenPath(SerialLink& link, const QString& path) {
-    if (link.isOpen) {
-        return true;
-    }
-    if (path.isEmpty()) {
-        recordOpenFailure(link, path, QStringLiteral("No such port"), false);
-        return false;
-    }
-    if (!lockDevice(link, path)) {
-        return false;
-    }
-    QSerialPort* port = openPortObject(link);
-    port->setPortName(path);
-    // Applied by the open itself, which fails when the driver refuses them.
-    port->setBaudRate(QSerialPort::Baud115200);
-    port->setDataBits(QSerialPort::Data8);
-    port->setParity(QSerialPort::NoParity);
-    port->setStopBits(QSerialPort::OneStop);
-    if (!port->open(QIODevice::ReadWrite)) {
-        releaseDeviceLock(link);
-        recordOpenFailure(link, path, port->errorString(),
-                          port->error() == QSerialPort::PermissionError);
-        // The port's lock file under this name is held by another program;
-        // the device's own lock may know by whom.
-        if (port->error() == QSerialPort::PermissionError && !link.lastOpenPermissionDenied) {
-            recordBusy(link, path, 0);
-        }
-        return false;
-    }
-    // A pseudo-terminal has no modem lines; everywhere else RTS must be held
-    // inactive, and a port that refuses that is not usable.
-    if (!port->setRequestToSend(false) && port->error() != QSerialPort::UnsupportedOperationError) {
-        recordOpenFailure(link, path, port->errorString(), false);
-        port->close();
-        releaseDeviceLock(link);
-        return false;
-    }
-    // Bytes that reached the device while no program had it open (a late
-    // reply to the previous connection) would be taken for the first reply.
-    port->clear(QSerialPort::Input);
-    port->clearError();
-    acceptOpen(link, port, port->portName());
-    return true;
+    return SerialLink::Core::openPath(link, path);
 }
 
 void serialClose(SerialLink& link) {
-    if (!channelOpen(link)) {
-        return;
-    }
-    closeChannel(link);
+    SerialLink::Core::close(link);
 }
 
 int32_t serialWrite(SerialLink& link, const char* data, int32_t length) {
-    if (!channelOpen(link) || length <= 0) {
-        return 0;
-    }
-    QIODevice* port = link.portHandle;
-    traceBytes(link, SerialTrace::Direction::Sent, data, length);
-    port->write(data, length);
-    if (isNetworkChannel(link)) {
-        finishNetworkWrite(link, port);
-    } else {
-        finishLocalWrite(link, link.portObject);
-    }
-    return length;
+    return SerialLink::Core::write(link, data, length);
 }
 
 bool serialWaitForData(SerialLink& link) {
-    if (!channelOpen(link)) {
-        return false;
-    }
-    return waitForByte(link, link.portHandle, kWaitForDataMs);
+    return SerialLink::Core::waitForData(link);
 }
 
 int32_t serialReadLine(SerialLink& link, char* buffer, int32_t maxCount) {
-    if (!channelOpen(link)) {
-        return 0;
-    }
-    QIODevice* port = link.portHandle;
-    buffer[0] = '\0';
-    if (!byteWaiting(link, port)) {
-        return 0;
-    }
-    // Bounded as a whole, so that a device sending a byte now and then, each
-    // within the gap, cannot hold the caller for longer than a silent one.
-    const QDeadlineTimer lineDeadline(kLineLimitMs);
-    int32_t count = 0;
-    bool ended = false;
-    bool overdue = false;
-    while (count < maxCount) {
-        if (lineDeadline.hasExpired()) {
-            overdue = true;
-            break;
-        }
-        const int wait =
-            static_cast<int>(std::min<qint64>(kLineByteGapMs, lineDeadline.remainingTime()));
-        if (!waitForByte(link, port, wait)) {
-            overdue = lineDeadline.hasExpired();
-            break;
-        }
-        char byte = 0;
-        if (!port->getChar(&byte)) {
-            break;
-        }
-        if (byte == '\r') {
-            ended = true;
-            break;
-        }
-        buffer[count] = byte;
-        ++count;
-    }
-    buffer[count] = '\0';
-    if (link.trace != nullptr) {
-        traceReceived(link, QByteArray(buffer, count) + (ended ? "\r" : ""));
-    }
-    if (overdue) {
-        buffer[0] = '\0';
-        return kLineNotEnded;
-    }
-    return count;
+    return SerialLink::Core::readLine(link, buffer, maxCount);
 }
 
 int32_t serialDiscardInput(SerialLink& link) {
-    if (!channelOpen(link)) {
-        return 0;
-    }
-    QIODevice* port = link.portHandle;
-    int32_t dropped = 0;
-    // Bounded, so that a device sending without pause cannot hold the caller.
-    const QDeadlineTimer deadline(kLineByteGapMs);
-    while (channelOpen(link) && !deadline.hasExpired() && byteWaiting(link, port)) {
-        const QByteArray bytes = port->readAll();
-        traceReceived(link, bytes);
-        dropped += static_cast<int32_t>(bytes.size());
-    }
-    return dropped;
+    return SerialLink::Core::discardInput(link);
 }
 
 void serialDrainUntilQuiet(SerialLink& link) {
-    if (!channelOpen(link)) {
-        return;
-    }
-    QIODevice* port = link.portHandle;
-    const QDeadlineTimer deadline(kDrainLimitMs);
-    while (channelOpen(link) && !deadline.hasExpired() && waitForByte(link, port, kWaitForDataMs)) {
-        traceReceived(link, port->readAll());
-    }
+    SerialLink::Core::drainUntilQuiet(link);
 }
 
 bool serialTakePortLost(SerialLink& link) {
-    const bool lost = link.portLost;
-    link.portLost = false;
-    return lost;
+    return SerialLink::Core::takePortLost(link);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial/NetworkPort.h"
+#include "serial/OpenFailure.h"
 #include "serial/PortTarget.h"
 
 #include <QString>
@@ -17,53 +18,64 @@ class SerialTrace;
 // channel knows which. Every operation is synchronous and returns when its
 // work is done or its bound is reached; waiting never spins. The owner's
 // destruction closes the port.
-struct SerialLink {
+class SerialLink {
+public:
     SerialLink() = default;
+    ~SerialLink();
     SerialLink(const SerialLink&) = delete;
     SerialLink& operator=(const SerialLink&) = delete;
 
-    bool isOpen = false;
-    QIODevice* portHandle = nullptr;
+    bool isOpen() const { return isOpen_; }
+    // Whether the operating system reported the open port gone (hang-up, read
+    // or resource error) or the network connection ended; the channel has then
+    // closed itself. Cleared by a successful open and by serialTakePortLost().
+    bool portLost() const { return portLost_; }
+    // Why a network port was lost; None for a local port. Kept until the next
+    // open, so that the operator can be told after the loss was taken.
+    NetworkPort::Failure lossReason() const { return lossReason_; }
+    // The open port's name for the trace: its device path or network target.
+    QString portName() const { return portName_; }
+    // What the last open found; kept until the next open.
+    OpenFailure lastOpenFailure() const { return lastOpenFailure_; }
+    // The device that the open channel reads and writes; nullptr while closed.
+    const QIODevice* port() const { return portHandle_; }
+    // Whether the channel holds the lock on the local device it has open.
+    bool holdsDeviceLock() const { return lockDescriptor_ >= 0; }
+    // Where every byte written and read is recorded, when set; not owned.
+    void setTrace(SerialTrace* trace) { trace_ = trace; }
+
+private:
+    // The channel's work, written once in SerialLink.cpp; the functions below
+    // hand it on.
+    struct Core;
+    friend bool serialOpen(SerialLink& link, int32_t portNumber);
+    friend bool serialOpenPath(SerialLink& link, const QString& path);
+    friend bool serialOpenTarget(SerialLink& link, const PortTarget& target);
+    friend bool serialOpenWorthRetrying(const SerialLink& link);
+    friend void serialClose(SerialLink& link);
+    friend int32_t serialWrite(SerialLink& link, const char* data, int32_t length);
+    friend bool serialWaitForData(SerialLink& link);
+    friend int32_t serialReadLine(SerialLink& link, char* buffer, int32_t maxCount);
+    friend int32_t serialDiscardInput(SerialLink& link);
+    friend void serialDrainUntilQuiet(SerialLink& link);
+    friend bool serialTakePortLost(SerialLink& link);
+
+    bool isOpen_ = false;
+    QIODevice* portHandle_ = nullptr;
     // The port objects outlive each connection and are reused by the next
     // open, so that a port lost inside its own signal can be closed without
     // being deleted under the caller's feet.
-    QSerialPort* portObject = nullptr;
-    NetworkPort* networkObject = nullptr;
-    // The open port's name for the trace: its device path or network target.
-    QString portName;
-    // Set when the operating system reported the open port gone (hang-up, read
-    // or resource error) or the network connection ended; the channel has then
-    // closed itself. Cleared by a successful open and by serialTakePortLost().
-    bool portLost = false;
-    // Why a network port was lost; None for a local port. Kept until the next
-    // open, so that the operator can be told after the loss was taken.
-    NetworkPort::Failure lossReason = NetworkPort::Failure::None;
-    // The operating system's reason for the last failed open, for the operator.
-    QString lastOpenError;
-    // Whether the last failed open was refused for lack of permission.
-    bool lastOpenPermissionDenied = false;
-    // Why the last open of a network port failed; None after a local port.
-    NetworkPort::Failure lastOpenFailure = NetworkPort::Failure::None;
-    // The device path or network target that the last open tried; the ports
-    // file's path when a line of it refused the open.
-    QString lastOpenTarget;
-    // Whether an unusable line of the ports file (or an unreadable ports file)
-    // refused the last open; lastOpenError says which and why.
-    bool lastOpenRefusedByPortsFile = false;
-    // Whether the last open found the device held by another open of it.
-    bool lastOpenBusy = false;
-    // Who holds a busy device, where the system tells: its process id and
-    // program name; 0 and empty otherwise.
-    qint64 lastOpenHolderPid = 0;
-    QString lastOpenHolderProgram;
+    QSerialPort* portObject_ = nullptr;
+    NetworkPort* networkObject_ = nullptr;
+    QString portName_;
+    bool portLost_ = false;
+    NetworkPort::Failure lossReason_ = NetworkPort::Failure::None;
+    OpenFailure lastOpenFailure_;
     // A descriptor of the open local device that holds the lock on the device
     // itself, so that an open of it under any other name finds it busy; -1
     // while no local device is open.
-    int lockDescriptor = -1;
-    // Where every byte written and read is recorded, when set; not owned.
-    SerialTrace* trace = nullptr;
-
-    ~SerialLink();
+    int lockDescriptor_ = -1;
+    SerialTrace* trace_ = nullptr;
 };
 
 // A waiting reply's first byte is given this long: the device answers a query
@@ -80,10 +92,6 @@ constexpr int kLineLimitMs = 300;
 constexpr int32_t kLineNotEnded = -1;
 // A device that never falls quiet is not drained for longer than this.
 constexpr int kDrainLimitMs = 2000;
-
-// A network port is given this long to connect and, for RFC 2217, to set
-// its line.
-constexpr int kNetworkConnectMs = 1000;
 
 // Opens port number n (COMn): the target the ports file maps it to, else its
 // path in the device table. A number that an unusable line of the ports file
@@ -122,11 +130,3 @@ void serialDrainUntilQuiet(SerialLink& link);
 
 // Returns whether the port was lost since the last call, and clears the report.
 bool serialTakePortLost(SerialLink& link);
-
-// Port number n (COMn) to its device path: COM1-COM8 ttyS0-7, COM9-COM24
-// ttyUSB0-15, COM25-COM40 ttyACM0-15, below serialDeviceDirectory(). Empty for
-// numbers outside 1..40.
-QString serialDevicePath(int32_t portNumber);
-// /dev, or the directory named by NOLVANE_DEVICE_DIR.
-QString serialDeviceDirectory();
-constexpr int kPortCount = 40;

@@ -34,17 +34,17 @@ QString permissionAdviceText(const AppContext& ctx, const QString& path) {
 
 // Why the open failed, and for a refused permission how the operator gets it.
 void explainOpenFailure(AppContext& ctx, MainView& view) {
-    const SerialLink& link = ctx.serialLink;
-    QString reason = link.lastOpenFailure != NetworkPort::Failure::None
-                         ? networkFailureText(ctx, link.lastOpenFailure, link.lastOpenTarget)
-                         : link.lastOpenError;
+    const OpenFailure failure = ctx.serialLink.lastOpenFailure();
+    QString reason = failure.networkFailure != NetworkPort::Failure::None
+                         ? networkFailureText(ctx, failure.networkFailure, failure.target)
+                         : failure.error;
     if (reason.isEmpty()) {
         reason = QString::fromUtf8(ctx.text(TXT_TIP_UNKNOWN_REASON));
     }
     QString tip = QString::fromUtf8(ctx.text(TXT_TIP_OPEN_FAILED))
                       .replace(QStringLiteral("{reason}"), reason);
-    if (ctx.serialLink.lastOpenPermissionDenied) {
-        tip += permissionAdviceText(ctx, link.lastOpenTarget);
+    if (failure.permissionDenied) {
+        tip += permissionAdviceText(ctx, failure.target);
     }
     view.setToolTip(IDC_STATUS_TEXT, tip.toUtf8().constData());
 }
@@ -209,7 +209,7 @@ bool readBack(AppContext& ctx, MainView& view) {
     previous.settings = ctx.deviceSettings;
     previous.dropCounter = ctx.appState.dropCounter;
     const device::Configuration config = device::readConfiguration(ctx.serialLink, previous);
-    if (ctx.serialLink.portLost) {
+    if (ctx.serialLink.portLost()) {
         return false;
     }
     for (const ReadBackStep step : kReadBack) {
@@ -273,7 +273,7 @@ void connectSelectedPort(AppContext& ctx, MainView& view) {
     // query's; it is read again once the line is quiet. A device that still
     // leaves queries unanswered is not shown with values it never gave.
     bool complete = readBack(ctx, view);
-    if (!complete && !ctx.serialLink.portLost) {
+    if (!complete && !ctx.serialLink.portLost()) {
         serialDrainUntilQuiet(ctx.serialLink);
         complete = readBack(ctx, view);
     }
@@ -322,10 +322,11 @@ void showPortLost(AppContext& ctx, MainView& view) {
     disconnectDevice(ctx, view);
     view.setText(IDC_STATUS_TEXT, ctx.text(TXT_CONNECTION_ERROR));
     const SerialLink& link = ctx.serialLink;
-    if (link.lossReason != NetworkPort::Failure::None) {
-        const QString tip = QString::fromUtf8(ctx.text(TXT_TIP_CONNECTION_LOST))
-                                .replace(QStringLiteral("{reason}"),
-                                         networkFailureText(ctx, link.lossReason, link.portName));
+    if (link.lossReason() != NetworkPort::Failure::None) {
+        const QString tip =
+            QString::fromUtf8(ctx.text(TXT_TIP_CONNECTION_LOST))
+                .replace(QStringLiteral("{reason}"),
+                         networkFailureText(ctx, link.lossReason(), link.portName()));
         view.setToolTip(IDC_STATUS_TEXT, tip.toUtf8().constData());
     }
 }

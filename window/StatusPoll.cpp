@@ -267,7 +267,7 @@ void pollTick(AppContext& ctx, MainView& view, int timerId) {
         return;
     }
     // A tick still queued when the connection ended has nothing to poll.
-    if (!ctx.serialLink.isOpen) {
+    if (!ctx.serialLink.isOpen()) {
         return;
     }
     if (ctx.appState.pollHoldoff > 0) {

@@ -113,12 +113,12 @@ enum class OpenWindow { MainWindow, MessageBox, AboutBox };
             }
             operated = true;
             QObject::connect(window, &QDialog::finished, [&openAtTheEnd, window] {
-                openAtTheEnd = window->context().serialLink.isOpen;
+                openAtTheEnd = window->context().serialLink.isOpen();
             });
             window->comboSelect(IDC_PORT_LIST, 0);
             window->OnPortSelected();
             lockedWhileConnected =
-                window->context().serialLink.isOpen && portLockExists(devices.portPath());
+                window->context().serialLink.isOpen() && portLockExists(devices.portPath());
             if (where == OpenWindow::MainWindow) {
                 raiseSignal();
                 return;

@@ -1,6 +1,6 @@
 #include "clisupport/CliProcess.h"
 #include "clisupport/HelpText.h"
-#include "serial/SerialLink.h"
+#include "serial/ComPorts.h"
 
 #include <QDir>
 #include <QFile>

@@ -16,7 +16,7 @@ TEST(PortOptionTest, AHeldDeviceIsBusyUnderEveryNameAndTheHolderIsNamed) {
     SimulatedDevice devices(inverse(1));
     ASSERT_TRUE(devices.isReady());
     SerialLink holder;
-    ASSERT_TRUE(serialOpen(holder, 9)) << holder.lastOpenError.toStdString();
+    ASSERT_TRUE(serialOpen(holder, 9)) << holder.lastOpenFailure().error.toStdString();
     QFile comm(QStringLiteral("/proc/self/comm"));
     ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
     const QByteArray program = comm.readAll().trimmed();
@@ -32,7 +32,7 @@ TEST(PortOptionTest, AHeldDeviceIsBusyUnderEveryNameAndTheHolderIsNamed) {
     }
     ASSERT_TRUE(devices.sim().waitForIdle());
     EXPECT_TRUE(devices.sim().commands().empty());
-    EXPECT_TRUE(holder.isOpen);
+    EXPECT_TRUE(holder.isOpen());
 }
 
 // One device named several times in one run (its COM number, its link, its

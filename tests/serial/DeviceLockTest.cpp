@@ -52,26 +52,29 @@ TEST_F(DeviceLockTest, AHeldDeviceIsBusyUnderEveryNameWithItsHolder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.holderName);
         SerialLink holder;
-        ASSERT_TRUE(serialOpenPath(holder, c.holder)) << holder.lastOpenError.toStdString();
+        ASSERT_TRUE(serialOpenPath(holder, c.holder))
+            << holder.lastOpenFailure().error.toStdString();
         SerialLink second;
         EXPECT_FALSE(serialOpenPath(second, c.second));
-        EXPECT_FALSE(second.isOpen);
-        EXPECT_TRUE(second.lastOpenBusy);
-        EXPECT_FALSE(second.lastOpenPermissionDenied);
-        EXPECT_EQ(second.lastOpenHolderPid, ::getpid());
-        EXPECT_EQ(second.lastOpenHolderProgram, ownProgramName());
-        EXPECT_TRUE(second.lastOpenError.contains(QStringLiteral("PID %1").arg(::getpid())))
-            << second.lastOpenError.toStdString();
+        EXPECT_FALSE(second.isOpen());
+        EXPECT_TRUE(second.lastOpenFailure().busy);
+        EXPECT_FALSE(second.lastOpenFailure().permissionDenied);
+        EXPECT_EQ(second.lastOpenFailure().holderPid, ::getpid());
+        EXPECT_EQ(second.lastOpenFailure().holderProgram, ownProgramName());
+        EXPECT_TRUE(
+            second.lastOpenFailure().error.contains(QStringLiteral("PID %1").arg(::getpid())))
+            << second.lastOpenFailure().error.toStdString();
         EXPECT_TRUE(serialOpenWorthRetrying(second));
 
         SerialLink byNumber;
         EXPECT_FALSE(serialOpen(byNumber, 9));
-        EXPECT_TRUE(byNumber.lastOpenBusy);
+        EXPECT_TRUE(byNumber.lastOpenFailure().busy);
 
         serialClose(holder);
-        EXPECT_TRUE(serialOpenPath(second, c.second)) << second.lastOpenError.toStdString();
-        EXPECT_FALSE(second.lastOpenBusy);
-        EXPECT_EQ(second.lastOpenHolderPid, 0);
+        EXPECT_TRUE(serialOpenPath(second, c.second))
+            << second.lastOpenFailure().error.toStdString();
+        EXPECT_FALSE(second.lastOpenFailure().busy);
+        EXPECT_EQ(second.lastOpenFailure().holderPid, 0);
     }
 }
 
@@ -82,11 +85,12 @@ TEST_F(DeviceLockTest, TheLockEndsWithTheChannel) {
         ASSERT_TRUE(serialOpen(holder, 9));
     }
     SerialLink next;
-    ASSERT_TRUE(serialOpenPath(next, device.devicePath())) << next.lastOpenError.toStdString();
+    ASSERT_TRUE(serialOpenPath(next, device.devicePath()))
+        << next.lastOpenFailure().error.toStdString();
     device.hangUp();
     EXPECT_FALSE(serialWaitForData(next));
     ASSERT_TRUE(serialTakePortLost(next));
-    EXPECT_EQ(next.lockDescriptor, -1);
+    EXPECT_FALSE(next.holdsDeviceLock());
 }
 
 // A COM number that an unusable line of the ports file names is refused with
@@ -101,14 +105,14 @@ TEST_F(DeviceLockTest, ANumberThatABadLineClaimsIsNotOpened) {
     const bool opened = serialOpen(link, 9);
     qputenv("NOLVANE_PORTS", "/nonexistent");
     EXPECT_FALSE(opened);
-    EXPECT_FALSE(link.isOpen);
-    EXPECT_TRUE(link.lastOpenRefusedByPortsFile);
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_TRUE(link.lastOpenFailure().refusedByPortsFile);
     EXPECT_FALSE(serialOpenWorthRetrying(link));
-    EXPECT_EQ(link.lastOpenTarget, ports.fileName());
-    EXPECT_EQ(link.lastOpenError.toStdString(),
+    EXPECT_EQ(link.lastOpenFailure().target, ports.fileName());
+    EXPECT_EQ(link.lastOpenFailure().error.toStdString(),
               "ports file " + ports.fileName().toStdString() +
                   ", line 1: the port is not a number from 1 to 65535");
     // The device behind the table's name was left alone.
     SerialLink other;
-    EXPECT_TRUE(serialOpen(other, 9)) << other.lastOpenError.toStdString();
+    EXPECT_TRUE(serialOpen(other, 9)) << other.lastOpenFailure().error.toStdString();
 }

@@ -565,10 +565,11 @@ TEST(NetworkPortTest, AServerThatClosesAtOnceIsClosedByTheServer) {
                 serialWrite(link, "?version\r", 9);
                 EXPECT_FALSE(serialWaitForData(link));
                 EXPECT_TRUE(serialTakePortLost(link));
-                EXPECT_EQ(link.lossReason, NetworkPort::Failure::ClosedByServer);
+                EXPECT_EQ(link.lossReason(), NetworkPort::Failure::ClosedByServer);
             } else {
-                EXPECT_EQ(link.lastOpenFailure, NetworkPort::Failure::ClosedByServer)
-                    << link.lastOpenError.toStdString();
+                EXPECT_EQ(link.lastOpenFailure().networkFailure,
+                          NetworkPort::Failure::ClosedByServer)
+                    << link.lastOpenFailure().error.toStdString();
             }
         }
     }

@@ -80,7 +80,7 @@ TEST(OpenWithRetriesTest, TriesANetworkPortOnce) {
             opened = serialOpenWithRetries(link, *parsed.target);
         }
         EXPECT_EQ(opened, c.opens);
-        EXPECT_EQ(link.isOpen, c.opens);
+        EXPECT_EQ(link.isOpen(), c.opens);
         EXPECT_EQ(takeConnections(server), 1);
         serialClose(link);
     }

@@ -1,4 +1,5 @@
 #include "serial/PortScan.h"
+#include "serial/ComPorts.h"
 #include "serial/EmptyUartSlot.h"
 #include "serial/SerialLink.h"
 #include "serial/TtyDriver.h"
@@ -178,7 +179,7 @@ TEST_F(PortScanTest, PortOfTheOpenChannelIsListedAndKeepsWorking) {
     offer(device, "ttyUSB0");
     ASSERT_TRUE(serialOpen(serialLink, 9));
     EXPECT_EQ(numbers(probePorts()), (std::vector<int>{9}));
-    ASSERT_TRUE(serialLink.isOpen);
+    ASSERT_TRUE(serialLink.isOpen());
     serialWrite(serialLink, "?", 1);
     EXPECT_EQ(device.receive(1), QByteArray("?"));
     device.send("1\r");

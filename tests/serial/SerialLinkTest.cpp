@@ -1,4 +1,5 @@
 #include "serial/SerialLink.h"
+#include "serial/ComPorts.h"
 #include "serial/SerialTrace.h"
 #include "support/PseudoTerminal.h"
 #include "support/Ser2Net.h"
@@ -74,40 +75,6 @@ std::string readLine(SerialLink& serialLink, int32_t maxCount) {
 
 } // namespace
 
-TEST(SerialDevicePathTest, MapsPortNumbersThroughTheTable) {
-    const struct {
-        int32_t port;
-        const char* path;
-    } cases[] = {
-        {1, "/devices/ttyS0"},
-        {8, "/devices/ttyS7"},
-        {9, "/devices/ttyUSB0"},
-        {10, "/devices/ttyUSB1"},
-        {24, "/devices/ttyUSB15"},
-        {25, "/devices/ttyACM0"},
-        {40, "/devices/ttyACM15"},
-        {0, ""},
-        {41, ""},
-        {-1, ""},
-        {INT32_MIN, ""},
-        {INT32_MAX, ""},
-    };
-    qputenv("NOLVANE_DEVICE_DIR", "/devices");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.port);
-        EXPECT_EQ(serialDevicePath(c.port), QLatin1String(c.path));
-    }
-    // The directory is read at each call; a trailing slash or a relative name
-    // still gives one absolute path.
-    qputenv("NOLVANE_DEVICE_DIR", "/devices/");
-    EXPECT_EQ(serialDevicePath(10), QLatin1String("/devices/ttyUSB1"));
-    qputenv("NOLVANE_DEVICE_DIR", "relative");
-    EXPECT_EQ(serialDevicePath(1),
-              QDir::current().absoluteFilePath(QStringLiteral("relative/ttyS0")));
-    qunsetenv("NOLVANE_DEVICE_DIR");
-    EXPECT_EQ(serialDevicePath(9), QLatin1String("/dev/ttyUSB0"));
-}
-
 TEST_F(SerialLinkTest, ClosedChannelDoesNothing) {
     PseudoTerminal device;
     offer(device, "ttyUSB0");
@@ -117,15 +84,15 @@ TEST_F(SerialLinkTest, ClosedChannelDoesNothing) {
             ASSERT_TRUE(serialOpen(serialLink, 9));
             serialClose(serialLink);
         }
-        EXPECT_FALSE(serialLink.isOpen);
-        EXPECT_EQ(serialLink.portHandle, nullptr);
+        EXPECT_FALSE(serialLink.isOpen());
+        EXPECT_EQ(serialLink.port(), nullptr);
         EXPECT_EQ(serialWrite(serialLink, "?version\r", 9), 0);
         EXPECT_FALSE(serialWaitForData(serialLink));
         char buffer[8] = "xxxxxxx";
         EXPECT_EQ(serialReadLine(serialLink, buffer, 7), 0);
         EXPECT_STREQ(buffer, "xxxxxxx");
         serialClose(serialLink);
-        EXPECT_FALSE(serialLink.isOpen);
+        EXPECT_FALSE(serialLink.isOpen());
         EXPECT_FALSE(serialTakePortLost(serialLink));
     }
     // Nothing reached the device while the channel was closed.
@@ -158,9 +125,9 @@ TEST_F(SerialLinkTest, OpensADeviceByItsPath) {
     EXPECT_EQ(device.receive(1), QByteArray("P"));
     serialClose(serialLink);
     EXPECT_FALSE(serialOpenPath(serialLink, QString()));
-    EXPECT_FALSE(serialLink.lastOpenError.isEmpty());
+    EXPECT_FALSE(serialLink.lastOpenFailure().error.isEmpty());
     EXPECT_FALSE(serialOpenPath(serialLink, deviceDir.filePath(QStringLiteral("ttyUSB7"))));
-    EXPECT_FALSE(serialLink.isOpen);
+    EXPECT_FALSE(serialLink.isOpen());
 }
 
 TEST_F(SerialLinkTest, OpenOnAnOpenChannelKeepsItsPort) {
@@ -169,9 +136,9 @@ TEST_F(SerialLinkTest, OpenOnAnOpenChannelKeepsItsPort) {
     offer(com9, "ttyUSB0");
     offer(com10, "ttyUSB1");
     ASSERT_TRUE(serialOpen(serialLink, 9));
-    QIODevice* const handle = serialLink.portHandle;
+    const QIODevice* const handle = serialLink.port();
     EXPECT_TRUE(serialOpen(serialLink, 10));
-    EXPECT_EQ(serialLink.portHandle, handle);
+    EXPECT_EQ(serialLink.port(), handle);
     serialWrite(serialLink, "A", 1);
     EXPECT_EQ(com9.receive(1), QByteArray("A"));
     // COM10 was not opened: another program can still take it.
@@ -210,15 +177,15 @@ TEST_F(SerialLinkTest, FailedOpenLeavesTheChannelClosedWithAReason) {
         ASSERT_TRUE(QDir().mkpath(deviceDir.path()));
         c.prepare();
         EXPECT_FALSE(serialOpen(serialLink, c.port));
-        EXPECT_FALSE(serialLink.isOpen);
-        EXPECT_EQ(serialLink.portHandle, nullptr);
-        EXPECT_FALSE(serialLink.lastOpenError.isEmpty());
-        EXPECT_FALSE(serialLink.lastOpenPermissionDenied);
+        EXPECT_FALSE(serialLink.isOpen());
+        EXPECT_EQ(serialLink.port(), nullptr);
+        EXPECT_FALSE(serialLink.lastOpenFailure().error.isEmpty());
+        EXPECT_FALSE(serialLink.lastOpenFailure().permissionDenied);
     }
     // A successful open clears the reason.
     otherProgram.close();
     ASSERT_TRUE(serialOpen(serialLink, 9));
-    EXPECT_TRUE(serialLink.lastOpenError.isEmpty());
+    EXPECT_TRUE(serialLink.lastOpenFailure().error.isEmpty());
 }
 
 TEST_F(SerialLinkTest, ForbiddenDeviceIsReportedAsPermissionDenied) {
@@ -228,8 +195,8 @@ TEST_F(SerialLinkTest, ForbiddenDeviceIsReportedAsPermissionDenied) {
     offer(device, "ttyUSB0");
     ASSERT_TRUE(QFile::setPermissions(device.devicePath(), QFileDevice::Permissions()));
     EXPECT_FALSE(serialOpen(serialLink, 9));
-    EXPECT_TRUE(serialLink.lastOpenPermissionDenied);
-    EXPECT_FALSE(serialLink.lastOpenError.isEmpty());
+    EXPECT_TRUE(serialLink.lastOpenFailure().permissionDenied);
+    EXPECT_FALSE(serialLink.lastOpenFailure().error.isEmpty());
 }
 
 TEST_F(SerialLinkTest, OpenSetsTheLineAndCloseRestoresIt) {
@@ -316,7 +283,7 @@ TEST_F(OpenChannelTest, EmptyQueueReadsNothing) {
     char buffer[16] = "xxxxxxxxxxxxxxx";
     EXPECT_EQ(serialReadLine(serialLink, buffer, 15), 0);
     EXPECT_EQ(buffer[0], '\0');
-    EXPECT_TRUE(serialLink.isOpen);
+    EXPECT_TRUE(serialLink.isOpen());
 }
 
 TEST_F(OpenChannelTest, ReadFindsBytesQueuedBySystemWithoutAWaitFirst) {
@@ -329,7 +296,7 @@ TEST_F(OpenChannelTest, ReadFindsBytesQueuedBySystemWithoutAWaitFirst) {
         ASSERT_EQ(::ioctl(device.deviceDescriptor(), FIONREAD, &queued), 0);
     }
     ASSERT_EQ(queued, 3);
-    ASSERT_EQ(serialLink.portHandle->bytesAvailable(), 0);
+    ASSERT_EQ(serialLink.port()->bytesAvailable(), 0);
     EXPECT_EQ(readLine(serialLink, 63), "12");
 }
 
@@ -353,7 +320,7 @@ TEST_F(OpenChannelTest, BytesTakenInByTheEventLoopStayQueued) {
     // Between exchanges the window's event loop runs, and the port reads what
     // arrives into its own buffer.
     device.send("12\r");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return serialLink.portHandle->bytesAvailable() == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return serialLink.port()->bytesAvailable() == 3; }));
     EXPECT_TRUE(serialWaitForData(serialLink));
     EXPECT_EQ(readLine(serialLink, 63), "12");
 }
@@ -426,7 +393,7 @@ TEST_F(OpenChannelTest, LineNotEndedWithinItsBoundIsNoLine) {
         if (c.count == kLineNotEnded) {
             EXPECT_TRUE(trickleStillGoing) << "the read waited for the whole trickle";
         }
-        EXPECT_TRUE(serialLink.isOpen);
+        EXPECT_TRUE(serialLink.isOpen());
         // What the trickle left is gone before the next line.
         serialDrainUntilQuiet(serialLink);
         device.send("END\r");
@@ -448,7 +415,7 @@ TEST_F(OpenChannelTest, WriteThatTheDeviceDoesNotTakeIsGivenUp) {
     // Far more than a terminal buffers while nobody reads the other end.
     const QByteArray flood(256 * 1024, 'f');
     EXPECT_EQ(serialWrite(serialLink, flood.constData(), int32_t(flood.size())), flood.size());
-    EXPECT_TRUE(serialLink.isOpen);
+    EXPECT_TRUE(serialLink.isOpen());
     // The rest was dropped, not kept to be sent before the next command.
     serialWrite(serialLink, "Z", 1);
     QByteArray received;
@@ -486,8 +453,8 @@ TEST_F(OpenChannelTest, PortLostDuringAnExchangeClosesTheChannel) {
         ASSERT_TRUE(serialOpen(serialLink, 10));
         lostDevice.hangUp();
         c.exchange();
-        EXPECT_FALSE(serialLink.isOpen);
-        EXPECT_EQ(serialLink.portHandle, nullptr);
+        EXPECT_FALSE(serialLink.isOpen());
+        EXPECT_EQ(serialLink.port(), nullptr);
         EXPECT_TRUE(serialTakePortLost(serialLink));
         EXPECT_FALSE(serialTakePortLost(serialLink));
         EXPECT_EQ(serialWrite(serialLink, "x", 1), 0);
@@ -497,15 +464,16 @@ TEST_F(OpenChannelTest, PortLostDuringAnExchangeClosesTheChannel) {
 TEST_F(OpenChannelTest, PortLostWhileIdleClosesTheChannelWithoutFlood) {
     QObject context;
     int reports = 0;
-    QObject::connect(serialLink.portObject, &QSerialPort::errorOccurred, &context,
+    QObject::connect(qobject_cast<const QSerialPort*>(serialLink.port()),
+                     &QSerialPort::errorOccurred, &context,
                      [&reports](QSerialPort::SerialPortError error) {
                          if (error != QSerialPort::NoError)
                              ++reports;
                      });
     device.hangUp();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !serialLink.isOpen; }));
-    EXPECT_TRUE(serialLink.portLost);
-    EXPECT_EQ(serialLink.portHandle, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !serialLink.isOpen(); }));
+    EXPECT_TRUE(serialLink.portLost());
+    EXPECT_EQ(serialLink.port(), nullptr);
     // A port left open after a hang-up reports it again on every pass of the
     // event loop; a closed one stays quiet.
     QTest::qWait(100);
@@ -516,7 +484,7 @@ TEST_F(OpenChannelTest, PortLostWhileIdleClosesTheChannelWithoutFlood) {
     QFile::remove(deviceDir.filePath(QStringLiteral("ttyUSB0")));
     offer(replacement, "ttyUSB0");
     ASSERT_TRUE(serialOpen(serialLink, 9));
-    EXPECT_FALSE(serialLink.portLost);
+    EXPECT_FALSE(serialLink.portLost());
     replacement.send("ok\r");
     ASSERT_TRUE(serialWaitForData(serialLink));
     EXPECT_EQ(readLine(serialLink, 63), "ok");
@@ -555,7 +523,7 @@ TEST_F(OpenChannelTest, TraceRecordsEveryByteSentAndReceived) {
     const QString tracePath = traceDir.filePath(QStringLiteral("trace.txt"));
     SerialTrace trace;
     ASSERT_TRUE(trace.open(tracePath));
-    serialLink.trace = &trace;
+    serialLink.setTrace(&trace);
     serialWrite(serialLink, "\r?dropnr\r", 9);
     ASSERT_EQ(device.receive(9), QByteArray("\r?dropnr\r"));
     device.send("44\r");
@@ -564,7 +532,7 @@ TEST_F(OpenChannelTest, TraceRecordsEveryByteSentAndReceived) {
     device.send(QByteArray("late\x01", 5));
     ASSERT_TRUE(serialWaitForData(serialLink));
     EXPECT_EQ(serialDiscardInput(serialLink), 5);
-    serialLink.trace = nullptr;
+    serialLink.setTrace(nullptr);
 
     QFile file(tracePath);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -622,8 +590,8 @@ TEST(NetworkChannelTest, MappedNetworkPortExchangesAndIsLostWithItsReason) {
         ASSERT_TRUE(server.start(QString::fromStdString(device.sim().slavePath()), mode));
         const PortsFileMapping mapping(server.target().text());
         SerialLink link;
-        ASSERT_TRUE(serialOpen(link, 5)) << link.lastOpenError.toStdString();
-        EXPECT_EQ(link.portName, server.target().text());
+        ASSERT_TRUE(serialOpen(link, 5)) << link.lastOpenFailure().error.toStdString();
+        EXPECT_EQ(link.portName(), server.target().text());
 
         const char query[] = "?version\r";
         EXPECT_EQ(serialWrite(link, query, 9), 9);
@@ -635,10 +603,10 @@ TEST(NetworkChannelTest, MappedNetworkPortExchangesAndIsLostWithItsReason) {
 
         server.stop();
         EXPECT_FALSE(serialWaitForData(link));
-        EXPECT_FALSE(link.isOpen);
+        EXPECT_FALSE(link.isOpen());
         EXPECT_TRUE(serialTakePortLost(link));
         EXPECT_FALSE(serialTakePortLost(link));
-        EXPECT_EQ(link.lossReason, NetworkPort::Failure::ClosedByServer);
+        EXPECT_EQ(link.lossReason(), NetworkPort::Failure::ClosedByServer);
         EXPECT_EQ(serialWrite(link, query, 9), 0);
     }
 }
@@ -675,10 +643,10 @@ TEST(NetworkChannelTest, FailedNetworkOpenNamesTheReasonWithinTheBound) {
         EXPECT_FALSE(serialOpen(link, 5));
         std::printf("[ figures  ] %s: open failed after %lld ms (bound %d ms)\n", c.what,
                     static_cast<long long>(clock.elapsed()), kNetworkConnectMs);
-        EXPECT_FALSE(link.isOpen);
-        EXPECT_EQ(link.lastOpenFailure, c.failure);
-        EXPECT_EQ(link.lastOpenTarget, c.target);
-        EXPECT_FALSE(link.lastOpenError.isEmpty());
+        EXPECT_FALSE(link.isOpen());
+        EXPECT_EQ(link.lastOpenFailure().networkFailure, c.failure);
+        EXPECT_EQ(link.lastOpenFailure().target, c.target);
+        EXPECT_FALSE(link.lastOpenFailure().error.isEmpty());
         EXPECT_FALSE(serialOpenWorthRetrying(link));
         EXPECT_FALSE(serialWaitForData(link));
     }

@@ -354,7 +354,7 @@ TEST_F(ConnectionTest, BadSelectionShowsTheErrorBoxAndSendsNothing) {
         EXPECT_EQ(messageBoxes.boxes()[0].icon, QMessageBox::Critical);
         EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Select COM port...");
         EXPECT_TRUE(enabled(IDC_PORT_LIST));
-        EXPECT_FALSE(context().serialLink.isOpen);
+        EXPECT_FALSE(context().serialLink.isOpen());
     }
     EXPECT_TRUE(device().received().empty());
 }
@@ -373,7 +373,7 @@ TEST_F(ConnectionTest, NothingAttachedIsNotFoundAndTheChannelIsClosed) {
     EXPECT_TRUE(silent.receive(1, 100).isEmpty());
     EXPECT_TRUE(enabled(IDC_PORT_LIST));
     EXPECT_FALSE(enabled(IDC_DISCONNECT));
-    EXPECT_FALSE(context().serialLink.isOpen);
+    EXPECT_FALSE(context().serialLink.isOpen());
     EXPECT_FALSE(window().isStatusTimerRunning());
     EXPECT_EQ(textOf(IDC_FIRMWARE_TEXT), "");
 }
@@ -389,7 +389,7 @@ TEST_F(ConnectionTest, WrongProductNameIsNotFoundButItsReplyIsShown) {
     EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Nolvane not found!");
     EXPECT_EQ(textOf(IDC_FIRMWARE_TEXT), "Varnex Dispenser Firmware 1.07");
     EXPECT_TRUE(enabled(IDC_PORT_LIST));
-    EXPECT_FALSE(context().serialLink.isOpen);
+    EXPECT_FALSE(context().serialLink.isOpen());
     EXPECT_FALSE(window().isStatusTimerRunning());
 }
 
@@ -410,11 +410,11 @@ TEST_F(ConnectionTest, PortThatCannotBeOpenedSaysWhyInTheTooltip) {
         selectPort("COM9");
 
         EXPECT_EQ(textOf(IDC_STATUS_TEXT), c.connectionError);
-        ASSERT_FALSE(context().serialLink.lastOpenError.isEmpty());
+        ASSERT_FALSE(context().serialLink.lastOpenFailure().error.isEmpty());
         EXPECT_EQ(toolTipOf(IDC_STATUS_TEXT),
-                  c.reasonPrefix + context().serialLink.lastOpenError.toStdString());
+                  c.reasonPrefix + context().serialLink.lastOpenFailure().error.toStdString());
         EXPECT_TRUE(enabled(IDC_PORT_LIST));
-        EXPECT_FALSE(context().serialLink.isOpen);
+        EXPECT_FALSE(context().serialLink.isOpen());
         EXPECT_FALSE(window().isStatusTimerRunning());
 
         // The next successful open clears the explanation.
@@ -514,7 +514,7 @@ TEST_F(ConnectionTest, RefusedPermissionNamesTheRemedyThatFitsTheDevicesMode) {
 
         EXPECT_EQ(textOf(IDC_STATUS_TEXT),
                   c.language == kGerman ? "Verbindungsfehler!" : "Connection error!");
-        EXPECT_TRUE(context().serialLink.lastOpenPermissionDenied);
+        EXPECT_TRUE(context().serialLink.lastOpenFailure().permissionDenied);
         const std::string tip = toolTipOf(IDC_STATUS_TEXT);
         const QString path = devices().portPath();
         const QString groupName = QFileInfo(slave).group();
@@ -604,7 +604,7 @@ TEST_F(ConnectionTest, ReadBackWithAMissingAnswerIsRepeatedThenRefused) {
             EXPECT_FALSE(enabled(IDC_SEND_SETTINGS));
             EXPECT_FALSE(enabled(IDC_SAVE_SETTINGS));
             EXPECT_FALSE(window().isStatusTimerRunning());
-            EXPECT_FALSE(context().serialLink.isOpen);
+            EXPECT_FALSE(context().serialLink.isOpen());
             EXPECT_EQ(view().picture(IDC_LED_SAVED), BitmapId::IDB_LED_GREY_SMALL);
         }
     }
@@ -622,7 +622,7 @@ TEST_F(ConnectionTest, PortLostDuringTheReadBackEndsDisconnectedWithConnectionEr
     EXPECT_FALSE(enabled(IDC_DISCONNECT));
     EXPECT_FALSE(enabled(IDC_START));
     EXPECT_FALSE(window().isStatusTimerRunning());
-    EXPECT_FALSE(context().serialLink.isOpen);
+    EXPECT_FALSE(context().serialLink.isOpen());
     EXPECT_EQ(device().commands().size(), 5u);
 }
 
@@ -661,7 +661,7 @@ TEST_F(ConnectionTest, DisconnectGreysTheWindowButKeepsItsValues) {
     EXPECT_TRUE(context().appState.firstHoldoff);
     EXPECT_EQ(context().appState.shownError, 99);
     EXPECT_FALSE(window().isStatusTimerRunning());
-    EXPECT_FALSE(context().serialLink.isOpen);
+    EXPECT_FALSE(context().serialLink.isOpen());
 }
 
 TEST_F(ConnectionTest, ExitClosesTheChannelAndEndsTheDialogWithOk) {
@@ -671,7 +671,7 @@ TEST_F(ConnectionTest, ExitClosesTheChannelAndEndsTheDialogWithOk) {
     window().OnExit();
 
     EXPECT_FALSE(window().isStatusTimerRunning());
-    EXPECT_FALSE(context().serialLink.isOpen);
+    EXPECT_FALSE(context().serialLink.isOpen());
     EXPECT_EQ(window().result(), QDialog::Accepted);
 }
 
@@ -731,7 +731,7 @@ TEST_F(ConnectionTest, KeysActOnNothingWhereAHandlerDisabledTheFocusedControl) {
         ASSERT_TRUE(device().waitForIdle());
         EXPECT_TRUE(window().isVisible());
         EXPECT_EQ(device().received(), "");
-        EXPECT_TRUE(context().serialLink.isOpen);
+        EXPECT_TRUE(context().serialLink.isOpen());
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(focusName(), c.tabTarget);
@@ -752,7 +752,7 @@ TEST_F(ConnectionTest, TypedPortNameConnectsNothing) {
         QTest::keyClick(list->lineEdit(), key);
         ASSERT_TRUE(device().waitForIdle());
         EXPECT_TRUE(device().commands().empty());
-        EXPECT_FALSE(context().serialLink.isOpen);
+        EXPECT_FALSE(context().serialLink.isOpen());
         EXPECT_TRUE(window().isVisible());
         EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Select COM port...");
     }

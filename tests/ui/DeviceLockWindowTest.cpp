@@ -21,10 +21,10 @@ TEST_F(DeviceWindowFixture, ADeviceHeldUnderAnotherNameIsBusyForTheWindowAndVice
     // COM9, a link to it.
     {
         SerialLink other;
-        ASSERT_TRUE(serialOpenPath(other, realPath)) << other.lastOpenError.toStdString();
+        ASSERT_TRUE(serialOpenPath(other, realPath)) << other.lastOpenFailure().error.toStdString();
         device().clearReceived();
         selectPort("COM9");
-        EXPECT_FALSE(context().serialLink.isOpen);
+        EXPECT_FALSE(context().serialLink.isOpen());
         EXPECT_EQ(textOf(IDC_STATUS_TEXT), text(TXT_CONNECTION_ERROR));
         const QString tip = widget(IDC_STATUS_TEXT)->toolTip();
         EXPECT_TRUE(tip.contains(holder)) << tip.toStdString();
@@ -35,13 +35,13 @@ TEST_F(DeviceWindowFixture, ADeviceHeldUnderAnotherNameIsBusyForTheWindowAndVice
     // The window holds COM9; an open by the real path is refused, and the
     // window's next poll still gets its answers.
     connectAndPassHoldoff();
-    ASSERT_TRUE(context().serialLink.isOpen);
+    ASSERT_TRUE(context().serialLink.isOpen());
     SerialLink other;
     EXPECT_FALSE(serialOpenPath(other, realPath));
-    EXPECT_TRUE(other.lastOpenBusy);
-    EXPECT_EQ(other.lastOpenError, holder);
+    EXPECT_TRUE(other.lastOpenFailure().busy);
+    EXPECT_EQ(other.lastOpenFailure().error, holder);
     device().clearReceived();
     pollOnce();
-    EXPECT_TRUE(context().serialLink.isOpen);
+    EXPECT_TRUE(context().serialLink.isOpen());
     EXPECT_FALSE(device().commands().empty());
 }

@@ -68,7 +68,7 @@ TEST_F(NetworkPortWindowTest, NetworkPortWorksExactlyAsALocalPort) {
         const std::string local = connectThrough("COM9");
         ASSERT_TRUE(window().isStatusTimerRunning()) << textOf(IDC_STATUS_TEXT);
         clickOn(IDC_DISCONNECT);
-        ASSERT_FALSE(context().serialLink.isOpen);
+        ASSERT_FALSE(context().serialLink.isOpen());
 
         Ser2Net server;
         ASSERT_TRUE(server.start(QString::fromStdString(device().slavePath()), mode));
@@ -97,7 +97,7 @@ TEST_F(NetworkPortWindowTest, NetworkPortWorksExactlyAsALocalPort) {
         ASSERT_TRUE(device().waitForIdle());
         EXPECT_EQ(device().state().initSystem, 1);
         EXPECT_EQ(device().received().find("!save") != std::string::npos, save);
-        EXPECT_TRUE(context().serialLink.isOpen);
+        EXPECT_TRUE(context().serialLink.isOpen());
         EXPECT_TRUE(messageBoxes.boxes().empty());
     }
 }
@@ -121,7 +121,7 @@ TEST_F(NetworkPortWindowTest, ServerStoppingMidPollIsALostPortWithItsReason) {
         tick();
 
         EXPECT_FALSE(window().isStatusTimerRunning());
-        EXPECT_FALSE(context().serialLink.isOpen);
+        EXPECT_FALSE(context().serialLink.isOpen());
         EXPECT_EQ(textOf(IDC_STATUS_TEXT), text(TXT_CONNECTION_ERROR));
         const QString reason = QString::fromUtf8(text(TXT_NET_CLOSED))
                                    .replace(QStringLiteral("{target}"), server.target().text());
@@ -176,7 +176,7 @@ TEST_F(NetworkPortWindowTest, UnusableNetworkPortIsListedAndItsConnectSaysWhy) {
         EXPECT_NE(QString::fromStdString(toolTipOf(IDC_STATUS_TEXT)).indexOf(withTarget(c.reason)),
                   -1)
             << toolTipOf(IDC_STATUS_TEXT);
-        EXPECT_FALSE(context().serialLink.isOpen);
+        EXPECT_FALSE(context().serialLink.isOpen());
         EXPECT_TRUE(enabled(IDC_PORT_LIST));
         EXPECT_TRUE(device().received().empty());
     }
@@ -220,7 +220,7 @@ TEST_F(NetworkPortWindowTest, ClosingServerAndUnresolvedHostNameAreNamed) {
                 QString::fromStdString(toolTipOf(IDC_STATUS_TEXT)).indexOf(withTarget(c.reason)),
                 -1)
                 << toolTipOf(IDC_STATUS_TEXT);
-            EXPECT_FALSE(context().serialLink.isOpen);
+            EXPECT_FALSE(context().serialLink.isOpen());
             EXPECT_TRUE(enabled(IDC_PORT_LIST));
         }
     }

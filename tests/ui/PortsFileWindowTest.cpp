@@ -38,7 +38,7 @@ protected:
     void expectConnectRefused(const QString& reason) {
         device().clearReceived();
         selectPort("COM9");
-        EXPECT_FALSE(context().serialLink.isOpen);
+        EXPECT_FALSE(context().serialLink.isOpen());
         EXPECT_EQ(textOf(IDC_STATUS_TEXT), text(TXT_CONNECTION_ERROR));
         const QString tip = widget(IDC_STATUS_TEXT)->toolTip();
         EXPECT_TRUE(tip.contains(reason)) << tip.toStdString();
@@ -75,7 +75,7 @@ TEST_F(PortsFileWindowTest, ABadLineIsListedWithItsProblemAndItsConnectIsRefused
     refreshPortList(context(), view());
     EXPECT_TRUE(widget(IDC_PORT_LIST)->toolTip().isEmpty());
     selectPort("COM9");
-    EXPECT_TRUE(context().serialLink.isOpen) << textOf(IDC_STATUS_TEXT);
+    EXPECT_TRUE(context().serialLink.isOpen()) << textOf(IDC_STATUS_TEXT);
 }
 
 // A ports file that is no file neither holds the window before it shows (a

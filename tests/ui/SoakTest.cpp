@@ -226,7 +226,7 @@ protected:
     // has queued (port-loss reports among it).
     void soakTick() {
         const bool polls =
-            connected() && context().serialLink.isOpen && context().appState.pollHoldoff == 0;
+            connected() && context().serialLink.isOpen() && context().appState.pollHoldoff == 0;
         measured(Tick, [this] { tick(); });
         if (polls) {
             ++pollCycles_;
@@ -346,7 +346,7 @@ protected:
                                 std::to_string(context().appState.dropCounter));
         }
         if (connected()) {
-            if (!context().serialLink.isOpen && !context().serialLink.portLost) {
+            if (!context().serialLink.isOpen() && !context().serialLink.portLost()) {
                 violation(when, "polling with the channel closed and no loss reported");
             }
             if (!enabled(IDC_DISCONNECT) || enabled(IDC_PORT_LIST)) {
@@ -369,7 +369,7 @@ protected:
                                     std::to_string(context().appState.shownError));
             }
         } else {
-            if (context().serialLink.isOpen) {
+            if (context().serialLink.isOpen()) {
                 violation(when, "disconnected window with the channel open");
             }
             if (!enabled(IDC_PORT_LIST)) {

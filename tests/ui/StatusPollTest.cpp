@@ -400,7 +400,7 @@ TEST_F(StatusPollTest, PortLossEndsInTheDisconnectedWindowWithConnectionError) {
         }
         if (c.when == When::DuringHoldoff) {
             // Between exchanges the loss reaches the channel through the event loop.
-            ASSERT_TRUE(QTest::qWaitFor([this] { return context().serialLink.portLost; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([this] { return context().serialLink.portLost(); }, 5000));
         }
 
         tick();
@@ -411,7 +411,7 @@ TEST_F(StatusPollTest, PortLossEndsInTheDisconnectedWindowWithConnectionError) {
         EXPECT_TRUE(enabled(IDC_PORT_LIST));
         EXPECT_FALSE(enabled(IDC_DISCONNECT));
         EXPECT_FALSE(window().isStatusTimerRunning());
-        EXPECT_FALSE(context().serialLink.isOpen);
+        EXPECT_FALSE(context().serialLink.isOpen());
         EXPECT_EQ(view().picture(IDC_LED_SAVED), BitmapId::IDB_LED_GREY_SMALL);
 
         // A tick still on its way when the connection ended polls nothing.
@@ -438,7 +438,7 @@ TEST_F(StatusPollTest, DeviceSilentForThreeCyclesIsALostConnection) {
         EXPECT_EQ(textOf(IDC_STATUS_TEXT), "OK");
         EXPECT_EQ(textOf(IDC_PRESS_DURATION), "10");
         EXPECT_TRUE(enabled(IDC_DISCONNECT));
-        EXPECT_TRUE(context().serialLink.isOpen);
+        EXPECT_TRUE(context().serialLink.isOpen());
     }
     EXPECT_EQ(device().received(), cycleBytes(false) + cycleBytes(false));
 
@@ -454,7 +454,7 @@ TEST_F(StatusPollTest, DeviceSilentForThreeCyclesIsALostConnection) {
     pollOnce();
     pollOnce();
     EXPECT_EQ(textOf(IDC_STATUS_TEXT), "OK");
-    EXPECT_TRUE(context().serialLink.isOpen);
+    EXPECT_TRUE(context().serialLink.isOpen());
 
     pollOnce();
     EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Connection error!");
@@ -463,7 +463,7 @@ TEST_F(StatusPollTest, DeviceSilentForThreeCyclesIsALostConnection) {
     EXPECT_FALSE(enabled(IDC_DISCONNECT));
     EXPECT_FALSE(enabled(IDC_START));
     EXPECT_FALSE(window().isStatusTimerRunning());
-    EXPECT_FALSE(context().serialLink.isOpen);
+    EXPECT_FALSE(context().serialLink.isOpen());
     EXPECT_EQ(view().picture(IDC_LED_SAVED), BitmapId::IDB_LED_GREY_SMALL);
 
     // Once the device answers again the operator reconnects as usual.

@@ -32,6 +32,6 @@ TEST_F(TricklingDeviceTest, TricklingDeviceIsTreatedAsASilentOne) {
         EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Connection error!");
         EXPECT_NE(toolTipOf(IDC_STATUS_TEXT).find("stopped answering"), std::string::npos);
         EXPECT_FALSE(window().isStatusTimerRunning());
-        EXPECT_FALSE(context().serialLink.isOpen);
+        EXPECT_FALSE(context().serialLink.isOpen());
     }
 }

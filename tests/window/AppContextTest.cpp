@@ -29,7 +29,7 @@ TEST(AppContextTest, EachContextStartsFreshAndStaysApart) {
     EXPECT_EQ(second->appState.lastError, 0);
     EXPECT_EQ(second->appState.firmwareVersion, 0.0);
     EXPECT_FALSE(second->pollBusy);
-    EXPECT_FALSE(second->serialLink.isOpen);
+    EXPECT_FALSE(second->serialLink.isOpen());
 
     second->appState.languageIndex = 1;
     EXPECT_EQ(first.appState.languageIndex, 0);

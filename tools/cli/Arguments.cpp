@@ -1,8 +1,8 @@
 #include "Arguments.h"
 
 #include "CliText.h"
+#include "serial/ComPorts.h"
 #include "serial/PortsFile.h"
-#include "serial/SerialLink.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -56,31 +56,31 @@ int resolveTargets(CommandContext& context) {
 } // namespace
 
 QString openFailureText(const Target& target, const SerialLink& link) {
-    if (link.lastOpenPermissionDenied) {
-        const PermissionAdvice advice = permissionAdvice(link.lastOpenTarget);
+    const OpenFailure failure = link.lastOpenFailure();
+    if (failure.permissionDenied) {
+        const PermissionAdvice advice = permissionAdvice(failure.target);
         const Text id = advice.kind == PermissionAdvice::Kind::GroupDenied
                             ? Text::PermissionGroupDenied
                             : Text::PermissionDenied;
         return text(id).arg(target.label, advice.group, advice.path);
     }
-    if (link.lastOpenBusy && link.lastOpenHolderPid > 0) {
+    if (failure.busy && failure.holderPid > 0) {
         return text(Text::Busy)
-            .arg(target.label, link.lastOpenTarget,
-                 link.lastOpenHolderProgram.isEmpty() ? QStringLiteral("?")
-                                                      : link.lastOpenHolderProgram)
-            .arg(link.lastOpenHolderPid);
+            .arg(target.label, failure.target,
+                 failure.holderProgram.isEmpty() ? QStringLiteral("?") : failure.holderProgram)
+            .arg(failure.holderPid);
     }
-    if (link.lastOpenBusy) {
-        return text(Text::BusyUnknownHolder).arg(target.label, link.lastOpenTarget);
+    if (failure.busy) {
+        return text(Text::BusyUnknownHolder).arg(target.label, failure.target);
     }
-    if (link.lastOpenFailure != NetworkPort::Failure::None) {
-        return text(Text::OpenFailed).arg(target.label, networkFailureText(link.lastOpenFailure));
+    if (failure.networkFailure != NetworkPort::Failure::None) {
+        return text(Text::OpenFailed).arg(target.label, networkFailureText(failure.networkFailure));
     }
     // The path it tried, since a COM number or a relative path does not show
     // it.
-    const QString tried = link.lastOpenTarget == target.label
-                              ? link.lastOpenError
-                              : link.lastOpenTarget + QStringLiteral(": ") + link.lastOpenError;
+    const QString tried = failure.target == target.label
+                              ? failure.error
+                              : failure.target + QStringLiteral(": ") + failure.error;
     return text(Text::OpenFailed).arg(target.label, tried);
 }
 
@@ -117,7 +117,7 @@ int interrupted(const CommandContext& context, const Target& target, const QStri
 
 int connectDevice(DeviceSession& session, const CommandContext& context) {
     const Target& target = session.target;
-    session.link.trace = context.trace;
+    session.link.setTrace(context.trace);
     if (!target.refusal.isEmpty()) {
         return fail(context, target, kNoDevice,
                     text(Text::OpenFailed).arg(target.label, target.refusal));
@@ -132,10 +132,11 @@ int connectDevice(DeviceSession& session, const CommandContext& context) {
     // A server that ends the connection before the device could answer is
     // reported as when it ended it during the open: the two differ only in
     // the timing of the same event.
-    if (!session.identification.answered && session.link.lossReason != NetworkPort::Failure::None) {
-        return fail(
-            context, target, kNoDevice,
-            text(Text::OpenFailed).arg(target.label, networkFailureText(session.link.lossReason)));
+    if (!session.identification.answered &&
+        session.link.lossReason() != NetworkPort::Failure::None) {
+        return fail(context, target, kNoDevice,
+                    text(Text::OpenFailed)
+                        .arg(target.label, networkFailureText(session.link.lossReason())));
     }
     if (!session.identification.answered) {
         return fail(context, target, kNoDevice, text(Text::NoAnswer).arg(target.label));

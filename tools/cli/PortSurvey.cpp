@@ -17,14 +17,15 @@ void survey(PortSurvey& entry, SerialTrace* trace, bool readDevice) {
         return;
     }
     SerialLink link;
-    link.trace = trace;
+    link.setTrace(trace);
     if (!serialOpenTarget(link, entry.target)) {
-        entry.answer = link.lastOpenPermissionDenied ? PortSurvey::Answer::PermissionDenied
-                       : link.lastOpenBusy           ? PortSurvey::Answer::Busy
-                                                     : PortSurvey::Answer::NotOpened;
-        entry.openError = link.lastOpenError;
-        entry.holderPid = link.lastOpenHolderPid;
-        entry.holderProgram = link.lastOpenHolderProgram;
+        const OpenFailure failure = link.lastOpenFailure();
+        entry.answer = failure.permissionDenied ? PortSurvey::Answer::PermissionDenied
+                       : failure.busy           ? PortSurvey::Answer::Busy
+                                                : PortSurvey::Answer::NotOpened;
+        entry.openError = failure.error;
+        entry.holderPid = failure.holderPid;
+        entry.holderProgram = failure.holderProgram;
         return;
     }
     entry.identification = device::identify(link);
