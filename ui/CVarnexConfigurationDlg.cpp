@@ -4,15 +4,6 @@
 #include "ui/DialogUnits.h"
 #include "ui/MainTemplate.h"
 #include "ui/ServiceKeyFilter.h"
-#include "window/ConfigurationFile.h"
-#include "window/Connection.h"
-#include "window/DispensingCommands.h"
-#include "window/FieldEditing.h"
-#include "window/ModeSelection.h"
-#include "window/PortList.h"
-#include "window/ServicePanel.h"
-#include "window/SettingsTransfer.h"
-#include "window/StatusPoll.h"
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
@@ -30,17 +21,17 @@ CVarnexConfigurationDlg::CVarnexConfigurationDlg(LanguageStep languageStep)
     setFixedSize(units.toPixelsX(kMainWidthDlu), units.toPixelsY(kMainHeightDlu));
     createControls(units);
     connectEvents();
-    new ServiceKeyFilter(this, ctx_, *this);
+    new ServiceKeyFilter(this, model_);
     initDialog(languageStep);
 }
 
 QString CVarnexConfigurationDlg::showFileDialog(FileChoice choice) {
-    const QString filter = QString::fromUtf8(ctx_.text(TXT_FILE_FILTER));
+    const QString filter = QString::fromUtf8(model_.text(TXT_FILE_FILTER));
     if (choice == FileChoice::Export) {
-        return QFileDialog::getSaveFileName(this, QString::fromUtf8(ctx_.text(TXT_EXPORT_TITLE)),
+        return QFileDialog::getSaveFileName(this, QString::fromUtf8(model_.text(TXT_EXPORT_TITLE)),
                                             QString(), filter);
     }
-    return QFileDialog::getOpenFileName(this, QString::fromUtf8(ctx_.text(TXT_IMPORT_TITLE)),
+    return QFileDialog::getOpenFileName(this, QString::fromUtf8(model_.text(TXT_IMPORT_TITLE)),
                                         QString(), filter);
 }
 
@@ -125,10 +116,10 @@ void CVarnexConfigurationDlg::contextMenuEvent(QContextMenuEvent* event) {
     const QAction* about = menu.addAction(QString::fromUtf8(IDS_ABOUTBOX));
     menu.addSeparator();
     // Both entries work on the device's settings as the window knows them.
-    QAction* exportEntry = menu.addAction(QString::fromUtf8(ctx_.text(TXT_MENU_EXPORT)));
-    QAction* importEntry = menu.addAction(QString::fromUtf8(ctx_.text(TXT_MENU_IMPORT)));
-    exportEntry->setEnabled(ctx_.appState.connected);
-    importEntry->setEnabled(ctx_.appState.connected);
+    QAction* exportEntry = menu.addAction(QString::fromUtf8(model_.text(TXT_MENU_EXPORT)));
+    QAction* importEntry = menu.addAction(QString::fromUtf8(model_.text(TXT_MENU_IMPORT)));
+    exportEntry->setEnabled(model_.connected());
+    importEntry->setEnabled(model_.connected());
     const QAction* chosen = menu.exec(event->globalPos());
     if (chosen == about) {
         OnSysCommand(IDM_ABOUTBOX);
@@ -143,100 +134,100 @@ void CVarnexConfigurationDlg::accept() {
     OnOK();
 }
 
-// Handlers
+// Handlers: each hands the operator's action to the window's model.
 
 void CVarnexConfigurationDlg::OnPortSelected() {
-    connectSelectedPort(ctx_, *this);
+    model_.selectPort();
 }
 void CVarnexConfigurationDlg::OnPortListDropDown() {
-    refreshPortList(ctx_, *this);
+    model_.refreshPorts();
 }
 void CVarnexConfigurationDlg::OnDisconnect() {
-    disconnectDevice(ctx_, *this);
+    model_.disconnect();
 }
 void CVarnexConfigurationDlg::OnExit() {
-    exitWindow(ctx_, *this);
+    model_.exit();
 }
 void CVarnexConfigurationDlg::OnSendSettings() {
-    sendSettings(ctx_, *this);
+    model_.send();
 }
 void CVarnexConfigurationDlg::OnSaveSettings() {
-    saveSettings(ctx_, *this);
+    model_.save();
 }
 void CVarnexConfigurationDlg::OnStartToggled() {
-    toggleRun(ctx_, *this);
+    model_.toggleRun();
 }
 void CVarnexConfigurationDlg::OnStop() {
-    stopRunning(ctx_, *this);
+    model_.stop();
 }
 void CVarnexConfigurationDlg::OnZero() {
-    zeroDropCounter(ctx_, *this);
+    model_.zero();
 }
 void CVarnexConfigurationDlg::OnTimeBase1s() {
-    selectTimeBase1s(ctx_, *this);
+    model_.selectTimeBase(TimeBaseChoice::OneSecond);
 }
 void CVarnexConfigurationDlg::OnTimeBase100ms() {
-    selectTimeBase100ms(ctx_, *this);
+    model_.selectTimeBase(TimeBaseChoice::HundredMilliseconds);
 }
 void CVarnexConfigurationDlg::OnInitSystemClicked() {
-    toggleInitSystem(ctx_, *this);
+    model_.toggleInitSystem();
 }
 void CVarnexConfigurationDlg::OnKillFocusIntervalLeadTime() {
-    leaveIntervalLeadTime(ctx_, *this);
+    model_.leaveField(SettingField::IntervalLeadTime);
 }
 void CVarnexConfigurationDlg::OnKillFocusIdleTime() {
-    leaveIdleTime(ctx_, *this);
+    model_.leaveField(SettingField::IdleTime);
 }
 void CVarnexConfigurationDlg::OnKillFocusIntervalDispense() {
-    leaveIntervalDispense(ctx_, *this);
+    model_.leaveField(SettingField::IntervalDispense);
 }
 void CVarnexConfigurationDlg::OnKillFocusManualLeadTime() {
-    leaveManualLeadTime(ctx_, *this);
+    model_.leaveField(SettingField::ManualLeadTime);
 }
 void CVarnexConfigurationDlg::OnKillFocusPressDuration() {
-    leavePressDuration(ctx_, *this);
+    model_.leaveField(SettingField::PressDuration);
 }
 void CVarnexConfigurationDlg::OnChangeIntervalLeadTime() {
-    editIntervalLeadTime(ctx_, *this);
+    model_.editField(SettingField::IntervalLeadTime);
 }
 void CVarnexConfigurationDlg::OnChangeIdleTime() {
-    editIdleTime(ctx_, *this);
+    model_.editField(SettingField::IdleTime);
 }
 void CVarnexConfigurationDlg::OnChangeIntervalDispense() {
-    editIntervalDispense(ctx_, *this);
+    model_.editField(SettingField::IntervalDispense);
 }
 void CVarnexConfigurationDlg::OnChangeManualLeadTime() {
-    editManualLeadTime(ctx_, *this);
+    model_.editField(SettingField::ManualLeadTime);
 }
 void CVarnexConfigurationDlg::OnChangePressDuration() {
-    editPressDuration(ctx_, *this);
+    model_.editField(SettingField::PressDuration);
 }
 void CVarnexConfigurationDlg::OnChangeDropCount() {
-    editDropCount(ctx_, *this);
+    model_.editField(SettingField::DropCount);
 }
 void CVarnexConfigurationDlg::OnDispenseModeSelected() {
-    selectDispenseMode(ctx_, *this);
+    model_.selectDropMode();
 }
 void CVarnexConfigurationDlg::OnKeyModeSelected() {
-    selectKeyMode(ctx_, *this);
+    model_.selectKeyMode();
 }
 void CVarnexConfigurationDlg::OnDeviceTypeSelected() {
-    selectDeviceType(ctx_, *this);
+    model_.selectDeviceType();
 }
 void CVarnexConfigurationDlg::OnFactorySettings() {
-    resetToFactorySettings(ctx_, *this);
+    model_.resetToFactorySettings();
 }
 
 void CVarnexConfigurationDlg::OnExportConfiguration() {
     const QString path = chooseFile_(FileChoice::Export);
     if (!path.isEmpty()) {
-        exportConfiguration(ctx_, *this, path);
+        model_.exportFile(path);
     }
 }
 void CVarnexConfigurationDlg::OnImportConfiguration() {
     const QString path = chooseFile_(FileChoice::Import);
     if (!path.isEmpty()) {
-        importConfiguration(ctx_, *this, path);
+        model_.importFile(path);
     }
 }
 
@@ -245,7 +236,7 @@ void CVarnexConfigurationDlg::OnTimer(int timerId) {
         return;
     }
     inTimerCycle_ = true;
-    pollTick(ctx_, *this, timerId);
+    model_.tick(timerId);
     inTimerCycle_ = false;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ui/TextFit.h"
-#include "window/AppContext.h"
 #include "window/MainView.h"
+#include "window/WindowModel.h"
 
 #include <QDialog>
 #include <QHash>
@@ -50,9 +50,12 @@ public:
 
     // The control of an identifier (nullptr for an unknown one).
     QWidget* control(ControlId id) const;
-    // What the window's handlers work on.
-    AppContext& context() { return ctx_; }
-    const AppContext& context() const { return ctx_; }
+    // The model the window's handlers hand the operator's actions to.
+    WindowModel& model() { return model_; }
+    const WindowModel& model() const { return model_; }
+    // The model's records, for tests that set up or look at one state.
+    AppContext& context() { return model_.context(); }
+    const AppContext& context() const { return model_.context(); }
     bool isStatusTimerRunning() const { return statusTimer_ != 0; }
     void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
 
@@ -165,7 +168,7 @@ private:
     // or hidden, holds it.
     void keepKeyboardInert(QWidget* widget);
 
-    AppContext ctx_;
+    WindowModel model_{*this};
     QHash<int, QWidget*> controls_;
     QHash<int, FitRoom> fitRooms_;
     // Tool tips set by setToolTip, and the controls whose text is cut.

@@ -7,6 +7,7 @@
 #include "window/DisplayRules.h"
 #include "window/FieldEditing.h"
 #include "window/MainView.h"
+#include "window/ModeLayout.h"
 #include "window/ModeSelection.h"
 #include "window/TextTable.h"
 
@@ -114,7 +115,7 @@ std::optional<ConfigurationDocument> readDocument(const AppContext& ctx, MainVie
 // event runs, so the records, displays and lamps follow as after typing.
 
 void chooseDispenseMode(AppContext& ctx, MainView& view, int32_t dropMode) {
-    view.comboSelect(IDC_DISPENSE_MODE, dropMode == 2 ? 1 : 0);
+    modelayout::showDispenseMode(view, dropMode);
     selectDispenseMode(ctx, view);
 }
 

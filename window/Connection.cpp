@@ -78,8 +78,7 @@ void readOperatingMode(AppContext& ctx, MainView& view, const device::Configurat
 // A device found dispensing intervals: show the run and lock its settings.
 void showIntervalRun(AppContext& ctx, MainView& view) {
     showRun(ctx.appState, view, true);
-    view.enable(IDC_STOP, true);
-    controlgroups::enableAll(view, controlgroups::kIntervalRunLock, false);
+    modelayout::showRunControls(view, 2, true);
 }
 
 // The window is laid out for the drop mode of the edit copy, which takes the
@@ -93,7 +92,7 @@ void readDropMode(AppContext& ctx, MainView& view, const device::Configuration& 
     }
     const int32_t mode =
         modelayout::hasLayout(ctx.editSettings.dropMode) ? ctx.editSettings.dropMode : 0;
-    view.comboSelect(IDC_DISPENSE_MODE, mode == 2 ? 1 : 0);
+    modelayout::showDispenseMode(view, mode);
     controlgroups::enableAll(view, controlgroups::kCommands, true);
     modelayout::layOut(view, mode, modelayout::Selectors::Switch);
     view.setText(IDC_COUNTER_LABEL, ctx.text(mode == 0 ? TXT_COUNTER : TXT_DISPENSING_DURATION));

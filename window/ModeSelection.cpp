@@ -24,15 +24,8 @@ void applyIntervalLayout(AppContext& ctx, MainView& view) {
 } // namespace
 
 void selectDispenseMode(AppContext& ctx, MainView& view) {
-    switch (view.comboSelection(IDC_DISPENSE_MODE)) {
-    case 0:
-        ctx.editSettings.dropMode = 1;
-        break;
-    case 1:
-        ctx.editSettings.dropMode = 2;
-        break;
-    default:
-        break;
+    if (const std::optional<int32_t> mode = modelayout::chosenDispenseMode(view)) {
+        ctx.editSettings.dropMode = *mode;
     }
     if (ctx.editSettings.dropMode == 1) {
         applyManualLayout(view);

@@ -25,7 +25,7 @@ void applyLayout(AppContext& ctx, MainView& view, Layout layout) {
         view.setText(IDC_COUNTER_LABEL, ctx.text(TXT_COUNTER));
         view.setText(IDC_COUNTER_TIME, ctx.text(TXT_DROPS));
     } else {
-        view.comboSelect(IDC_DISPENSE_MODE, layout == Layout::InverseManual ? 0 : 1);
+        modelayout::showDispenseMode(view, ctx.editSettings.dropMode);
         view.setText(IDC_COUNTER_LABEL, ctx.text(TXT_DISPENSING_DURATION));
         showCounterDuration(view, ctx.appState.dropCounter, ctx.deviceSettings.timeBase);
     }
