@@ -1,6 +1,5 @@
 #include "ui/ServiceKeyFilter.h"
 
-#include "window/ServicePanel.h"
 #include "window/WindowModel.h"
 
 #include <QApplication>

@@ -5,6 +5,9 @@
 class WindowModel;
 class QWidget;
 
+// The service key is Alt with this letter.
+constexpr char kServiceKeyLetter = 'S';
+
 // Sees every key press of the application before it is dispatched, as the
 // window's message pre-translation does, and hands the service key (Alt with
 // kServiceKeyLetter, auto-repeats included; Shift and Ctrl not looked at)

@@ -95,7 +95,7 @@ void readDropMode(AppContext& ctx, MainView& view, const device::Configuration& 
     modelayout::showDispenseMode(view, mode);
     controlgroups::enableAll(view, controlgroups::kCommands, true);
     modelayout::layOut(view, mode, modelayout::Selectors::Switch);
-    view.setText(IDC_COUNTER_LABEL, ctx.text(mode == 0 ? TXT_COUNTER : TXT_DISPENSING_DURATION));
+    view.setText(IDC_COUNTER_LABEL, ctx.text(modelayout::counterLabel(mode)));
 
     if (ctx.deviceSettings.dropMode == 2 && c.intervalState == 1) {
         showIntervalRun(ctx, view);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "window/ControlId.h"
+#include "window/TextId.h"
 
 #include <cstdint>
 #include <optional>
@@ -26,6 +27,13 @@ void layOut(MainView& view, int32_t dropMode, Selectors selectors);
 
 // Whether the mode is one the window has a layout for.
 bool hasLayout(int32_t dropMode);
+
+// The counter's caption in a drop mode: drops counted in drop mode 0, a
+// dispensing duration in the others.
+TextId counterLabel(int32_t dropMode);
+// The interval lamp of a layout: the interval's colour in drop mode 2, off
+// (grey) in the others, where it has no interval to show.
+void showIntervalLampFor(MainView& view, int32_t dropMode, uint32_t interval);
 
 // Shows drop mode 1 or 2 in the dispensing-mode selector: its first entry is
 // manual, its second interval; any other mode shows the first.

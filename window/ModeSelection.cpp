@@ -7,9 +7,9 @@
 
 namespace {
 
-void applyManualLayout(MainView& view) {
+void applyManualLayout(AppContext& ctx, MainView& view) {
     modelayout::layOut(view, 1, modelayout::Selectors::Keep);
-    view.setPicture(IDC_INTERVAL_LED, BitmapId::IDB_LED_GREY);
+    modelayout::showIntervalLampFor(view, 1, ctx.editSettings.interval);
 }
 
 void applyIntervalLayout(AppContext& ctx, MainView& view) {
@@ -28,7 +28,7 @@ void selectDispenseMode(AppContext& ctx, MainView& view) {
         ctx.editSettings.dropMode = *mode;
     }
     if (ctx.editSettings.dropMode == 1) {
-        applyManualLayout(view);
+        applyManualLayout(ctx, view);
     } else {
         applyIntervalLayout(ctx, view);
     }

@@ -21,20 +21,18 @@ enum class Layout { Upright, InverseManual, InverseInterval };
 void applyLayout(AppContext& ctx, MainView& view, Layout layout) {
     const bool upright = layout == Layout::Upright;
     ctx.editSettings.dropMode = upright ? 0 : layout == Layout::InverseManual ? 1 : 2;
+    const int32_t mode = ctx.editSettings.dropMode;
+    if (!upright) {
+        modelayout::showDispenseMode(view, mode);
+    }
+    view.setText(IDC_COUNTER_LABEL, ctx.text(modelayout::counterLabel(mode)));
     if (upright) {
-        view.setText(IDC_COUNTER_LABEL, ctx.text(TXT_COUNTER));
         view.setText(IDC_COUNTER_TIME, ctx.text(TXT_DROPS));
     } else {
-        modelayout::showDispenseMode(view, ctx.editSettings.dropMode);
-        view.setText(IDC_COUNTER_LABEL, ctx.text(TXT_DISPENSING_DURATION));
         showCounterDuration(view, ctx.appState.dropCounter, ctx.deviceSettings.timeBase);
     }
-    modelayout::layOut(view, ctx.editSettings.dropMode, modelayout::Selectors::Switch);
-    if (layout == Layout::InverseInterval) {
-        showIntervalLamp(view, ctx.deviceSettings.interval);
-    } else {
-        view.setPicture(IDC_INTERVAL_LED, BitmapId::IDB_LED_GREY);
-    }
+    modelayout::layOut(view, mode, modelayout::Selectors::Switch);
+    modelayout::showIntervalLampFor(view, mode, ctx.deviceSettings.interval);
 }
 
 // An inverse device keeps the dispensing mode the device runs; a device in

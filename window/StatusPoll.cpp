@@ -91,7 +91,7 @@ void switchLayout(AppContext& ctx, MainView& view, int32_t from, int32_t mode) {
     view.enable(IDC_START, mode != 2);
     showRun(ctx.appState, view, false);
     ctx.appState.counterAtStart = ctx.appState.dropCounter;
-    view.setText(IDC_COUNTER_LABEL, ctx.text(mode == 0 ? TXT_COUNTER : TXT_DISPENSING_DURATION));
+    view.setText(IDC_COUNTER_LABEL, ctx.text(modelayout::counterLabel(mode)));
     if (mode != 0) {
         modelayout::showDispenseMode(view, mode);
     }
@@ -99,11 +99,7 @@ void switchLayout(AppContext& ctx, MainView& view, int32_t from, int32_t mode) {
     modelayout::layOut(view, mode,
                        amongInverseModes ? modelayout::Selectors::Keep
                                          : modelayout::Selectors::Switch);
-    if (mode == 2) {
-        showIntervalLamp(view, ctx.deviceSettings.interval);
-    } else {
-        view.setPicture(IDC_INTERVAL_LED, BitmapId::IDB_LED_GREY);
-    }
+    modelayout::showIntervalLampFor(view, mode, ctx.deviceSettings.interval);
 }
 
 void pollDropMode(Cycle& cycle) {
