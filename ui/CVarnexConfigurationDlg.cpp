@@ -4,6 +4,7 @@
 #include "ui/DialogUnits.h"
 #include "ui/MainTemplate.h"
 #include "ui/ServiceKeyFilter.h"
+#include "window/ModeLayout.h"
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
@@ -155,7 +156,7 @@ void CVarnexConfigurationDlg::OnSaveSettings() {
     model_.save();
 }
 void CVarnexConfigurationDlg::OnStartToggled() {
-    model_.toggleRun();
+    model_.toggleRun(check(IDC_START) == 1);
 }
 void CVarnexConfigurationDlg::OnStop() {
     model_.stop();
@@ -170,7 +171,7 @@ void CVarnexConfigurationDlg::OnTimeBase100ms() {
     model_.selectTimeBase(TimeBaseChoice::HundredMilliseconds);
 }
 void CVarnexConfigurationDlg::OnInitSystemClicked() {
-    model_.toggleInitSystem();
+    model_.toggleInitSystem(check(IDC_INIT_SYSTEM) == 1);
 }
 void CVarnexConfigurationDlg::OnKillFocusIntervalLeadTime() {
     model_.leaveField(SettingField::IntervalLeadTime);
@@ -206,13 +207,15 @@ void CVarnexConfigurationDlg::OnChangeDropCount() {
     model_.editField(SettingField::DropCount);
 }
 void CVarnexConfigurationDlg::OnDispenseModeSelected() {
-    model_.selectDropMode();
+    model_.selectDropMode(modelayout::chosenDispenseMode(*this));
 }
 void CVarnexConfigurationDlg::OnKeyModeSelected() {
-    model_.selectKeyMode();
+    model_.selectKeyMode(comboSelection(IDC_KEY_MODE));
 }
 void CVarnexConfigurationDlg::OnDeviceTypeSelected() {
-    model_.selectDeviceType();
+    // The device type selector lists the types by their number.
+    const int type = comboSelection(IDC_DEVICE_TYPE);
+    model_.selectDeviceType(type == 0 || type == 1 ? std::optional<int32_t>(type) : std::nullopt);
 }
 void CVarnexConfigurationDlg::OnFactorySettings() {
     model_.resetToFactorySettings();

@@ -28,10 +28,10 @@ void stopCountedRun(AppContext& ctx, MainView& view) {
 
 } // namespace
 
-void toggleRun(AppContext& ctx, MainView& view) {
+void toggleRun(AppContext& ctx, MainView& view, bool running) {
     // Start changed its own state as it was clicked: that is the operator's
     // wish, which the window now shows.
-    const bool checked = view.check(IDC_START) == 1;
+    const bool checked = running;
     ctx.appState.runShown = checked;
     switch (ctx.deviceSettings.dropMode) {
     case 0:

@@ -165,8 +165,8 @@ void selectTimeBase100ms(AppContext& ctx, MainView& view) {
     refreshCalculatedDisplays(ctx, view);
 }
 
-void toggleInitSystem(AppContext& ctx, MainView& view) {
-    ctx.editSettings.initSystem = view.check(IDC_INIT_SYSTEM) == 1 ? 1 : 0;
+void toggleInitSystem(AppContext& ctx, bool checked) {
+    ctx.editSettings.initSystem = checked ? 1 : 0;
 }
 
 void refreshCalculatedDisplays(AppContext& ctx, MainView& view) {

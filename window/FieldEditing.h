@@ -20,7 +20,8 @@ void leaveIdleTime(AppContext& ctx, MainView& view);
 
 void selectTimeBase1s(AppContext& ctx, MainView& view);
 void selectTimeBase100ms(AppContext& ctx, MainView& view);
-void toggleInitSystem(AppContext& ctx, MainView& view);
+// The system initialisation check box, checked or not.
+void toggleInitSystem(AppContext& ctx, bool checked);
 
 // Rewrites the five duration displays and the interval total from ctx.editSettings.
 void refreshCalculatedDisplays(AppContext& ctx, MainView& view);

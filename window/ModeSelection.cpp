@@ -23,9 +23,9 @@ void applyIntervalLayout(AppContext& ctx, MainView& view) {
 
 } // namespace
 
-void selectDispenseMode(AppContext& ctx, MainView& view) {
-    if (const std::optional<int32_t> mode = modelayout::chosenDispenseMode(view)) {
-        ctx.editSettings.dropMode = *mode;
+void selectDispenseMode(AppContext& ctx, MainView& view, std::optional<int32_t> dropMode) {
+    if (dropMode) {
+        ctx.editSettings.dropMode = *dropMode;
     }
     if (ctx.editSettings.dropMode == 1) {
         applyManualLayout(ctx, view);
@@ -34,9 +34,8 @@ void selectDispenseMode(AppContext& ctx, MainView& view) {
     }
 }
 
-void selectKeyMode(AppContext& ctx, MainView& view) {
-    const int selected = view.comboSelection(IDC_KEY_MODE);
-    if (selected >= 0 && selected <= 3) {
-        ctx.editSettings.keyMode = selected;
+void selectKeyMode(AppContext& ctx, int keyMode) {
+    if (keyMode >= 0 && keyMode <= 3) {
+        ctx.editSettings.keyMode = keyMode;
     }
 }

@@ -68,9 +68,9 @@ bool toggleServicePanel(AppContext& ctx, MainView& view) {
     return true;
 }
 
-void selectDeviceType(AppContext& ctx, MainView& view) {
+void selectDeviceType(AppContext& ctx, MainView& view, std::optional<int32_t> operatingMode) {
     std::optional<Layout> layout;
-    switch (view.comboSelection(IDC_DEVICE_TYPE)) {
+    switch (operatingMode.value_or(-1)) {
     case 0:
         ctx.editSettings.operatingMode = 0;
         layout = Layout::Upright;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 struct AppContext;
 class MainView;
 
@@ -7,5 +10,6 @@ class MainView;
 // otherwise toggles the service panel. Returns true (the key is always
 // consumed).
 bool toggleServicePanel(AppContext& ctx, MainView& view);
-void selectDeviceType(AppContext& ctx, MainView& view);
+// The operator chose a device type (0 upright, 1 inverse), or none.
+void selectDeviceType(AppContext& ctx, MainView& view, std::optional<int32_t> operatingMode);
 void resetToFactorySettings(AppContext& ctx, MainView& view);

@@ -74,12 +74,12 @@ void WindowModel::leaveField(SettingField field) {
     }
 }
 
-void WindowModel::selectDropMode() {
-    selectDispenseMode(ctx_, view_);
+void WindowModel::selectDropMode(std::optional<int32_t> dropMode) {
+    selectDispenseMode(ctx_, view_, dropMode);
 }
 
-void WindowModel::selectKeyMode() {
-    ::selectKeyMode(ctx_, view_);
+void WindowModel::selectKeyMode(int keyMode) {
+    ::selectKeyMode(ctx_, keyMode);
 }
 
 void WindowModel::selectTimeBase(TimeBaseChoice timeBase) {
@@ -90,8 +90,8 @@ void WindowModel::selectTimeBase(TimeBaseChoice timeBase) {
     }
 }
 
-void WindowModel::toggleInitSystem() {
-    ::toggleInitSystem(ctx_, view_);
+void WindowModel::toggleInitSystem(bool on) {
+    ::toggleInitSystem(ctx_, on);
 }
 
 void WindowModel::send() {
@@ -102,8 +102,8 @@ void WindowModel::save() {
     saveSettings(ctx_, view_);
 }
 
-void WindowModel::toggleRun() {
-    ::toggleRun(ctx_, view_);
+void WindowModel::toggleRun(bool running) {
+    ::toggleRun(ctx_, view_, running);
 }
 
 void WindowModel::stop() {
@@ -122,8 +122,8 @@ bool WindowModel::serviceKey() {
     return toggleServicePanel(ctx_, view_);
 }
 
-void WindowModel::selectDeviceType() {
-    ::selectDeviceType(ctx_, view_);
+void WindowModel::selectDeviceType(std::optional<int32_t> operatingMode) {
+    ::selectDeviceType(ctx_, view_, operatingMode);
 }
 
 void WindowModel::resetToFactorySettings() {

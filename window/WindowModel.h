@@ -5,6 +5,9 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <optional>
+
 class MainView;
 
 // The six setting fields the operator types into. The drop count and the
@@ -45,14 +48,17 @@ public:
     // A setting field's text changed (typed or set), or the field lost the focus.
     void editField(SettingField field);
     void leaveField(SettingField field);
-    void selectDropMode();
-    void selectKeyMode();
+    // The operator's choices: drop mode 1 or 2 (nothing when none is chosen),
+    // a key mode, a time base, the system initialisation on or off.
+    void selectDropMode(std::optional<int32_t> dropMode);
+    void selectKeyMode(int keyMode);
     void selectTimeBase(TimeBaseChoice timeBase);
-    void toggleInitSystem();
+    void toggleInitSystem(bool on);
 
     void send();
     void save();
-    void toggleRun();
+    // Start pressed (running) or released.
+    void toggleRun(bool running);
     void stop();
     void zero();
 
@@ -62,7 +68,8 @@ public:
     // The service panel: the service key, the device type and the factory reset.
     // The key is always consumed.
     bool serviceKey();
-    void selectDeviceType();
+    // Device type 0 (upright) or 1 (inverse); nothing when none is chosen.
+    void selectDeviceType(std::optional<int32_t> operatingMode);
     void resetToFactorySettings();
 
     void exportFile(const QString& path);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -240,21 +241,20 @@ TEST_F(WindowModelTest, TickCountsTheHoldoffDownThenPollsAndShowsTheDifference) 
 // the window out for it; no choice keeps the mode the edit copy has.
 TEST_F(WindowModelTest, DispensingModeChoiceLaysTheWindowOutForItsMode) {
     const struct {
-        int item;
+        std::optional<int32_t> chosen;
         int32_t dropMode;
         BitmapId intervalLamp;
     } cases[] = {
-        {0, 1, BitmapId::IDB_LED_GREY},
-        {1, 2, BitmapId::IDB_LED_GREEN},
-        {-1, 1, BitmapId::IDB_LED_GREY},
+        {1, 1, BitmapId::IDB_LED_GREY},
+        {2, 2, BitmapId::IDB_LED_GREEN},
+        {std::nullopt, 1, BitmapId::IDB_LED_GREY},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "item " << c.item);
+        SCOPED_TRACE(testing::Message() << "chosen " << c.chosen.value_or(-1));
         open(deviceWith("1.07", 1, 1));
         connectAndPassHoldoff();
-        view().choose(IDC_DISPENSE_MODE, c.item);
 
-        model().selectDropMode();
+        model().selectDropMode(c.chosen);
 
         EXPECT_EQ(records().editSettings.dropMode, c.dropMode);
         EXPECT_TRUE(allEnabled(controlgroups::kManual, c.dropMode == 1));
