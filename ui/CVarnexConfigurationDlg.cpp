@@ -137,6 +137,12 @@ void CVarnexConfigurationDlg::accept() {
 
 // Handlers: each hands the operator's action to the window's model.
 
+std::string CVarnexConfigurationDlg::fieldText(ControlId id) const {
+    char text[kFieldTextSize] = {};
+    getText(id, text, sizeof text);
+    return text;
+}
+
 void CVarnexConfigurationDlg::OnPortSelected() {
     model_.selectPort();
 }
@@ -174,37 +180,37 @@ void CVarnexConfigurationDlg::OnInitSystemClicked() {
     model_.toggleInitSystem(check(IDC_INIT_SYSTEM) == 1);
 }
 void CVarnexConfigurationDlg::OnKillFocusIntervalLeadTime() {
-    model_.leaveField(SettingField::IntervalLeadTime);
+    model_.leaveField(SettingField::IntervalLeadTime, fieldText(IDC_INTERVAL_LEAD_TIME));
 }
 void CVarnexConfigurationDlg::OnKillFocusIdleTime() {
-    model_.leaveField(SettingField::IdleTime);
+    model_.leaveField(SettingField::IdleTime, fieldText(IDC_IDLE_TIME));
 }
 void CVarnexConfigurationDlg::OnKillFocusIntervalDispense() {
-    model_.leaveField(SettingField::IntervalDispense);
+    model_.leaveField(SettingField::IntervalDispense, fieldText(IDC_INTERVAL_DISPENSE));
 }
 void CVarnexConfigurationDlg::OnKillFocusManualLeadTime() {
-    model_.leaveField(SettingField::ManualLeadTime);
+    model_.leaveField(SettingField::ManualLeadTime, fieldText(IDC_MANUAL_LEAD_TIME));
 }
 void CVarnexConfigurationDlg::OnKillFocusPressDuration() {
-    model_.leaveField(SettingField::PressDuration);
+    model_.leaveField(SettingField::PressDuration, fieldText(IDC_PRESS_DURATION));
 }
 void CVarnexConfigurationDlg::OnChangeIntervalLeadTime() {
-    model_.editField(SettingField::IntervalLeadTime);
+    model_.editField(SettingField::IntervalLeadTime, fieldText(IDC_INTERVAL_LEAD_TIME));
 }
 void CVarnexConfigurationDlg::OnChangeIdleTime() {
-    model_.editField(SettingField::IdleTime);
+    model_.editField(SettingField::IdleTime, fieldText(IDC_IDLE_TIME));
 }
 void CVarnexConfigurationDlg::OnChangeIntervalDispense() {
-    model_.editField(SettingField::IntervalDispense);
+    model_.editField(SettingField::IntervalDispense, fieldText(IDC_INTERVAL_DISPENSE));
 }
 void CVarnexConfigurationDlg::OnChangeManualLeadTime() {
-    model_.editField(SettingField::ManualLeadTime);
+    model_.editField(SettingField::ManualLeadTime, fieldText(IDC_MANUAL_LEAD_TIME));
 }
 void CVarnexConfigurationDlg::OnChangePressDuration() {
-    model_.editField(SettingField::PressDuration);
+    model_.editField(SettingField::PressDuration, fieldText(IDC_PRESS_DURATION));
 }
 void CVarnexConfigurationDlg::OnChangeDropCount() {
-    model_.editField(SettingField::DropCount);
+    model_.editField(SettingField::DropCount, fieldText(IDC_DROP_COUNT));
 }
 void CVarnexConfigurationDlg::OnDispenseModeSelected() {
     model_.selectDropMode(modelayout::chosenDispenseMode(*this));

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSet>
 #include <functional>
+#include <string>
 
 class DialogUnits;
 class QButtonGroup;
@@ -154,6 +155,8 @@ private:
     void connectEvents();
     // Runs the change handler of a setting field, as a change of its text does.
     void runChangeHandler(ControlId id);
+    // A setting field's text as the model takes it with an edit or a focus loss.
+    std::string fieldText(ControlId id) const;
 
     // The state the window opens in (MainWindowInit.cpp).
     void initDialog(const LanguageStep& languageStep);

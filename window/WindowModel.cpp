@@ -12,7 +12,7 @@
 
 namespace {
 
-using FieldHandler = void (*)(AppContext&, MainView&);
+using FieldHandler = void (*)(AppContext&, MainView&, const char*);
 
 // What a change of each field's text and what its focus loss does; the drop
 // count refills nothing when it is left.
@@ -64,13 +64,13 @@ void WindowModel::exit() {
     exitWindow(ctx_, view_);
 }
 
-void WindowModel::editField(SettingField field) {
-    handlersOf(field).edit(ctx_, view_);
+void WindowModel::editField(SettingField field, const std::string& text) {
+    handlersOf(field).edit(ctx_, view_, text.c_str());
 }
 
-void WindowModel::leaveField(SettingField field) {
+void WindowModel::leaveField(SettingField field, const std::string& text) {
     if (const FieldHandler leave = handlersOf(field).leave) {
-        leave(ctx_, view_);
+        leave(ctx_, view_, text.c_str());
     }
 }
 

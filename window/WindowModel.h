@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 class MainView;
 
@@ -21,6 +22,10 @@ enum class SettingField {
     IntervalDispense,
     IdleTime,
 };
+
+// The bytes of a setting field's text the model reads, with a terminating
+// zero: what the window gives it of a longer text is cut there.
+constexpr int kFieldTextSize = 64;
 
 // The two time bases the operator can choose.
 enum class TimeBaseChoice { OneSecond, HundredMilliseconds };
@@ -45,9 +50,11 @@ public:
     // Ends the window: the timer stops and the channel closes.
     void exit();
 
-    // A setting field's text changed (typed or set), or the field lost the focus.
-    void editField(SettingField field);
-    void leaveField(SettingField field);
+    // A setting field's text changed (typed or set), or the field lost the
+    // focus; text is what the field holds now, at most kFieldTextSize - 1
+    // bytes of it.
+    void editField(SettingField field, const std::string& text);
+    void leaveField(SettingField field, const std::string& text);
     // The operator's choices: drop mode 1 or 2 (nothing when none is chosen),
     // a key mode, a time base, the system initialisation on or off.
     void selectDropMode(std::optional<int32_t> dropMode);

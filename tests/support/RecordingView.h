@@ -59,7 +59,7 @@ public:
         if (model_ != nullptr) {
             for (const auto& [field, setting] : kSettingFields) {
                 if (field == id) {
-                    model_->editField(setting);
+                    model_->editField(setting, text);
                 }
             }
         }
