@@ -312,4 +312,45 @@ TEST_F(WindowModelTest, ImportFillsTheFieldsOrIsRefused) {
     }
 }
 
+// Leaving an emptied field refills it from the device copy, and the edit copy
+// with it; a lead-time field hands its text, refilled or not, to the other
+// lead-time field. A filled field stays as typed.
+TEST_F(WindowModelTest, LeavingAnEmptiedFieldRefillsItFromTheDevice) {
+    const struct {
+        const char* name;
+        SettingField field;
+        ControlId id;
+        const char* typed;
+        ControlId twin;
+        const char* shown;
+    } cases[] = {
+        {"press duration emptied", SettingField::PressDuration, IDC_PRESS_DURATION, "",
+         IDC_PRESS_DURATION, "30"},
+        {"press duration filled", SettingField::PressDuration, IDC_PRESS_DURATION, "12",
+         IDC_PRESS_DURATION, "12"},
+        {"manual lead time emptied", SettingField::ManualLeadTime, IDC_MANUAL_LEAD_TIME, "",
+         IDC_INTERVAL_LEAD_TIME, "7"},
+        {"interval lead time filled", SettingField::IntervalLeadTime, IDC_INTERVAL_LEAD_TIME, "5",
+         IDC_MANUAL_LEAD_TIME, "5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(deviceWith("1.07", 1, 1));
+        ASSERT_TRUE(device().setValue("dropnr", "30"));
+        ASSERT_TRUE(device().setValue("leadtime", "7"));
+        connectAndPassHoldoff();
+        view().type(c.id, c.typed);
+
+        model().leaveField(c.field, c.typed);
+
+        EXPECT_EQ(view().text(c.id), c.shown);
+        EXPECT_EQ(view().text(c.twin), c.shown);
+        const uint32_t value = c.field == SettingField::PressDuration
+                                   ? records().editSettings.dropNr
+                                   : records().editSettings.leadTime;
+        EXPECT_EQ(std::to_string(value), c.shown);
+        EXPECT_TRUE(sent().empty());
+    }
+}
+
 } // namespace
