@@ -144,7 +144,9 @@ std::string CVarnexConfigurationDlg::fieldText(ControlId id) const {
 }
 
 void CVarnexConfigurationDlg::OnPortSelected() {
-    model_.selectPort();
+    // The port number travels with the list's entry; an entry without one
+    // (nothing selected) is no port.
+    model_.selectPort(comboItemNumber(IDC_PORT_LIST, comboSelection(IDC_PORT_LIST)));
 }
 void CVarnexConfigurationDlg::OnPortListDropDown() {
     model_.refreshPorts();

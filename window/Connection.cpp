@@ -227,13 +227,8 @@ bool identifyDevice(AppContext& ctx, MainView& view) {
     return id.isNolvane;
 }
 
-void connectSelectedPort(AppContext& ctx, MainView& view) {
-    // The port number travels with the list's entry; an entry without one
-    // (nothing selected) is no port.
-    const int selected = view.comboSelection(IDC_PORT_LIST);
-    char entry[16] = {};
-    view.comboItemText(IDC_PORT_LIST, selected, entry, sizeof entry);
-    ctx.appState.portNumber = view.comboItemNumber(IDC_PORT_LIST, selected);
+void connectPort(AppContext& ctx, MainView& view, int portNumber) {
+    ctx.appState.portNumber = portNumber;
     if (ctx.appState.portNumber < 1) {
         view.messageBox(ctx.text(TXT_PORT_SELECTION_ERROR), ctx.text(TXT_ERROR));
         return;
@@ -248,7 +243,7 @@ void connectSelectedPort(AppContext& ctx, MainView& view) {
         return;
     }
     view.setToolTip(IDC_STATUS_TEXT, "");
-    view.setText(IDC_PORT_LIST, entry);
+    view.setText(IDC_PORT_LIST, portEntry(ctx.appState.portNumber).c_str());
     view.enable(IDC_PORT_LIST, false);
     view.setText(IDC_STATUS_TEXT, ctx.text(TXT_CONNECTED));
 

@@ -41,8 +41,9 @@ Layout inverseLayout(AppContext& ctx) {
     return ctx.deviceSettings.dropMode == 2 ? Layout::InverseInterval : Layout::InverseManual;
 }
 
-// The disconnect shows its own text in the port list; the reconnection needs
-// the connected port selected there again.
+// The disconnect shows its own text in the port list; for the reconnection
+// the list shows the connected port selected again, as the operator's own
+// choice leaves it.
 void selectConnectedPort(AppContext& ctx, MainView& view) {
     const int count = view.comboCount(IDC_PORT_LIST);
     for (int index = 0; index < count; ++index) {
@@ -104,5 +105,5 @@ void resetToFactorySettings(AppContext& ctx, MainView& view) {
     }
     QThread::msleep(static_cast<unsigned long>(device::kFactoryRestart.count()));
     selectConnectedPort(ctx, view);
-    connectSelectedPort(ctx, view);
+    connectPort(ctx, view, ctx.appState.portNumber);
 }

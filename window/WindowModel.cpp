@@ -52,8 +52,8 @@ void WindowModel::refreshPorts() {
     refreshPortList(ctx_, view_);
 }
 
-void WindowModel::selectPort() {
-    connectSelectedPort(ctx_, view_);
+void WindowModel::selectPort(int portNumber) {
+    connectPort(ctx_, view_, portNumber);
 }
 
 void WindowModel::disconnect() {

@@ -45,7 +45,8 @@ public:
     // down, and the choice of one, which connects to it.
     void scanPorts();
     void refreshPorts();
-    void selectPort();
+    // The chosen port's number; below 1 when no port is chosen.
+    void selectPort(int portNumber);
     void disconnect();
     // Ends the window: the timer stops and the channel closes.
     void exit();

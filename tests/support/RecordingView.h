@@ -28,20 +28,8 @@ public:
     // The model whose change handlers the setting fields run.
     void attach(WindowModel& model) { model_ = &model; }
 
-    // The operator's side: a typed text (with its change handler) and a
-    // chosen combo box entry (without its selection event).
+    // The operator's side: a typed text, with its change handler.
     void type(ControlId id, const std::string& text) { setText(id, text.c_str()); }
-    void choose(ControlId id, int index) { comboSelect(id, index); }
-    // The entry of a combo box whose text is text; -1 when none is.
-    int indexOf(ControlId id, const std::string& text) const {
-        const std::vector<Item>& list = itemsOf(id);
-        for (size_t index = 0; index < list.size(); ++index) {
-            if (list[index].text == text) {
-                return static_cast<int>(index);
-            }
-        }
-        return -1;
-    }
 
     std::string text(ControlId id) const { return valueOf(texts_, id, std::string()); }
     std::string toolTip(ControlId id) const { return valueOf(toolTips_, id, std::string()); }

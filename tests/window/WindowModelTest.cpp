@@ -67,9 +67,7 @@ protected:
         model_->scanPorts();
     }
     void connect() {
-        view_->choose(IDC_PORT_LIST,
-                      view_->indexOf(IDC_PORT_LIST, "COM" + std::to_string(device_->comNumber())));
-        model_->selectPort();
+        model_->selectPort(device_->comNumber());
         ASSERT_TRUE(device().waitForIdle());
         ASSERT_TRUE(view_->timerRunning()) << view_->text(IDC_STATUS_TEXT);
         device().clearReceived();
@@ -142,8 +140,7 @@ TEST_F(WindowModelTest, ConnectReadsTheDeviceAndLaysTheWindowOutForItsDropMode) 
 // A connect without a chosen port is refused with a message and opens nothing.
 TEST_F(WindowModelTest, ConnectWithoutAPortIsRefused) {
     open(deviceWith("1.07", 1, 1));
-    view().choose(IDC_PORT_LIST, -1);
-    model().selectPort();
+    model().selectPort(0);
     ASSERT_EQ(view().messages().size(), 1u);
     EXPECT_EQ(view().messages()[0].text, model().text(TXT_PORT_SELECTION_ERROR));
     EXPECT_FALSE(view().timerRunning());
