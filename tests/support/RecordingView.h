@@ -35,7 +35,6 @@ public:
     std::string toolTip(ControlId id) const { return valueOf(toolTips_, id, std::string()); }
     bool isShown(ControlId id) const { return valueOf(shown_, id, true); }
     const std::vector<Message>& messages() const { return messages_; }
-    void clearMessages() { messages_.clear(); }
     bool timerRunning() const { return timerRunning_; }
     bool ended() const { return ended_; }
 

@@ -123,6 +123,10 @@ TEST_F(WindowModelTest, ConnectReadsTheDeviceAndLaysTheWindowOutForItsDropMode) 
         connect();
 
         EXPECT_EQ(view().text(IDC_STATUS_TEXT), model().text(TXT_CONNECTED));
+        EXPECT_TRUE(view().toolTip(IDC_STATUS_TEXT).empty());
+        EXPECT_EQ(view().text(IDC_PORT_LIST),
+                  "COM" + std::to_string(records().appState.portNumber));
+        EXPECT_TRUE(view().isShown(IDC_KEY_MODE));
         EXPECT_FALSE(view().isEnabled(IDC_PORT_LIST));
         EXPECT_TRUE(model().connected());
         EXPECT_EQ(records().appState.pollHoldoff, 3);
@@ -146,6 +150,25 @@ TEST_F(WindowModelTest, ConnectWithoutAPortIsRefused) {
     EXPECT_FALSE(view().timerRunning());
     EXPECT_FALSE(records().serialLink.isOpen);
     EXPECT_TRUE(device().received().empty());
+}
+
+// Exit, connected or not, stops the timer, closes the channel and ends the
+// window.
+TEST_F(WindowModelTest, ExitClosesTheChannelAndEndsTheWindow) {
+    for (const bool connected : {false, true}) {
+        SCOPED_TRACE(connected ? "connected" : "not connected");
+        open(deviceWith("1.07", 1, 1));
+        if (connected) {
+            connect();
+        }
+
+        model().exit();
+
+        EXPECT_TRUE(view().ended());
+        EXPECT_FALSE(view().timerRunning());
+        EXPECT_FALSE(records().serialLink.isOpen);
+        EXPECT_TRUE(sent().empty());
+    }
 }
 
 // Send and Save write what was typed, in the device's order; a value out of
