@@ -26,7 +26,7 @@ int CVarnexConfigurationApp::runMainWindow() {
     // declared first, it outlives the window's channel.
     const std::unique_ptr<SerialTrace> trace = SerialTrace::fromEnvironment();
     CVarnexConfigurationDlg window;
-    window.context().serialLink.setTrace(trace.get());
+    window.model().channel().setTrace(trace.get());
     // A shutdown, Ctrl+C or a closed terminal ends the program as Exit does:
     // the timer stops and the port is closed, which removes its lock file.
     // Exit ends only the window's own loop; a message box, the About box or a

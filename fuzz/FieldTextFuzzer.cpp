@@ -197,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const uint32_t edited = editValue(field.target);
-    field.onKillFocus(context(), view);
+    field.onKillFocus(context(), view, view.fieldText(field.id).c_str());
     const std::string left = handlerText(view.text(field.id), field.maxChars);
     if (seen.empty()) {
         const uint32_t fromDevice =

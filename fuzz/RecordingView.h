@@ -14,7 +14,7 @@
 // typed text may be longer than any buffer of the handlers.
 class RecordingView : public MainView {
 public:
-    using Handler = void (*)(AppContext&, MainView&);
+    using Handler = void (*)(AppContext&, MainView&, const char*);
 
     // The records the handlers work on.
     AppContext& context() { return context_; }
@@ -30,6 +30,8 @@ public:
         runChangeHandler(id);
     }
     const std::string& text(ControlId id) { return texts_[id]; }
+    // What the window gives a field's handlers: at most 63 bytes of its text.
+    std::string fieldText(ControlId id) { return texts_[id].substr(0, 63); }
     const std::map<ControlId, std::string>& texts() const { return texts_; }
 
     void enable(ControlId, bool) override {}
@@ -84,7 +86,7 @@ private:
     void runChangeHandler(ControlId id) {
         const auto found = changeHandlers_.find(id);
         if (found != changeHandlers_.end()) {
-            found->second(context_, *this);
+            found->second(context_, *this, fieldText(id).c_str());
         }
     }
 

@@ -4,15 +4,7 @@
 #include "ui/DialogUnits.h"
 #include "ui/MainTemplate.h"
 #include "ui/ServiceKeyFilter.h"
-#include "window/ConfigurationFile.h"
-#include "window/Connection.h"
-#include "window/DispensingCommands.h"
-#include "window/FieldEditing.h"
-#include "window/ModeSelection.h"
-#include "window/PortList.h"
-#include "window/ServicePanel.h"
-#include "window/SettingsTransfer.h"
-#include "window/StatusPoll.h"
+#include "window/ModeLayout.h"
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
@@ -30,17 +22,17 @@ CVarnexConfigurationDlg::CVarnexConfigurationDlg(LanguageStep languageStep)
     setFixedSize(units.toPixelsX(kMainWidthDlu), units.toPixelsY(kMainHeightDlu));
     createControls(units);
     connectEvents();
-    new ServiceKeyFilter(this, ctx_, *this);
+    new ServiceKeyFilter(this, model_);
     initDialog(languageStep);
 }
 
 QString CVarnexConfigurationDlg::showFileDialog(FileChoice choice) {
-    const QString filter = QString::fromUtf8(ctx_.text(TXT_FILE_FILTER));
+    const QString filter = QString::fromUtf8(model_.text(TXT_FILE_FILTER));
     if (choice == FileChoice::Export) {
-        return QFileDialog::getSaveFileName(this, QString::fromUtf8(ctx_.text(TXT_EXPORT_TITLE)),
+        return QFileDialog::getSaveFileName(this, QString::fromUtf8(model_.text(TXT_EXPORT_TITLE)),
                                             QString(), filter);
     }
-    return QFileDialog::getOpenFileName(this, QString::fromUtf8(ctx_.text(TXT_IMPORT_TITLE)),
+    return QFileDialog::getOpenFileName(this, QString::fromUtf8(model_.text(TXT_IMPORT_TITLE)),
                                         QString(), filter);
 }
 
@@ -125,10 +117,10 @@ void CVarnexConfigurationDlg::contextMenuEvent(QContextMenuEvent* event) {
     const QAction* about = menu.addAction(QString::fromUtf8(IDS_ABOUTBOX));
     menu.addSeparator();
     // Both entries work on the device's settings as the window knows them.
-    QAction* exportEntry = menu.addAction(QString::fromUtf8(ctx_.text(TXT_MENU_EXPORT)));
-    QAction* importEntry = menu.addAction(QString::fromUtf8(ctx_.text(TXT_MENU_IMPORT)));
-    exportEntry->setEnabled(ctx_.appState.connected);
-    importEntry->setEnabled(ctx_.appState.connected);
+    QAction* exportEntry = menu.addAction(QString::fromUtf8(model_.text(TXT_MENU_EXPORT)));
+    QAction* importEntry = menu.addAction(QString::fromUtf8(model_.text(TXT_MENU_IMPORT)));
+    exportEntry->setEnabled(model_.connected());
+    importEntry->setEnabled(model_.connected());
     const QAction* chosen = menu.exec(event->globalPos());
     if (chosen == about) {
         OnSysCommand(IDM_ABOUTBOX);
@@ -143,100 +135,110 @@ void CVarnexConfigurationDlg::accept() {
     OnOK();
 }
 
-// Handlers
+// Handlers: each hands the operator's action to the window's model.
+
+std::string CVarnexConfigurationDlg::fieldText(ControlId id) const {
+    char text[kFieldTextSize] = {};
+    getText(id, text, sizeof text);
+    return text;
+}
 
 void CVarnexConfigurationDlg::OnPortSelected() {
-    connectSelectedPort(ctx_, *this);
+    // The port number travels with the list's entry; an entry without one
+    // (nothing selected) is no port.
+    model_.selectPort(comboItemNumber(IDC_PORT_LIST, comboSelection(IDC_PORT_LIST)));
 }
 void CVarnexConfigurationDlg::OnPortListDropDown() {
-    refreshPortList(ctx_, *this);
+    model_.refreshPorts();
 }
 void CVarnexConfigurationDlg::OnDisconnect() {
-    disconnectDevice(ctx_, *this);
+    model_.disconnect();
 }
 void CVarnexConfigurationDlg::OnExit() {
-    exitWindow(ctx_, *this);
+    model_.exit();
 }
 void CVarnexConfigurationDlg::OnSendSettings() {
-    sendSettings(ctx_, *this);
+    model_.send();
 }
 void CVarnexConfigurationDlg::OnSaveSettings() {
-    saveSettings(ctx_, *this);
+    model_.save();
 }
 void CVarnexConfigurationDlg::OnStartToggled() {
-    toggleRun(ctx_, *this);
+    model_.toggleRun(check(IDC_START) == 1);
 }
 void CVarnexConfigurationDlg::OnStop() {
-    stopRunning(ctx_, *this);
+    model_.stop();
 }
 void CVarnexConfigurationDlg::OnZero() {
-    zeroDropCounter(ctx_, *this);
+    model_.zero();
 }
 void CVarnexConfigurationDlg::OnTimeBase1s() {
-    selectTimeBase1s(ctx_, *this);
+    model_.selectTimeBase(TimeBaseChoice::OneSecond);
 }
 void CVarnexConfigurationDlg::OnTimeBase100ms() {
-    selectTimeBase100ms(ctx_, *this);
+    model_.selectTimeBase(TimeBaseChoice::HundredMilliseconds);
 }
 void CVarnexConfigurationDlg::OnInitSystemClicked() {
-    toggleInitSystem(ctx_, *this);
+    model_.toggleInitSystem(check(IDC_INIT_SYSTEM) == 1);
 }
 void CVarnexConfigurationDlg::OnKillFocusIntervalLeadTime() {
-    leaveIntervalLeadTime(ctx_, *this);
+    model_.leaveField(SettingField::IntervalLeadTime, fieldText(IDC_INTERVAL_LEAD_TIME));
 }
 void CVarnexConfigurationDlg::OnKillFocusIdleTime() {
-    leaveIdleTime(ctx_, *this);
+    model_.leaveField(SettingField::IdleTime, fieldText(IDC_IDLE_TIME));
 }
 void CVarnexConfigurationDlg::OnKillFocusIntervalDispense() {
-    leaveIntervalDispense(ctx_, *this);
+    model_.leaveField(SettingField::IntervalDispense, fieldText(IDC_INTERVAL_DISPENSE));
 }
 void CVarnexConfigurationDlg::OnKillFocusManualLeadTime() {
-    leaveManualLeadTime(ctx_, *this);
+    model_.leaveField(SettingField::ManualLeadTime, fieldText(IDC_MANUAL_LEAD_TIME));
 }
 void CVarnexConfigurationDlg::OnKillFocusPressDuration() {
-    leavePressDuration(ctx_, *this);
+    model_.leaveField(SettingField::PressDuration, fieldText(IDC_PRESS_DURATION));
 }
 void CVarnexConfigurationDlg::OnChangeIntervalLeadTime() {
-    editIntervalLeadTime(ctx_, *this);
+    model_.editField(SettingField::IntervalLeadTime, fieldText(IDC_INTERVAL_LEAD_TIME));
 }
 void CVarnexConfigurationDlg::OnChangeIdleTime() {
-    editIdleTime(ctx_, *this);
+    model_.editField(SettingField::IdleTime, fieldText(IDC_IDLE_TIME));
 }
 void CVarnexConfigurationDlg::OnChangeIntervalDispense() {
-    editIntervalDispense(ctx_, *this);
+    model_.editField(SettingField::IntervalDispense, fieldText(IDC_INTERVAL_DISPENSE));
 }
 void CVarnexConfigurationDlg::OnChangeManualLeadTime() {
-    editManualLeadTime(ctx_, *this);
+    model_.editField(SettingField::ManualLeadTime, fieldText(IDC_MANUAL_LEAD_TIME));
 }
 void CVarnexConfigurationDlg::OnChangePressDuration() {
-    editPressDuration(ctx_, *this);
+    model_.editField(SettingField::PressDuration, fieldText(IDC_PRESS_DURATION));
 }
 void CVarnexConfigurationDlg::OnChangeDropCount() {
-    editDropCount(ctx_, *this);
+    model_.editField(SettingField::DropCount, fieldText(IDC_DROP_COUNT));
 }
 void CVarnexConfigurationDlg::OnDispenseModeSelected() {
-    selectDispenseMode(ctx_, *this);
+    model_.selectDropMode(modelayout::chosenDispenseMode(*this));
 }
 void CVarnexConfigurationDlg::OnKeyModeSelected() {
-    selectKeyMode(ctx_, *this);
+    model_.selectKeyMode(comboSelection(IDC_KEY_MODE));
 }
 void CVarnexConfigurationDlg::OnDeviceTypeSelected() {
-    selectDeviceType(ctx_, *this);
+    // The device type selector lists the types by their number.
+    const int type = comboSelection(IDC_DEVICE_TYPE);
+    model_.selectDeviceType(type == 0 || type == 1 ? std::optional<int32_t>(type) : std::nullopt);
 }
 void CVarnexConfigurationDlg::OnFactorySettings() {
-    resetToFactorySettings(ctx_, *this);
+    model_.resetToFactorySettings();
 }
 
 void CVarnexConfigurationDlg::OnExportConfiguration() {
     const QString path = chooseFile_(FileChoice::Export);
     if (!path.isEmpty()) {
-        exportConfiguration(ctx_, *this, path);
+        model_.exportFile(path);
     }
 }
 void CVarnexConfigurationDlg::OnImportConfiguration() {
     const QString path = chooseFile_(FileChoice::Import);
     if (!path.isEmpty()) {
-        importConfiguration(ctx_, *this, path);
+        model_.importFile(path);
     }
 }
 
@@ -245,7 +247,7 @@ void CVarnexConfigurationDlg::OnTimer(int timerId) {
         return;
     }
     inTimerCycle_ = true;
-    pollTick(ctx_, *this, timerId);
+    model_.tick(timerId);
     inTimerCycle_ = false;
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "ui/TextFit.h"
-#include "window/AppContext.h"
 #include "window/MainView.h"
+#include "window/WindowModel.h"
 
 #include <QDialog>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <functional>
+#include <string>
 
 class DialogUnits;
 class QButtonGroup;
@@ -50,9 +51,12 @@ public:
 
     // The control of an identifier (nullptr for an unknown one).
     QWidget* control(ControlId id) const;
-    // What the window's handlers work on.
-    AppContext& context() { return ctx_; }
-    const AppContext& context() const { return ctx_; }
+    // The model the window's handlers hand the operator's actions to.
+    WindowModel& model() { return model_; }
+    const WindowModel& model() const { return model_; }
+    // The model's records, for tests that set up or look at one state.
+    AppContext& context() { return model_.context(); }
+    const AppContext& context() const { return model_.context(); }
     bool isStatusTimerRunning() const { return statusTimer_ != 0; }
     void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
 
@@ -151,6 +155,8 @@ private:
     void connectEvents();
     // Runs the change handler of a setting field, as a change of its text does.
     void runChangeHandler(ControlId id);
+    // A setting field's text as the model takes it with an edit or a focus loss.
+    std::string fieldText(ControlId id) const;
 
     // The state the window opens in (MainWindowInit.cpp).
     void initDialog(const LanguageStep& languageStep);
@@ -165,7 +171,7 @@ private:
     // or hidden, holds it.
     void keepKeyboardInert(QWidget* widget);
 
-    AppContext ctx_;
+    WindowModel model_{*this};
     QHash<int, QWidget*> controls_;
     QHash<int, FitRoom> fitRooms_;
     // Tool tips set by setToolTip, and the controls whose text is cut.

@@ -6,7 +6,6 @@
 #include "ui/PictureNames.h"
 #include "ui/WindowImages.h"
 #include "window/Language.h"
-#include "window/PortList.h"
 
 #include <QLabel>
 
@@ -35,18 +34,18 @@ void CVarnexConfigurationDlg::initDialog(const LanguageStep& languageStep) {
     setPicture(IDC_LED_SAVED, BitmapId::IDB_LED_GREY_SMALL);
     setWindowIcon(windowImages::applicationIcon());
 
-    ctx_.appState.languageIndex = languageStep ? languageStep() : chooseLanguage();
+    model_.setLanguage(languageStep ? languageStep() : chooseLanguage());
     setTexts();
 
     comboReset(IDC_DISPENSE_MODE);
-    comboAdd(IDC_DISPENSE_MODE, ctx_.text(TXT_MANUAL));
-    comboAdd(IDC_DISPENSE_MODE, ctx_.text(TXT_INTERVAL));
+    comboAdd(IDC_DISPENSE_MODE, model_.text(TXT_MANUAL));
+    comboAdd(IDC_DISPENSE_MODE, model_.text(TXT_INTERVAL));
     comboReset(IDC_DEVICE_TYPE);
-    comboAdd(IDC_DEVICE_TYPE, ctx_.text(TXT_UPRIGHT2));
-    comboAdd(IDC_DEVICE_TYPE, ctx_.text(TXT_INVERSE));
+    comboAdd(IDC_DEVICE_TYPE, model_.text(TXT_UPRIGHT2));
+    comboAdd(IDC_DEVICE_TYPE, model_.text(TXT_INVERSE));
     comboReset(IDC_KEY_MODE);
     for (TextId mode : {TXT_KEYMODE_0, TXT_KEYMODE_1, TXT_KEYMODE_2, TXT_KEYMODE_3}) {
-        comboAdd(IDC_KEY_MODE, ctx_.text(mode));
+        comboAdd(IDC_KEY_MODE, model_.text(mode));
     }
 
     for (const FieldLimit& field : kFieldLimits) {
@@ -62,15 +61,15 @@ void CVarnexConfigurationDlg::initDialog(const LanguageStep& languageStep) {
     show(IDC_KEY_MODE, false);
     controlgroups::showAll(*this, controlgroups::kServicePanel, false);
 
-    scanPorts(ctx_, *this);
-    setText(IDC_PORT_LIST, ctx_.text(TXT_SELECT_PORT));
+    model_.scanPorts();
+    setText(IDC_PORT_LIST, model_.text(TXT_SELECT_PORT));
 
     nameFieldsForAccessibility();
     control(IDC_EXIT)->setFocus();
 }
 
 void CVarnexConfigurationDlg::setTexts() {
-    setWindowTitle(QString::fromUtf8(ctx_.text(TXT_APP_TITLE)));
+    setWindowTitle(QString::fromUtf8(model_.text(TXT_APP_TITLE)));
     const struct {
         ControlId id;
         TextId text;
@@ -106,7 +105,7 @@ void CVarnexConfigurationDlg::setTexts() {
         {IDC_KEY_MODE_LABEL, TXT_START_STOP_KEY},
     };
     for (const auto& entry : texts) {
-        setText(entry.id, ctx_.text(entry.text));
+        setText(entry.id, model_.text(entry.text));
     }
 }
 
@@ -137,18 +136,18 @@ void CVarnexConfigurationDlg::nameFieldsForAccessibility() {
         static_cast<QLabel*>(control(pair.label))->setBuddy(control(pair.field));
     }
     const auto modeName = [this](TextId field, TextId mode) {
-        return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(ctx_.text(field)),
-                                             QString::fromUtf8(ctx_.text(mode)));
+        return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(model_.text(field)),
+                                             QString::fromUtf8(model_.text(mode)));
     };
     control(IDC_MANUAL_LEAD_TIME)->setAccessibleName(modeName(TXT_LEAD_TIME, TXT_MANUAL_MODE));
     control(IDC_INTERVAL_LEAD_TIME)->setAccessibleName(modeName(TXT_LEAD_TIME, TXT_INTERVAL_MODE));
-    control(IDC_PORT_LIST)->setAccessibleName(QString::fromUtf8(ctx_.text(TXT_COM_PORT)));
+    control(IDC_PORT_LIST)->setAccessibleName(QString::fromUtf8(model_.text(TXT_COM_PORT)));
     for (ControlId radio : {IDC_TIMEBASE_1S, IDC_TIMEBASE_100MS}) {
-        control(radio)->setAccessibleDescription(QString::fromUtf8(ctx_.text(TXT_TIME_BASIS)));
+        control(radio)->setAccessibleDescription(QString::fromUtf8(model_.text(TXT_TIME_BASIS)));
     }
     // Pictures have no text to be read; the lamps were drawn before the
     // language was chosen, so their colours are described again.
-    const int language = ctx_.appState.languageIndex;
+    const int language = model_.language();
     if (auto* logo = findChild<QLabel*>(QString::fromLatin1(kLogoName))) {
         logo->setAccessibleName(QString::fromUtf8(logoName(language)));
     }

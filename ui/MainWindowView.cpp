@@ -274,7 +274,7 @@ void CVarnexConfigurationDlg::setPicture(ControlId id, BitmapId bitmap) {
     }
     // A screen reader cannot see the colour, so the lamp's description says
     // it; the poll sets the lamps every tick, so only a change is announced.
-    const QString colour = fromUtf8(lampColourName(picture(id), ctx_.appState.languageIndex));
+    const QString colour = fromUtf8(lampColourName(picture(id), model_.language()));
     if (label->accessibleDescription() != colour) {
         label->setAccessibleDescription(colour);
     }

@@ -1,14 +1,13 @@
 #include "ui/ServiceKeyFilter.h"
 
-#include "window/MainView.h"
-#include "window/ServicePanel.h"
+#include "window/WindowModel.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
 
-ServiceKeyFilter::ServiceKeyFilter(QWidget* window, AppContext& ctx, MainView& view)
-    : QObject(window), window_(window), ctx_(ctx), view_(view) {
+ServiceKeyFilter::ServiceKeyFilter(QWidget* window, WindowModel& model)
+    : QObject(window), window_(window), model_(model) {
     qApp->installEventFilter(this);
 }
 
@@ -25,6 +24,5 @@ bool ServiceKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     if (target != window_ && !window_->isAncestorOf(target)) {
         return false;
     }
-    toggleServicePanel(ctx_, view_);
-    return true;
+    return model_.serviceKey();
 }

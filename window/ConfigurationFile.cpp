@@ -7,6 +7,7 @@
 #include "window/DisplayRules.h"
 #include "window/FieldEditing.h"
 #include "window/MainView.h"
+#include "window/ModeLayout.h"
 #include "window/ModeSelection.h"
 #include "window/TextTable.h"
 
@@ -110,12 +111,14 @@ std::optional<ConfigurationDocument> readDocument(const AppContext& ctx, MainVie
     return document;
 }
 
-// Each step below changes a control and then runs the handler its operator
-// event runs, so the records, displays and lamps follow as after typing.
+// Each step below shows the document's value in its control and then takes it
+// as the operator's choice or typing, so the records, displays and lamps
+// follow as after the operator's own.
 
 void chooseDispenseMode(AppContext& ctx, MainView& view, int32_t dropMode) {
-    view.comboSelect(IDC_DISPENSE_MODE, dropMode == 2 ? 1 : 0);
-    selectDispenseMode(ctx, view);
+    modelayout::showDispenseMode(view, dropMode);
+    // The selector shows any mode but interval as manual.
+    selectDispenseMode(ctx, view, dropMode == 2 ? 2 : 1);
 }
 
 void chooseTimeBase(AppContext& ctx, MainView& view, double timeBase) {
@@ -155,12 +158,12 @@ void typeFields(MainView& view, const ConfigurationDocument& document) {
 
 void chooseInitSystem(AppContext& ctx, MainView& view, int32_t initSystem) {
     view.setCheck(IDC_INIT_SYSTEM, initSystem);
-    toggleInitSystem(ctx, view);
+    toggleInitSystem(ctx, initSystem != 0);
 }
 
 void chooseKeyMode(AppContext& ctx, MainView& view, int32_t keyMode) {
     view.comboSelect(IDC_KEY_MODE, keyMode);
-    selectKeyMode(ctx, view);
+    selectKeyMode(ctx, keyMode);
 }
 
 } // namespace

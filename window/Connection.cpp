@@ -78,8 +78,7 @@ void readOperatingMode(AppContext& ctx, MainView& view, const device::Configurat
 // A device found dispensing intervals: show the run and lock its settings.
 void showIntervalRun(AppContext& ctx, MainView& view) {
     showRun(ctx.appState, view, true);
-    view.enable(IDC_STOP, true);
-    controlgroups::enableAll(view, controlgroups::kIntervalRunLock, false);
+    modelayout::showRunControls(view, 2, true);
 }
 
 // The window is laid out for the drop mode of the edit copy, which takes the
@@ -93,10 +92,10 @@ void readDropMode(AppContext& ctx, MainView& view, const device::Configuration& 
     }
     const int32_t mode =
         modelayout::hasLayout(ctx.editSettings.dropMode) ? ctx.editSettings.dropMode : 0;
-    view.comboSelect(IDC_DISPENSE_MODE, mode == 2 ? 1 : 0);
+    modelayout::showDispenseMode(view, mode);
     controlgroups::enableAll(view, controlgroups::kCommands, true);
     modelayout::layOut(view, mode, modelayout::Selectors::Switch);
-    view.setText(IDC_COUNTER_LABEL, ctx.text(mode == 0 ? TXT_COUNTER : TXT_DISPENSING_DURATION));
+    view.setText(IDC_COUNTER_LABEL, ctx.text(modelayout::counterLabel(mode)));
 
     if (ctx.deviceSettings.dropMode == 2 && c.intervalState == 1) {
         showIntervalRun(ctx, view);
@@ -228,13 +227,8 @@ bool identifyDevice(AppContext& ctx, MainView& view) {
     return id.isNolvane;
 }
 
-void connectSelectedPort(AppContext& ctx, MainView& view) {
-    // The port number travels with the list's entry; an entry without one
-    // (nothing selected) is no port.
-    const int selected = view.comboSelection(IDC_PORT_LIST);
-    char entry[16] = {};
-    view.comboItemText(IDC_PORT_LIST, selected, entry, sizeof entry);
-    ctx.appState.portNumber = view.comboItemNumber(IDC_PORT_LIST, selected);
+void connectPort(AppContext& ctx, MainView& view, int portNumber) {
+    ctx.appState.portNumber = portNumber;
     if (ctx.appState.portNumber < 1) {
         view.messageBox(ctx.text(TXT_PORT_SELECTION_ERROR), ctx.text(TXT_ERROR));
         return;
@@ -249,7 +243,7 @@ void connectSelectedPort(AppContext& ctx, MainView& view) {
         return;
     }
     view.setToolTip(IDC_STATUS_TEXT, "");
-    view.setText(IDC_PORT_LIST, entry);
+    view.setText(IDC_PORT_LIST, portEntry(ctx.appState.portNumber).c_str());
     view.enable(IDC_PORT_LIST, false);
     view.setText(IDC_STATUS_TEXT, ctx.text(TXT_CONNECTED));
 

@@ -3,8 +3,10 @@
 struct AppContext;
 class MainView;
 
-// Connecting, identifying, reading back, disconnecting and exiting.
-void connectSelectedPort(AppContext& ctx, MainView& view);
+// Connecting, identifying, reading back, disconnecting and exiting. The
+// connect is to the port the operator chose, by its number; a number below 1
+// (no port chosen) is refused.
+void connectPort(AppContext& ctx, MainView& view, int portNumber);
 bool identifyDevice(AppContext& ctx, MainView& view);
 void disconnectDevice(AppContext& ctx, MainView& view);
 void exitWindow(AppContext& ctx, MainView& view);

@@ -2,39 +2,13 @@
 
 #include "device/DeviceOperations.h"
 #include "window/AppContext.h"
-#include "window/ControlGroups.h"
 #include "window/DisplayRules.h"
 #include "window/MainView.h"
+#include "window/ModeLayout.h"
 
 #include <optional>
-#include <span>
 
 namespace {
-
-// The controls a run in the device's drop mode keeps the operator from
-// changing; empty for a drop mode the window does not know.
-std::span<const ControlId> runLock(int32_t dropMode) {
-    switch (dropMode) {
-    case 0:
-        return controlgroups::kDropRunLock;
-    case 1:
-        return controlgroups::kManualRunLock;
-    case 2:
-        return controlgroups::kIntervalRunLock;
-    default:
-        return {};
-    }
-}
-
-void showRunning(MainView& view, int32_t dropMode) {
-    view.enable(IDC_STOP, true);
-    controlgroups::enableAll(view, runLock(dropMode), false);
-}
-
-void showIdle(MainView& view, int32_t dropMode) {
-    view.enable(IDC_STOP, false);
-    controlgroups::enableAll(view, runLock(dropMode), true);
-}
 
 // A drop or manual run: the counter now is the baseline from which the poll
 // measures the run's end.
@@ -43,21 +17,21 @@ void startCountedRun(AppContext& ctx, MainView& view) {
             device::startCountedRun(ctx.serialLink, ctx.deviceSettings.dropNr)) {
         ctx.appState.counterAtStart = *baseline;
     }
-    showRunning(view, ctx.deviceSettings.dropMode);
+    modelayout::showRunControls(view, ctx.deviceSettings.dropMode, true);
 }
 
 void stopCountedRun(AppContext& ctx, MainView& view) {
     device::stopRun(ctx.serialLink);
     ctx.appState.counterAtStart = ctx.appState.dropCounter;
-    showIdle(view, ctx.deviceSettings.dropMode);
+    modelayout::showRunControls(view, ctx.deviceSettings.dropMode, false);
 }
 
 } // namespace
 
-void toggleRun(AppContext& ctx, MainView& view) {
+void toggleRun(AppContext& ctx, MainView& view, bool running) {
     // Start changed its own state as it was clicked: that is the operator's
     // wish, which the window now shows.
-    const bool checked = view.check(IDC_START) == 1;
+    const bool checked = running;
     ctx.appState.runShown = checked;
     switch (ctx.deviceSettings.dropMode) {
     case 0:
@@ -70,11 +44,7 @@ void toggleRun(AppContext& ctx, MainView& view) {
         break;
     case 2:
         device::setIntervalRun(ctx.serialLink, checked);
-        if (checked) {
-            showRunning(view, 2);
-        } else {
-            showIdle(view, 2);
-        }
+        modelayout::showRunControls(view, 2, checked);
         break;
     default:
         break;
@@ -86,13 +56,13 @@ void stopRunning(AppContext& ctx, MainView& view) {
     if (dropMode == 2) {
         device::setIntervalRun(ctx.serialLink, false);
         showRun(ctx.appState, view, false);
-        showIdle(view, 2);
+        modelayout::showRunControls(view, 2, false);
         return;
     }
     device::stopRun(ctx.serialLink);
     showRun(ctx.appState, view, false);
     ctx.appState.counterAtStart = ctx.appState.dropCounter;
-    showIdle(view, dropMode);
+    modelayout::showRunControls(view, dropMode, false);
 }
 
 void zeroDropCounter(AppContext& ctx, MainView&) {

@@ -3,6 +3,7 @@
 struct AppContext;
 class MainView;
 
-void toggleRun(AppContext& ctx, MainView& view);
+// Start pressed (running) or released by the operator.
+void toggleRun(AppContext& ctx, MainView& view, bool running);
 void stopRunning(AppContext& ctx, MainView& view);
 void zeroDropCounter(AppContext& ctx, MainView& view);

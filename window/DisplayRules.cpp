@@ -12,10 +12,14 @@ constexpr int kDisplaySize = 64;
 
 } // namespace
 
-void setNumber(MainView& view, ControlId id, int32_t value) {
+std::string numberText(int32_t value) {
     char text[kNumberSize];
     boundedFormat(text, sizeof text, "%d", value);
-    view.setText(id, text);
+    return text;
+}
+
+void setNumber(MainView& view, ControlId id, int32_t value) {
+    view.setText(id, numberText(value).c_str());
 }
 
 void showRun(AppState& state, MainView& view, bool running) {

@@ -5,6 +5,7 @@
 #include "window/ControlId.h"
 
 #include <cstdint>
+#include <string>
 
 class MainView;
 
@@ -14,6 +15,8 @@ class MainView;
 // the signed range shows as its negative counterpart and parses back to the
 // same unsigned value.
 void setNumber(MainView& view, ControlId id, int32_t value);
+// The text setNumber shows.
+std::string numberText(int32_t value);
 
 // The interval lamp for an interval of so many units: green within 1 to 6000,
 // red outside.

@@ -6,12 +6,12 @@
 #include "window/DisplayRules.h"
 #include "window/MainView.h"
 
+#include <string>
+
 namespace {
 
-// A field's text is read into a buffer of this size, at most 63 characters;
-// the drops-per-press field is read into a smaller one, at most 15.
-constexpr int kFieldTextSize = 64;
-constexpr int kDropCountTextSize = 16;
+// The drops-per-press field is read as at most 15 characters.
+constexpr size_t kDropCountChars = 15;
 constexpr int kDisplaySize = 64;
 
 bool fieldEmpty(const char* text) {
@@ -48,9 +48,7 @@ void updateIntervalTotal(AppContext& ctx, MainView& view) {
 }
 
 // Parses an interval-mode field, where an empty text stands for 0.
-void parseIntervalField(MainView& view, ControlId field, uint32_t& target) {
-    char text[kFieldTextSize] = {};
-    view.getText(field, text, sizeof text);
+void parseIntervalField(const char* text, uint32_t& target) {
     if (fieldEmpty(text)) {
         target = 0;
     } else {
@@ -59,62 +57,49 @@ void parseIntervalField(MainView& view, ControlId field, uint32_t& target) {
 }
 
 // The refill of an emptied field from the device copy: the text first, whose
-// change handler updates the displays, then the edit value.
-void refillIfEmpty(MainView& view, ControlId field, uint32_t& editValue, uint32_t deviceValue) {
-    char text[kFieldTextSize] = {};
-    view.getText(field, text, sizeof text);
+// change handler updates the displays, then the edit value. Returns the
+// field's text as it stands now.
+std::string refillIfEmpty(MainView& view, ControlId field, const char* text, uint32_t& editValue,
+                          uint32_t deviceValue) {
     if (!fieldEmpty(text)) {
-        return;
+        return text;
     }
-    setNumber(view, field, static_cast<int32_t>(deviceValue));
+    const std::string refill = numberText(static_cast<int32_t>(deviceValue));
+    view.setText(field, refill.c_str());
     editValue = deviceValue;
-}
-
-// The lead time lives in two fields; the one losing the focus hands its text,
-// as it stands now, to the other.
-void copyLeadTimeText(MainView& view, ControlId from, ControlId to) {
-    char text[kFieldTextSize] = {};
-    view.getText(from, text, sizeof text);
-    view.setText(to, text);
+    return refill;
 }
 
 } // namespace
 
-void editDropCount(AppContext& ctx, MainView& view) {
-    char text[kDropCountTextSize] = {};
-    view.getText(IDC_DROP_COUNT, text, sizeof text);
-    protocol::parseUnsigned(text, ctx.editSettings.dropNr);
+void editDropCount(AppContext& ctx, MainView&, const char* text) {
+    const std::string read = std::string(text).substr(0, kDropCountChars);
+    protocol::parseUnsigned(read.c_str(), ctx.editSettings.dropNr);
 }
 
-void editPressDuration(AppContext& ctx, MainView& view) {
-    char text[kFieldTextSize] = {};
-    view.getText(IDC_PRESS_DURATION, text, sizeof text);
+void editPressDuration(AppContext& ctx, MainView& view, const char* text) {
     protocol::parseUnsigned(text, ctx.editSettings.dropNr);
     showUnsignedDuration(ctx, view, IDC_PRESS_DURATION_CALC, ctx.editSettings.dropNr);
 }
 
-void editManualLeadTime(AppContext& ctx, MainView& view) {
-    char text[kFieldTextSize] = {};
-    view.getText(IDC_MANUAL_LEAD_TIME, text, sizeof text);
+void editManualLeadTime(AppContext& ctx, MainView& view, const char* text) {
     protocol::parseUnsigned(text, ctx.editSettings.leadTime);
     showUnsignedDuration(ctx, view, IDC_MANUAL_LEAD_CALC, ctx.editSettings.leadTime);
 }
 
-void editIntervalLeadTime(AppContext& ctx, MainView& view) {
-    parseIntervalField(view, IDC_INTERVAL_LEAD_TIME, ctx.editSettings.leadTime);
+void editIntervalLeadTime(AppContext& ctx, MainView& view, const char* text) {
+    parseIntervalField(text, ctx.editSettings.leadTime);
     showUnsignedDuration(ctx, view, IDC_INTERVAL_LEAD_CALC, ctx.editSettings.leadTime);
     updateIntervalTotal(ctx, view);
 }
 
-void editIntervalDispense(AppContext& ctx, MainView& view) {
-    parseIntervalField(view, IDC_INTERVAL_DISPENSE, ctx.editSettings.intervalDispense);
+void editIntervalDispense(AppContext& ctx, MainView& view, const char* text) {
+    parseIntervalField(text, ctx.editSettings.intervalDispense);
     showUnsignedDuration(ctx, view, IDC_INTERVAL_DISPENSE_CALC, ctx.editSettings.intervalDispense);
     updateIntervalTotal(ctx, view);
 }
 
-void editIdleTime(AppContext& ctx, MainView& view) {
-    char text[kFieldTextSize] = {};
-    view.getText(IDC_IDLE_TIME, text, sizeof text);
+void editIdleTime(AppContext& ctx, MainView& view, const char* text) {
     if (fieldEmpty(text)) {
         ctx.appState.idleTime = 0;
     } else {
@@ -124,30 +109,31 @@ void editIdleTime(AppContext& ctx, MainView& view) {
     updateIntervalTotal(ctx, view);
 }
 
-void leavePressDuration(AppContext& ctx, MainView& view) {
-    refillIfEmpty(view, IDC_PRESS_DURATION, ctx.editSettings.dropNr, ctx.deviceSettings.dropNr);
+void leavePressDuration(AppContext& ctx, MainView& view, const char* text) {
+    refillIfEmpty(view, IDC_PRESS_DURATION, text, ctx.editSettings.dropNr,
+                  ctx.deviceSettings.dropNr);
 }
 
-void leaveManualLeadTime(AppContext& ctx, MainView& view) {
-    refillIfEmpty(view, IDC_MANUAL_LEAD_TIME, ctx.editSettings.leadTime,
-                  ctx.deviceSettings.leadTime);
-    copyLeadTimeText(view, IDC_MANUAL_LEAD_TIME, IDC_INTERVAL_LEAD_TIME);
+// The lead time lives in two fields; the one losing the focus hands its text,
+// as it stands after any refill, to the other.
+void leaveManualLeadTime(AppContext& ctx, MainView& view, const char* text) {
+    const std::string now = refillIfEmpty(view, IDC_MANUAL_LEAD_TIME, text,
+                                          ctx.editSettings.leadTime, ctx.deviceSettings.leadTime);
+    view.setText(IDC_INTERVAL_LEAD_TIME, now.c_str());
 }
 
-void leaveIntervalLeadTime(AppContext& ctx, MainView& view) {
-    refillIfEmpty(view, IDC_INTERVAL_LEAD_TIME, ctx.editSettings.leadTime,
-                  ctx.deviceSettings.leadTime);
-    copyLeadTimeText(view, IDC_INTERVAL_LEAD_TIME, IDC_MANUAL_LEAD_TIME);
+void leaveIntervalLeadTime(AppContext& ctx, MainView& view, const char* text) {
+    const std::string now = refillIfEmpty(view, IDC_INTERVAL_LEAD_TIME, text,
+                                          ctx.editSettings.leadTime, ctx.deviceSettings.leadTime);
+    view.setText(IDC_MANUAL_LEAD_TIME, now.c_str());
 }
 
-void leaveIntervalDispense(AppContext& ctx, MainView& view) {
-    refillIfEmpty(view, IDC_INTERVAL_DISPENSE, ctx.editSettings.intervalDispense,
+void leaveIntervalDispense(AppContext& ctx, MainView& view, const char* text) {
+    refillIfEmpty(view, IDC_INTERVAL_DISPENSE, text, ctx.editSettings.intervalDispense,
                   ctx.deviceSettings.intervalDispense);
 }
 
-void leaveIdleTime(AppContext& ctx, MainView& view) {
-    char text[kFieldTextSize] = {};
-    view.getText(IDC_IDLE_TIME, text, sizeof text);
+void leaveIdleTime(AppContext& ctx, MainView& view, const char* text) {
     if (!fieldEmpty(text)) {
         return;
     }
@@ -165,8 +151,8 @@ void selectTimeBase100ms(AppContext& ctx, MainView& view) {
     refreshCalculatedDisplays(ctx, view);
 }
 
-void toggleInitSystem(AppContext& ctx, MainView& view) {
-    ctx.editSettings.initSystem = view.check(IDC_INIT_SYSTEM) == 1 ? 1 : 0;
+void toggleInitSystem(AppContext& ctx, bool checked) {
+    ctx.editSettings.initSystem = checked ? 1 : 0;
 }
 
 void refreshCalculatedDisplays(AppContext& ctx, MainView& view) {

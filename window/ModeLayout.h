@@ -1,6 +1,11 @@
 #pragma once
 
+#include "window/ControlId.h"
+#include "window/TextId.h"
+
 #include <cstdint>
+#include <optional>
+#include <span>
 
 class MainView;
 
@@ -22,5 +27,25 @@ void layOut(MainView& view, int32_t dropMode, Selectors selectors);
 
 // Whether the mode is one the window has a layout for.
 bool hasLayout(int32_t dropMode);
+
+// The counter's caption in a drop mode: drops counted in drop mode 0, a
+// dispensing duration in the others.
+TextId counterLabel(int32_t dropMode);
+// The interval lamp of a layout: the interval's colour in drop mode 2, off
+// (grey) in the others, where it has no interval to show.
+void showIntervalLampFor(MainView& view, int32_t dropMode, uint32_t interval);
+
+// Shows drop mode 1 or 2 in the dispensing-mode selector: its first entry is
+// manual, its second interval; any other mode shows the first.
+void showDispenseMode(MainView& view, int32_t dropMode);
+// The drop mode of the selector's entry; nothing when none is selected.
+std::optional<int32_t> chosenDispenseMode(const MainView& view);
+
+// The controls a run in the drop mode keeps the operator from changing; empty
+// for a drop mode the window does not know.
+std::span<const ControlId> runLock(int32_t dropMode);
+// A run shown as running enables Stop and locks the drop mode's controls; an
+// idle one disables Stop and unlocks them.
+void showRunControls(MainView& view, int32_t dropMode, bool running);
 
 } // namespace modelayout

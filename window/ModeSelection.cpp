@@ -7,9 +7,9 @@
 
 namespace {
 
-void applyManualLayout(MainView& view) {
+void applyManualLayout(AppContext& ctx, MainView& view) {
     modelayout::layOut(view, 1, modelayout::Selectors::Keep);
-    view.setPicture(IDC_INTERVAL_LED, BitmapId::IDB_LED_GREY);
+    modelayout::showIntervalLampFor(view, 1, ctx.editSettings.interval);
 }
 
 void applyIntervalLayout(AppContext& ctx, MainView& view) {
@@ -23,27 +23,19 @@ void applyIntervalLayout(AppContext& ctx, MainView& view) {
 
 } // namespace
 
-void selectDispenseMode(AppContext& ctx, MainView& view) {
-    switch (view.comboSelection(IDC_DISPENSE_MODE)) {
-    case 0:
-        ctx.editSettings.dropMode = 1;
-        break;
-    case 1:
-        ctx.editSettings.dropMode = 2;
-        break;
-    default:
-        break;
+void selectDispenseMode(AppContext& ctx, MainView& view, std::optional<int32_t> dropMode) {
+    if (dropMode) {
+        ctx.editSettings.dropMode = *dropMode;
     }
     if (ctx.editSettings.dropMode == 1) {
-        applyManualLayout(view);
+        applyManualLayout(ctx, view);
     } else {
         applyIntervalLayout(ctx, view);
     }
 }
 
-void selectKeyMode(AppContext& ctx, MainView& view) {
-    const int selected = view.comboSelection(IDC_KEY_MODE);
-    if (selected >= 0 && selected <= 3) {
-        ctx.editSettings.keyMode = selected;
+void selectKeyMode(AppContext& ctx, int keyMode) {
+    if (keyMode >= 0 && keyMode <= 3) {
+        ctx.editSettings.keyMode = keyMode;
     }
 }

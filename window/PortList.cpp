@@ -94,6 +94,12 @@ QString networkFailureText(const AppContext& ctx, NetworkPort::Failure failure,
     return QString::fromUtf8(ctx.text(id)).replace(QStringLiteral("{target}"), target);
 }
 
+std::string portEntry(int portNumber) {
+    char entry[8];
+    std::snprintf(entry, sizeof entry, "COM%d", portNumber);
+    return entry;
+}
+
 void scanPorts(const AppContext& ctx, MainView& view) {
     const PortsFile ports = loadPortsFile();
     std::vector<ListedPort> listed = mappedPorts(ctx, ports);
@@ -118,9 +124,7 @@ void scanPorts(const AppContext& ctx, MainView& view) {
     std::sort(listed.begin(), listed.end(),
               [](const ListedPort& a, const ListedPort& b) { return a.number < b.number; });
     for (const ListedPort& port : listed) {
-        char entry[8];
-        std::snprintf(entry, sizeof entry, "COM%d", port.number);
-        view.comboAdd(IDC_PORT_LIST, entry);
+        view.comboAdd(IDC_PORT_LIST, portEntry(port.number).c_str());
         const int index = view.comboCount(IDC_PORT_LIST) - 1;
         view.comboSetItemDetail(IDC_PORT_LIST, index, port.detail.toUtf8().constData());
         view.comboSetItemNumber(IDC_PORT_LIST, index, port.number);

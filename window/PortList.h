@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <string>
+
 struct AppContext;
 class MainView;
 
@@ -18,6 +20,8 @@ class MainView;
 // file cannot be read, with that. Every problem of the ports file is the
 // list's tool tip.
 void scanPorts(const AppContext& ctx, MainView& view);
+// The list's entry of a port: "COMn", at most 7 characters.
+std::string portEntry(int portNumber);
 // Empties IDC_PORT_LIST, sets its text to TXT_SELECT_PORT, then scans.
 void refreshPortList(AppContext& ctx, MainView& view);
 

@@ -21,20 +21,18 @@ enum class Layout { Upright, InverseManual, InverseInterval };
 void applyLayout(AppContext& ctx, MainView& view, Layout layout) {
     const bool upright = layout == Layout::Upright;
     ctx.editSettings.dropMode = upright ? 0 : layout == Layout::InverseManual ? 1 : 2;
+    const int32_t mode = ctx.editSettings.dropMode;
+    if (!upright) {
+        modelayout::showDispenseMode(view, mode);
+    }
+    view.setText(IDC_COUNTER_LABEL, ctx.text(modelayout::counterLabel(mode)));
     if (upright) {
-        view.setText(IDC_COUNTER_LABEL, ctx.text(TXT_COUNTER));
         view.setText(IDC_COUNTER_TIME, ctx.text(TXT_DROPS));
     } else {
-        view.comboSelect(IDC_DISPENSE_MODE, layout == Layout::InverseManual ? 0 : 1);
-        view.setText(IDC_COUNTER_LABEL, ctx.text(TXT_DISPENSING_DURATION));
         showCounterDuration(view, ctx.appState.dropCounter, ctx.deviceSettings.timeBase);
     }
-    modelayout::layOut(view, ctx.editSettings.dropMode, modelayout::Selectors::Switch);
-    if (layout == Layout::InverseInterval) {
-        showIntervalLamp(view, ctx.deviceSettings.interval);
-    } else {
-        view.setPicture(IDC_INTERVAL_LED, BitmapId::IDB_LED_GREY);
-    }
+    modelayout::layOut(view, mode, modelayout::Selectors::Switch);
+    modelayout::showIntervalLampFor(view, mode, ctx.deviceSettings.interval);
 }
 
 // An inverse device keeps the dispensing mode the device runs; a device in
@@ -43,8 +41,9 @@ Layout inverseLayout(AppContext& ctx) {
     return ctx.deviceSettings.dropMode == 2 ? Layout::InverseInterval : Layout::InverseManual;
 }
 
-// The disconnect shows its own text in the port list; the reconnection needs
-// the connected port selected there again.
+// The disconnect shows its own text in the port list; for the reconnection
+// the list shows the connected port selected again, as the operator's own
+// choice leaves it.
 void selectConnectedPort(AppContext& ctx, MainView& view) {
     const int count = view.comboCount(IDC_PORT_LIST);
     for (int index = 0; index < count; ++index) {
@@ -70,9 +69,9 @@ bool toggleServicePanel(AppContext& ctx, MainView& view) {
     return true;
 }
 
-void selectDeviceType(AppContext& ctx, MainView& view) {
+void selectDeviceType(AppContext& ctx, MainView& view, std::optional<int32_t> operatingMode) {
     std::optional<Layout> layout;
-    switch (view.comboSelection(IDC_DEVICE_TYPE)) {
+    switch (operatingMode.value_or(-1)) {
     case 0:
         ctx.editSettings.operatingMode = 0;
         layout = Layout::Upright;
@@ -106,5 +105,5 @@ void resetToFactorySettings(AppContext& ctx, MainView& view) {
     }
     QThread::msleep(static_cast<unsigned long>(device::kFactoryRestart.count()));
     selectConnectedPort(ctx, view);
-    connectSelectedPort(ctx, view);
+    connectPort(ctx, view, ctx.appState.portNumber);
 }

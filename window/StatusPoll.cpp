@@ -8,7 +8,6 @@
 #include "window/AppContext.h"
 #include "window/ChangeIndicator.h"
 #include "window/Connection.h"
-#include "window/ControlGroups.h"
 #include "window/DisplayRules.h"
 #include "window/MainView.h"
 #include "window/ModeLayout.h"
@@ -42,14 +41,9 @@ template <typename T> bool mirror(T reported, T& device, T& edit) {
 // The device has finished a drop or manual run: show it idle again. Nothing
 // is sent; the device stopped by itself.
 void endCountedRun(AppContext& ctx, MainView& view) {
-    view.enable(IDC_STOP, false);
     showRun(ctx.appState, view, false);
     ctx.appState.counterAtStart = ctx.appState.dropCounter;
-    if (ctx.deviceSettings.dropMode == 0) {
-        controlgroups::enableAll(view, controlgroups::kDropRunLock, true);
-    } else if (ctx.deviceSettings.dropMode == 1) {
-        controlgroups::enableAll(view, controlgroups::kManualRunLock, true);
-    }
+    modelayout::showRunControls(view, ctx.deviceSettings.dropMode, false);
 }
 
 void pollCounter(Cycle& cycle) {
@@ -97,19 +91,15 @@ void switchLayout(AppContext& ctx, MainView& view, int32_t from, int32_t mode) {
     view.enable(IDC_START, mode != 2);
     showRun(ctx.appState, view, false);
     ctx.appState.counterAtStart = ctx.appState.dropCounter;
-    view.setText(IDC_COUNTER_LABEL, ctx.text(mode == 0 ? TXT_COUNTER : TXT_DISPENSING_DURATION));
+    view.setText(IDC_COUNTER_LABEL, ctx.text(modelayout::counterLabel(mode)));
     if (mode != 0) {
-        view.comboSelect(IDC_DISPENSE_MODE, mode == 2 ? 1 : 0);
+        modelayout::showDispenseMode(view, mode);
     }
     const bool amongInverseModes = (from == 1 || from == 2) && mode != 0;
     modelayout::layOut(view, mode,
                        amongInverseModes ? modelayout::Selectors::Keep
                                          : modelayout::Selectors::Switch);
-    if (mode == 2) {
-        showIntervalLamp(view, ctx.deviceSettings.interval);
-    } else {
-        view.setPicture(IDC_INTERVAL_LED, BitmapId::IDB_LED_GREY);
-    }
+    modelayout::showIntervalLampFor(view, mode, ctx.deviceSettings.interval);
 }
 
 void pollDropMode(Cycle& cycle) {
@@ -138,14 +128,11 @@ void pollIntervalState(Cycle& cycle) {
         return;
     }
     const int32_t intervalState = cycle.replies.intervalState.value.value_or(0);
-    if (shownRunning && intervalState == 0) {
-        view.enable(IDC_STOP, false);
-        showRun(ctx.appState, view, false);
-        controlgroups::enableAll(view, controlgroups::kIntervalRunLock, true);
-    } else if (!shownRunning && intervalState == 1) {
-        showRun(ctx.appState, view, true);
-        view.enable(IDC_STOP, true);
-        controlgroups::enableAll(view, controlgroups::kIntervalRunLock, false);
+    // A state other than 0 (idle) and 1 (running) changes nothing.
+    const bool running = intervalState == 1;
+    if ((running || intervalState == 0) && running != shownRunning) {
+        showRun(ctx.appState, view, running);
+        modelayout::showRunControls(view, 2, running);
     }
 }
 

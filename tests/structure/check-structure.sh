@@ -7,6 +7,8 @@
 #    Qt Network and Qt SerialPort headers only, no Qt Gui and no Qt Widgets;
 #  - the core library links Qt Core, Qt Network and Qt SerialPort
 #    only, the window library the core library only;
+#  - ui/ and app/ reach the window's behaviour only through its model
+#    (window/WindowModel.h), never through the handlers' own headers;
 #  - every if/else/for/while body is in braces (the rule of .clang-format);
 #  - the settings keys' names ("dropNr", ...) are string literals only in the
 #    table of the settings fields, settings/SettingsFields.cpp, among the
@@ -89,6 +91,19 @@ for folder in serial settings device window ui app tools/sim; do
             fi
         done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$file" || true)
     done < <(find "$src/$folder" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
+done
+
+# The handlers behind the window's model, whose headers the widgets do not
+# include: an action that skipped the model would work on records the model
+# no longer sees as its own.
+handler_headers="ChangeIndicator ConfigurationFile Connection DispensingCommands FieldEditing
+ModeSelection PortList ServicePanel SettingsTransfer StatusPoll"
+handler_pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*\"window/($(tr -s ' \n' '|' <<<"$handler_headers" | sed 's/|$//'))\.h\""
+for folder in ui app; do
+    [ -d "$src/$folder" ] || continue
+    while IFS=: read -r file line text; do
+        problems+=("${file#"$src"/}:$line: $text  ($folder/ reaches the window's handlers through window/WindowModel.h only)")
+    done < <(grep -rnE "$handler_pattern" "$src/$folder" --include='*.cpp' --include='*.h' || true)
 done
 
 # What a library links, compared as a set with what it may link.

@@ -1,5 +1,5 @@
-#include "window/ServicePanel.h"
 #include "settings/SettingsModel.h"
+#include "ui/ServiceKeyFilter.h"
 #include "uisupport/DeviceWindowFixture.h"
 #include "uisupport/ExpectedControlGroups.h"
 #include "uisupport/OperatorInput.h"

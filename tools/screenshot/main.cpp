@@ -10,7 +10,7 @@
 #include "settings/NumericLocale.h"
 #include "sim/Simulator.h"
 #include "ui/CVarnexConfigurationDlg.h"
-#include "window/ServicePanel.h"
+#include "ui/ServiceKeyFilter.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,0 +1,376 @@
+#include "window/WindowModel.h"
+
+#include "settings/ChangeComparison.h"
+#include "settings/ConfigurationDocument.h"
+#include "support/RecordingView.h"
+#include "support/SimulatedDevice.h"
+#include "window/ControlGroups.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+// The window's model with a real simulated device and a view that only
+// records what it is told: each operation's effect on the records, on the
+// wire and on what the window is told to show, without any widget.
+
+namespace {
+
+using Commands = std::vector<std::string>;
+
+sim::Options deviceWith(const std::string& firmware, int operatingMode, int dropMode) {
+    sim::Options options;
+    options.versionReply = "Nolvane Dispenser Firmware " + firmware + ",HW2";
+    options.operatingMode = operatingMode;
+    options.dropMode = dropMode;
+    return options;
+}
+
+struct Lamps {
+    BitmapId unsent;
+    BitmapId unsaved;
+    BitmapId saved;
+    bool operator==(const Lamps&) const = default;
+};
+
+constexpr Lamps kSavedLamps{BitmapId::IDB_LED_GREY_SMALL, BitmapId::IDB_LED_GREY_SMALL,
+                            BitmapId::IDB_LED_GREEN_SMALL};
+constexpr Lamps kUnsentLamps{BitmapId::IDB_LED_RED_SMALL, BitmapId::IDB_LED_GREY_SMALL,
+                             BitmapId::IDB_LED_GREY_SMALL};
+
+class WindowModelTest : public ::testing::Test {
+protected:
+    // A fresh model and view with the selectors' entries the window gives
+    // them, the ports scanned with the device present.
+    void open(const sim::Options& options) {
+        model_.reset();
+        view_ = std::make_unique<RecordingView>();
+        device_.reset();
+        device_ = std::make_unique<SimulatedDevice>(options);
+        ASSERT_TRUE(device_->isReady());
+        model_ = std::make_unique<WindowModel>(*view_);
+        view_->attach(*model_);
+        for (const char* entry : {"Manual", "Interval"}) {
+            view_->comboAdd(IDC_DISPENSE_MODE, entry);
+        }
+        for (const char* entry : {"Upright", "Inverse"}) {
+            view_->comboAdd(IDC_DEVICE_TYPE, entry);
+        }
+        for (const char* entry : {"0", "1", "2", "3"}) {
+            view_->comboAdd(IDC_KEY_MODE, entry);
+        }
+        model_->scanPorts();
+    }
+    void connect() {
+        model_->selectPort(device_->comNumber());
+        ASSERT_TRUE(device().waitForIdle());
+        ASSERT_TRUE(view_->timerRunning()) << view_->text(IDC_STATUS_TEXT);
+        device().clearReceived();
+    }
+    void connectAndPassHoldoff() {
+        connect();
+        tick(3);
+        ASSERT_EQ(model_->context().appState.pollHoldoff, 0);
+    }
+    void tick(int count = 1) {
+        for (int index = 0; index < count; ++index) {
+            model_->tick(kStatusTimerId);
+        }
+    }
+    Commands sent() {
+        EXPECT_TRUE(device().waitForIdle());
+        return device().commands();
+    }
+    Lamps lamps() const {
+        return {view_->picture(IDC_LED_UNSENT), view_->picture(IDC_LED_UNSAVED),
+                view_->picture(IDC_LED_SAVED)};
+    }
+    bool allEnabled(std::span<const ControlId> ids, bool enabled) const {
+        for (const ControlId id : ids) {
+            if (view_->isEnabled(id) != enabled) {
+                return false;
+            }
+        }
+        return true;
+    }
+    sim::Simulator& device() { return device_->sim(); }
+    RecordingView& view() { return *view_; }
+    WindowModel& model() { return *model_; }
+    AppContext& records() { return model_->context(); }
+
+private:
+    std::unique_ptr<SimulatedDevice> device_;
+    std::unique_ptr<RecordingView> view_;
+    std::unique_ptr<WindowModel> model_;
+};
+
+// A connect reads the device into both records, lays the window out for the
+// device's drop mode as one set, and shows the configuration as saved.
+TEST_F(WindowModelTest, ConnectReadsTheDeviceAndLaysTheWindowOutForItsDropMode) {
+    const struct {
+        int operatingMode;
+        int dropMode;
+        int dispenseModeItem;
+    } cases[] = {{0, 0, 0}, {1, 1, 0}, {1, 2, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "drop mode " << c.dropMode);
+        open(deviceWith("1.07", c.operatingMode, c.dropMode));
+        connect();
+
+        EXPECT_EQ(view().text(IDC_STATUS_TEXT), model().text(TXT_CONNECTED));
+        EXPECT_TRUE(view().toolTip(IDC_STATUS_TEXT).empty());
+        EXPECT_EQ(view().text(IDC_PORT_LIST),
+                  "COM" + std::to_string(records().appState.portNumber));
+        EXPECT_TRUE(view().isShown(IDC_KEY_MODE));
+        EXPECT_FALSE(view().isEnabled(IDC_PORT_LIST));
+        EXPECT_TRUE(model().connected());
+        EXPECT_EQ(records().appState.pollHoldoff, 3);
+        EXPECT_EQ(records().editSettings.dropMode, c.dropMode);
+        EXPECT_EQ(records().editSettings.operatingMode, c.operatingMode);
+        EXPECT_EQ(countDifferences(records().editSettings, records().deviceSettings), 0);
+        EXPECT_EQ(view().comboSelection(IDC_DISPENSE_MODE), c.dispenseModeItem);
+        EXPECT_TRUE(allEnabled(controlgroups::kUpright, c.dropMode == 0));
+        EXPECT_TRUE(allEnabled(controlgroups::kManual, c.dropMode == 1));
+        EXPECT_TRUE(allEnabled(controlgroups::kInterval, c.dropMode == 2));
+        EXPECT_TRUE(lamps() == kSavedLamps);
+    }
+}
+
+// A connect without a chosen port is refused with a message and opens nothing.
+TEST_F(WindowModelTest, ConnectWithoutAPortIsRefused) {
+    open(deviceWith("1.07", 1, 1));
+    model().selectPort(0);
+    ASSERT_EQ(view().messages().size(), 1u);
+    EXPECT_EQ(view().messages()[0].text, model().text(TXT_PORT_SELECTION_ERROR));
+    EXPECT_FALSE(view().timerRunning());
+    EXPECT_FALSE(records().serialLink.isOpen);
+    EXPECT_TRUE(device().received().empty());
+}
+
+// Exit, connected or not, stops the timer, closes the channel and ends the
+// window.
+TEST_F(WindowModelTest, ExitClosesTheChannelAndEndsTheWindow) {
+    for (const bool connected : {false, true}) {
+        SCOPED_TRACE(connected ? "connected" : "not connected");
+        open(deviceWith("1.07", 1, 1));
+        if (connected) {
+            connect();
+        }
+
+        model().exit();
+
+        EXPECT_TRUE(view().ended());
+        EXPECT_FALSE(view().timerRunning());
+        EXPECT_FALSE(records().serialLink.isOpen);
+        EXPECT_TRUE(sent().empty());
+    }
+}
+
+// Send and Save write what was typed, in the device's order; a value out of
+// range is refused before anything reaches the device.
+TEST_F(WindowModelTest, SendAndSaveWriteWhatWasTypedOrRefuseIt) {
+    const struct {
+        const char* name;
+        const char* firmware;
+        const char* typed;
+        bool save;
+        Commands commands;
+        std::optional<TextId> refusal;
+    } cases[] = {
+        {"send",
+         "1.07",
+         "12",
+         false,
+         {"!operatingmode 0", "!initsystem 0", "!keymode 1", "!dropnr 12", "!dropctr 0",
+          "?dropctr"},
+         std::nullopt},
+        {"save",
+         "1.06",
+         "12",
+         true,
+         {"!operatingmode 0", "!initsystem 0", "!dropnr 12", "!dropctr 0", "?dropctr", "!save"},
+         std::nullopt},
+        {"refused", "1.07", "0", false, {}, TXT_ERR_DROPS_PER_PRESS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(deviceWith(c.firmware, 0, 0));
+        connectAndPassHoldoff();
+        view().type(IDC_DROP_COUNT, c.typed);
+
+        if (c.save) {
+            model().save();
+        } else {
+            model().send();
+        }
+
+        EXPECT_EQ(sent(), c.commands);
+        for (const ControlId id : {IDC_SEND_SETTINGS, IDC_SAVE_SETTINGS, IDC_START}) {
+            EXPECT_FALSE(view().isEnabled(id)) << id;
+        }
+        EXPECT_EQ(records().appState.pollHoldoff, 2);
+        if (c.refusal) {
+            ASSERT_EQ(view().messages().size(), 1u);
+            EXPECT_EQ(view().messages()[0].text, model().text(*c.refusal));
+            continue;
+        }
+        EXPECT_TRUE(view().messages().empty());
+        EXPECT_EQ(records().deviceSettings.dropNr, 12u);
+        EXPECT_EQ(records().appState.settingsSaved, c.save);
+    }
+}
+
+// The ticks after a connect only count the hold-off down; then each tick polls
+// the device and the lamps and Start show whether the edit differs from it.
+TEST_F(WindowModelTest, TickCountsTheHoldoffDownThenPollsAndShowsTheDifference) {
+    const struct {
+        const char* name;
+        const char* typed;
+        Lamps lamps;
+        bool startEnabled;
+    } cases[] = {
+        {"unchanged", nullptr, kSavedLamps, true},
+        {"typed", "77", kUnsentLamps, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(deviceWith("1.07", 1, 1));
+        connect();
+        tick(3);
+        EXPECT_TRUE(device().received().empty());
+        if (c.typed != nullptr) {
+            view().type(IDC_PRESS_DURATION, c.typed);
+        }
+
+        model().tick(kStatusTimerId + 1);
+        EXPECT_TRUE(sent().empty());
+        tick();
+
+        EXPECT_FALSE(sent().empty());
+        EXPECT_TRUE(lamps() == c.lamps);
+        EXPECT_EQ(view().isEnabled(IDC_START), c.startEnabled);
+    }
+}
+
+// Choosing a dispensing mode takes its drop mode into the edit copy and lays
+// the window out for it; no choice keeps the mode the edit copy has.
+TEST_F(WindowModelTest, DispensingModeChoiceLaysTheWindowOutForItsMode) {
+    const struct {
+        std::optional<int32_t> chosen;
+        int32_t dropMode;
+        BitmapId intervalLamp;
+    } cases[] = {
+        {1, 1, BitmapId::IDB_LED_GREY},
+        {2, 2, BitmapId::IDB_LED_GREEN},
+        {std::nullopt, 1, BitmapId::IDB_LED_GREY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "chosen " << c.chosen.value_or(-1));
+        open(deviceWith("1.07", 1, 1));
+        connectAndPassHoldoff();
+
+        model().selectDropMode(c.chosen);
+
+        EXPECT_EQ(records().editSettings.dropMode, c.dropMode);
+        EXPECT_TRUE(allEnabled(controlgroups::kManual, c.dropMode == 1));
+        EXPECT_TRUE(allEnabled(controlgroups::kInterval, c.dropMode == 2));
+        EXPECT_EQ(view().picture(IDC_INTERVAL_LED), c.intervalLamp);
+        EXPECT_TRUE(sent().empty());
+    }
+}
+
+// An import fills the fields as typed, and the records follow through the
+// fields' change handlers; it sends nothing. A document for the other device
+// type, or one that comes during a run, is refused and changes nothing.
+TEST_F(WindowModelTest, ImportFillsTheFieldsOrIsRefused) {
+    const struct {
+        const char* name;
+        int32_t documentOperatingMode;
+        bool running;
+        std::optional<TextId> refusal;
+    } cases[] = {
+        {"same type", 1, false, std::nullopt},
+        {"other type", 0, false, TXT_IMPORT_TITLE},
+        {"while running", 1, true, TXT_IMPORT_TITLE},
+    };
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(deviceWith("1.07", 1, 1));
+        connectAndPassHoldoff();
+        DeviceSettings settings = records().deviceSettings;
+        settings.operatingMode = c.documentOperatingMode;
+        settings.dropMode = c.documentOperatingMode == 1 ? 1 : 0;
+        settings.dropNr = 42;
+        settings.leadTime = 9;
+        const QString path = directory.filePath(QString::fromUtf8(c.name) + ".json");
+        ASSERT_FALSE(writeConfigurationDocument(path, DeviceInfo{"COM9", "test"}, settings));
+        records().appState.runShown = c.running;
+        const DeviceSettings before = records().editSettings;
+
+        model().importFile(path);
+
+        EXPECT_TRUE(sent().empty());
+        if (c.refusal) {
+            ASSERT_EQ(view().messages().size(), 1u);
+            EXPECT_EQ(view().messages()[0].title, model().text(*c.refusal));
+            EXPECT_TRUE(records().editSettings == before);
+            continue;
+        }
+        EXPECT_TRUE(view().messages().empty());
+        EXPECT_EQ(view().text(IDC_PRESS_DURATION), "42");
+        EXPECT_EQ(view().text(IDC_MANUAL_LEAD_TIME), "9");
+        EXPECT_EQ(view().text(IDC_INTERVAL_LEAD_TIME), "9");
+        EXPECT_EQ(records().editSettings.dropNr, 42u);
+        EXPECT_EQ(records().editSettings.leadTime, 9u);
+    }
+}
+
+// Leaving an emptied field refills it from the device copy, and the edit copy
+// with it; a lead-time field hands its text, refilled or not, to the other
+// lead-time field. A filled field stays as typed.
+TEST_F(WindowModelTest, LeavingAnEmptiedFieldRefillsItFromTheDevice) {
+    const struct {
+        const char* name;
+        SettingField field;
+        ControlId id;
+        const char* typed;
+        ControlId twin;
+        const char* shown;
+    } cases[] = {
+        {"press duration emptied", SettingField::PressDuration, IDC_PRESS_DURATION, "",
+         IDC_PRESS_DURATION, "30"},
+        {"press duration filled", SettingField::PressDuration, IDC_PRESS_DURATION, "12",
+         IDC_PRESS_DURATION, "12"},
+        {"manual lead time emptied", SettingField::ManualLeadTime, IDC_MANUAL_LEAD_TIME, "",
+         IDC_INTERVAL_LEAD_TIME, "7"},
+        {"interval lead time filled", SettingField::IntervalLeadTime, IDC_INTERVAL_LEAD_TIME, "5",
+         IDC_MANUAL_LEAD_TIME, "5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(deviceWith("1.07", 1, 1));
+        ASSERT_TRUE(device().setValue("dropnr", "30"));
+        ASSERT_TRUE(device().setValue("leadtime", "7"));
+        connectAndPassHoldoff();
+        view().type(c.id, c.typed);
+
+        model().leaveField(c.field, c.typed);
+
+        EXPECT_EQ(view().text(c.id), c.shown);
+        EXPECT_EQ(view().text(c.twin), c.shown);
+        const uint32_t value = c.field == SettingField::PressDuration
+                                   ? records().editSettings.dropNr
+                                   : records().editSettings.leadTime;
+        EXPECT_EQ(std::to_string(value), c.shown);
+        EXPECT_TRUE(sent().empty());
+    }
+}
+
+} // namespace

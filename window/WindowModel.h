@@ -1,0 +1,100 @@
+#pragma once
+
+#include "window/AppContext.h"
+#include "window/TextId.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class MainView;
+
+// The six setting fields the operator types into. The drop count and the
+// press duration both edit the number of drops, the two lead-time fields the
+// lead time; each field still has its own display and its own rules.
+enum class SettingField {
+    DropCount,
+    PressDuration,
+    ManualLeadTime,
+    IntervalLeadTime,
+    IntervalDispense,
+    IdleTime,
+};
+
+// The bytes of a setting field's text the model reads, with a terminating
+// zero: what the window gives it of a longer text is cut there.
+constexpr int kFieldTextSize = 64;
+
+// The two time bases the operator can choose.
+enum class TimeBaseChoice { OneSecond, HundredMilliseconds };
+
+// The main window's model: it owns the settings the window edits, what the
+// device holds as far as the tool knows, the window's state and the serial
+// channel, and carries out each of the operator's actions as one operation.
+// What the window shows changes through the view it is given; nothing here
+// touches a widget.
+class WindowModel {
+public:
+    explicit WindowModel(MainView& view);
+    WindowModel(const WindowModel&) = delete;
+    WindowModel& operator=(const WindowModel&) = delete;
+
+    // Ports: the scan as the window opens, the fresh scan as the list drops
+    // down, and the choice of one, which connects to it.
+    void scanPorts();
+    void refreshPorts();
+    // The chosen port's number; below 1 when no port is chosen.
+    void selectPort(int portNumber);
+    void disconnect();
+    // Ends the window: the timer stops and the channel closes.
+    void exit();
+
+    // A setting field's text changed (typed or set), or the field lost the
+    // focus; text is what the field holds now, at most kFieldTextSize - 1
+    // bytes of it.
+    void editField(SettingField field, const std::string& text);
+    void leaveField(SettingField field, const std::string& text);
+    // The operator's choices: drop mode 1 or 2 (nothing when none is chosen),
+    // a key mode, a time base, the system initialisation on or off.
+    void selectDropMode(std::optional<int32_t> dropMode);
+    void selectKeyMode(int keyMode);
+    void selectTimeBase(TimeBaseChoice timeBase);
+    void toggleInitSystem(bool on);
+
+    void send();
+    void save();
+    // Start pressed (running) or released.
+    void toggleRun(bool running);
+    void stop();
+    void zero();
+
+    // One tick of timer timerId: the hold-off or one status poll.
+    void tick(int timerId);
+
+    // The service panel: the service key, the device type and the factory reset.
+    // The key is always consumed.
+    bool serviceKey();
+    // Device type 0 (upright) or 1 (inverse); nothing when none is chosen.
+    void selectDeviceType(std::optional<int32_t> operatingMode);
+    void resetToFactorySettings();
+
+    void exportFile(const QString& path);
+    void importFile(const QString& path);
+
+    // The language column the window's texts come from.
+    void setLanguage(int languageIndex);
+    int language() const { return ctx_.appState.languageIndex; }
+    const char* text(TextId id) const { return ctx_.text(id); }
+    bool connected() const { return ctx_.appState.connected; }
+    SerialLink& channel() { return ctx_.serialLink; }
+
+    // The records themselves, for tests that set up or look at one state.
+    AppContext& context() { return ctx_; }
+    const AppContext& context() const { return ctx_; }
+
+private:
+    AppContext ctx_;
+    MainView& view_;
+};
