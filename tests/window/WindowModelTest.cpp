@@ -148,7 +148,7 @@ TEST_F(WindowModelTest, ConnectWithoutAPortIsRefused) {
     ASSERT_EQ(view().messages().size(), 1u);
     EXPECT_EQ(view().messages()[0].text, model().text(TXT_PORT_SELECTION_ERROR));
     EXPECT_FALSE(view().timerRunning());
-    EXPECT_FALSE(records().serialLink.isOpen);
+    EXPECT_FALSE(records().serialLink.isOpen());
     EXPECT_TRUE(device().received().empty());
 }
 
@@ -166,7 +166,7 @@ TEST_F(WindowModelTest, ExitClosesTheChannelAndEndsTheWindow) {
 
         EXPECT_TRUE(view().ended());
         EXPECT_FALSE(view().timerRunning());
-        EXPECT_FALSE(records().serialLink.isOpen);
+        EXPECT_FALSE(records().serialLink.isOpen());
         EXPECT_TRUE(sent().empty());
     }
 }
