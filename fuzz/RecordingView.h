@@ -76,7 +76,7 @@ public:
         const auto found = pictures_.find(id);
         return found == pictures_.end() ? BitmapId::None : found->second;
     }
-    void messageBox(const char*, const char*) override {}
+    void report(const char*, const char*) override {}
     void startStatusTimer() override {}
     void stopStatusTimer() override {}
     void repaintNow(ControlId) override {}

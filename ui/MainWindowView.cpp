@@ -285,7 +285,7 @@ BitmapId CVarnexConfigurationDlg::picture(ControlId id) const {
     return label ? windowImages::identify(label->pixmap()) : BitmapId::None;
 }
 
-void CVarnexConfigurationDlg::messageBox(const char* text, const char* title) {
+void CVarnexConfigurationDlg::report(const char* text, const char* title) {
     QMessageBox box(QMessageBox::Critical, fromUtf8(title), fromUtf8(text), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();

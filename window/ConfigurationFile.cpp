@@ -27,7 +27,7 @@ QString textOf(const AppContext& ctx, TextId id) {
 }
 
 void report(const AppContext& ctx, MainView& view, const QString& message, TextId title) {
-    view.messageBox(message.toUtf8().constData(), ctx.text(title));
+    view.report(message.toUtf8().constData(), ctx.text(title));
 }
 
 // Refuses a handler whose connection ended while its file dialog was open.

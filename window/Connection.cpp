@@ -230,7 +230,7 @@ bool identifyDevice(AppContext& ctx, MainView& view) {
 void connectPort(AppContext& ctx, MainView& view, int portNumber) {
     ctx.appState.portNumber = portNumber;
     if (ctx.appState.portNumber < 1) {
-        view.messageBox(ctx.text(TXT_PORT_SELECTION_ERROR), ctx.text(TXT_ERROR));
+        view.report(ctx.text(TXT_PORT_SELECTION_ERROR), ctx.text(TXT_ERROR));
         return;
     }
 

@@ -54,9 +54,10 @@ public:
     virtual void setPicture(ControlId id, BitmapId bitmap) = 0;
     virtual BitmapId picture(ControlId id) const = 0;
 
-    // Modal error box owned by the window with an OK button; returns when the
-    // operator closes it. Timer ticks keep being delivered meanwhile.
-    virtual void messageBox(const char* text, const char* title) = 0;
+    // Reports an error to the operator in a modal box owned by the window with
+    // an OK button; returns when the operator closes it. Timer ticks keep being
+    // delivered meanwhile.
+    virtual void report(const char* text, const char* title) = 0;
 
     // The status timer (identifier 1, 400 ms); each period produces one
     // OnTimer(1). Ticks never pile up and never re-enter a running cycle.

@@ -123,7 +123,7 @@ void transferSettings(AppContext& ctx, MainView& view, bool save) {
     // configuration never reaches the device in part, and the lamps go on
     // showing what they showed.
     if (const std::optional<TextId> rejection = readAndValidate(ctx, view)) {
-        view.messageBox(ctx.text(*rejection), ctx.text(TXT_INVALID_CONFIGURATION));
+        view.report(ctx.text(*rejection), ctx.text(TXT_INVALID_CONFIGURATION));
         return;
     }
 

@@ -125,7 +125,7 @@ enum class OpenWindow { MainWindow, MessageBox, AboutBox };
             }
             QTimer::singleShot(50, raiseSignal);
             if (where == OpenWindow::MessageBox) {
-                window->messageBox("Waiting for the signal", "Test");
+                window->report("Waiting for the signal", "Test");
             } else {
                 window->OnSysCommand(CVarnexConfigurationDlg::IDM_ABOUTBOX);
             }

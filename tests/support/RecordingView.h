@@ -99,7 +99,7 @@ public:
     }
     void setPicture(ControlId id, BitmapId bitmap) override { pictures_[id] = bitmap; }
     BitmapId picture(ControlId id) const override { return valueOf(pictures_, id, BitmapId::None); }
-    void messageBox(const char* text, const char* title) override {
+    void report(const char* text, const char* title) override {
         messages_.push_back({text, title});
     }
     void startStatusTimer() override { timerRunning_ = true; }

@@ -840,7 +840,7 @@ TEST_F(MainWindowTest, MessageBoxIsAModalErrorBoxOwnedByTheWindowWhileTicksGoOn)
         QTRY_VERIFY_WITH_TIMEOUT(blockedTimerEvents() > eatenBefore, 10000);
         eatenWhileOpen = blockedTimerEvents() - eatenBefore;
     });
-    view().messageBox("Invalid parameter configuration!\n\n<b>- Lead time</b>", "Error");
+    view().report("Invalid parameter configuration!\n\n<b>- Lead time</b>", "Error");
     ASSERT_EQ(messageBoxes.boxes().size(), 1u);
     const MessageBoxRecorder::Box& box = messageBoxes.boxes()[0];
     EXPECT_EQ(box.title, "Error");

@@ -102,7 +102,7 @@ public:
         expectPortList(id);
         return BitmapId::None;
     }
-    void messageBox(const char*, const char*) override { ADD_FAILURE() << "message box"; }
+    void report(const char*, const char*) override { ADD_FAILURE() << "message box"; }
     void startStatusTimer() override { ADD_FAILURE() << "timer started"; }
     void stopStatusTimer() override { ADD_FAILURE() << "timer stopped"; }
     void repaintNow(ControlId id) override { expectPortList(id); }
