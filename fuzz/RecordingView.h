@@ -76,6 +76,7 @@ public:
         const auto found = pictures_.find(id);
         return found == pictures_.end() ? BitmapId::None : found->second;
     }
+    void showTransfer(TransferLamps) override {}
     void report(const char*, const char*) override {}
     void startStatusTimer() override {}
     void stopStatusTimer() override {}

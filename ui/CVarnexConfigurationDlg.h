@@ -81,6 +81,7 @@ public:
     int comboItemNumber(ControlId id, int index) const override;
     void setPicture(ControlId id, BitmapId bitmap) override;
     BitmapId picture(ControlId id) const override;
+    void showTransfer(TransferLamps lamps) override;
     void report(const char* text, const char* title) override;
     void startStatusTimer() override;
     void stopStatusTimer() override;

@@ -29,9 +29,7 @@ constexpr FieldLimit kFieldLimits[] = {
 
 void CVarnexConfigurationDlg::initDialog(const LanguageStep& languageStep) {
     setPicture(IDC_INTERVAL_LED, BitmapId::IDB_LED_GREY);
-    setPicture(IDC_LED_UNSENT, BitmapId::IDB_LED_GREY_SMALL);
-    setPicture(IDC_LED_UNSAVED, BitmapId::IDB_LED_GREY_SMALL);
-    setPicture(IDC_LED_SAVED, BitmapId::IDB_LED_GREY_SMALL);
+    showTransfer(TransferLamps::Dark);
     setWindowIcon(windowImages::applicationIcon());
 
     model_.setLanguage(languageStep ? languageStep() : chooseLanguage());

@@ -285,6 +285,16 @@ BitmapId CVarnexConfigurationDlg::picture(ControlId id) const {
     return label ? windowImages::identify(label->pixmap()) : BitmapId::None;
 }
 
+void CVarnexConfigurationDlg::showTransfer(TransferLamps lamps) {
+    // Each state lights one lamp in its colour; the others stay grey.
+    const auto lit = [lamps](TransferLamps own, BitmapId colour) {
+        return lamps == own ? colour : BitmapId::IDB_LED_GREY_SMALL;
+    };
+    setPicture(IDC_LED_UNSENT, lit(TransferLamps::Unsent, BitmapId::IDB_LED_RED_SMALL));
+    setPicture(IDC_LED_UNSAVED, lit(TransferLamps::Unsaved, BitmapId::IDB_LED_YELLOW_SMALL));
+    setPicture(IDC_LED_SAVED, lit(TransferLamps::Saved, BitmapId::IDB_LED_GREEN_SMALL));
+}
+
 void CVarnexConfigurationDlg::report(const char* text, const char* title) {
     QMessageBox box(QMessageBox::Critical, fromUtf8(title), fromUtf8(text), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);

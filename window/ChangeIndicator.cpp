@@ -8,8 +8,7 @@
 void updateChangeIndicator(AppContext& ctx, MainView& view) {
     if (countDifferences(ctx.editSettings, ctx.deviceSettings) > 0) {
         view.enable(IDC_START, false);
-        showTransferLamps(ctx.appState, view, BitmapId::IDB_LED_RED_SMALL,
-                          BitmapId::IDB_LED_GREY_SMALL, BitmapId::IDB_LED_GREY_SMALL);
+        showTransferLamps(ctx.appState, view, TransferLamps::Unsent);
         return;
     }
     view.enable(IDC_START, true);
@@ -21,10 +20,8 @@ void updateChangeIndicator(AppContext& ctx, MainView& view) {
         return;
     }
     if (ctx.appState.settingsSaved) {
-        showTransferLamps(ctx.appState, view, BitmapId::IDB_LED_GREY_SMALL,
-                          BitmapId::IDB_LED_GREY_SMALL, BitmapId::IDB_LED_GREEN_SMALL);
+        showTransferLamps(ctx.appState, view, TransferLamps::Saved);
     } else {
-        showTransferLamps(ctx.appState, view, BitmapId::IDB_LED_GREY_SMALL,
-                          BitmapId::IDB_LED_YELLOW_SMALL, BitmapId::IDB_LED_GREY_SMALL);
+        showTransferLamps(ctx.appState, view, TransferLamps::Unsaved);
     }
 }

@@ -283,8 +283,7 @@ void connectPort(AppContext& ctx, MainView& view, int portNumber) {
 
     // Both records now hold what the device has; green stands for that.
     ctx.appState.changedSinceSave = false;
-    showTransferLamps(ctx.appState, view, BitmapId::IDB_LED_GREY_SMALL,
-                      BitmapId::IDB_LED_GREY_SMALL, BitmapId::IDB_LED_GREEN_SMALL);
+    showTransferLamps(ctx.appState, view, TransferLamps::Saved);
 }
 
 void disconnectDevice(AppContext& ctx, MainView& view) {
@@ -297,8 +296,7 @@ void disconnectDevice(AppContext& ctx, MainView& view) {
     controlgroups::enableAll(view, controlgroups::kDisconnected, false);
     ctx.appState.connected = false;
     controlgroups::showAll(view, controlgroups::kServicePanel, false);
-    showTransferLamps(ctx.appState, view, BitmapId::IDB_LED_GREY_SMALL,
-                      BitmapId::IDB_LED_GREY_SMALL, BitmapId::IDB_LED_GREY_SMALL);
+    showTransferLamps(ctx.appState, view, TransferLamps::Dark);
     view.setPicture(IDC_INTERVAL_LED, BitmapId::IDB_LED_GREY);
     ctx.appState.firstHoldoff = true;
     ctx.appState.silentCycles = 0;

@@ -27,12 +27,9 @@ void showRun(AppState& state, MainView& view, bool running) {
     view.setCheck(IDC_START, running ? 1 : 0);
 }
 
-void showTransferLamps(AppState& state, MainView& view, BitmapId unsent, BitmapId unsaved,
-                       BitmapId saved) {
-    view.setPicture(IDC_LED_UNSENT, unsent);
-    view.setPicture(IDC_LED_UNSAVED, unsaved);
-    view.setPicture(IDC_LED_SAVED, saved);
-    state.savedLampGreen = saved == BitmapId::IDB_LED_GREEN_SMALL;
+void showTransferLamps(AppState& state, MainView& view, TransferLamps lamps) {
+    view.showTransfer(lamps);
+    state.savedLampGreen = lamps == TransferLamps::Saved;
 }
 
 void showIntervalLamp(MainView& view, uint32_t interval) {

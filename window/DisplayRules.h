@@ -3,6 +3,7 @@
 #include "window/AppState.h"
 #include "window/BitmapId.h"
 #include "window/ControlId.h"
+#include "window/TransferLamps.h"
 
 #include <cstdint>
 #include <string>
@@ -25,9 +26,8 @@ void showIntervalLamp(MainView& view, uint32_t interval);
 // Start pressed while a run is shown, released otherwise.
 void showRun(AppState& state, MainView& view, bool running);
 
-// The three transfer lamps, always set top, middle, bottom.
-void showTransferLamps(AppState& state, MainView& view, BitmapId unsent, BitmapId unsaved,
-                       BitmapId saved);
+// The transfer lamps; the state remembers whether they say saved.
+void showTransferLamps(AppState& state, MainView& view, TransferLamps lamps);
 
 // The counter's time display as a duration: counter units of timeBase. The
 // caller says whose time base counts: the edit copy's or the device's.

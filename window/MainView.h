@@ -2,6 +2,7 @@
 
 #include "window/BitmapId.h"
 #include "window/ControlId.h"
+#include "window/TransferLamps.h"
 
 // The view operations of the main window: the one narrow interface through
 // which every module changes what the window shows. Texts are UTF-8.
@@ -53,6 +54,8 @@ public:
     // Lamp pictures: one shared image per BitmapId, compared by identity.
     virtual void setPicture(ControlId id, BitmapId bitmap) = 0;
     virtual BitmapId picture(ControlId id) const = 0;
+    // The transfer lamps, set top, middle, bottom.
+    virtual void showTransfer(TransferLamps lamps) = 0;
 
     // Reports an error to the operator in a modal box owned by the window with
     // an OK button; returns when the operator closes it. Timer ticks keep being

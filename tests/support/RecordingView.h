@@ -11,9 +11,9 @@
 
 // A window without widgets for the tests of the window's model: it keeps what
 // each control was last told (text, tool tip, check, pictures, enabled and
-// shown state, combo box items and selection), every message box and the
-// status timer's state. As the real window does, setting a setting field's
-// text runs the model's change handler of that field before setText returns.
+// shown state, combo box items and selection), what the transfer lamps say,
+// every message box and the status timer's state. As the real window does, setting a setting
+// field's text runs the model's change handler of that field before setText returns.
 class RecordingView : public MainView {
 public:
     struct Message {
@@ -35,6 +35,7 @@ public:
     std::string toolTip(ControlId id) const { return valueOf(toolTips_, id, std::string()); }
     bool isShown(ControlId id) const { return valueOf(shown_, id, true); }
     const std::vector<Message>& messages() const { return messages_; }
+    TransferLamps transfer() const { return transfer_; }
     bool timerRunning() const { return timerRunning_; }
     bool ended() const { return ended_; }
 
@@ -99,6 +100,7 @@ public:
     }
     void setPicture(ControlId id, BitmapId bitmap) override { pictures_[id] = bitmap; }
     BitmapId picture(ControlId id) const override { return valueOf(pictures_, id, BitmapId::None); }
+    void showTransfer(TransferLamps lamps) override { transfer_ = lamps; }
     void report(const char* text, const char* title) override {
         messages_.push_back({text, title});
     }
@@ -146,6 +148,7 @@ private:
     std::map<ControlId, std::vector<Item>> items_;
     std::map<ControlId, int> selections_;
     std::map<ControlId, BitmapId> pictures_;
+    TransferLamps transfer_ = TransferLamps::Dark;
     std::vector<Message> messages_;
     bool timerRunning_ = false;
     bool ended_ = false;

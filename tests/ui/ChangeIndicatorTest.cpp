@@ -1,7 +1,6 @@
 #include "window/ChangeIndicator.h"
 #include "settings/SettingsModel.h"
 #include "uisupport/WindowFixture.h"
-#include "window/DisplayRules.h"
 
 #include <cmath>
 #include <functional>
@@ -41,9 +40,13 @@ protected:
         context().deviceSettings = agreed;
     }
 
-    // The lamps as the window shows them, with what it keeps of them.
+    // The lamps as the window shows them, with what it keeps of them; any
+    // mix of colours, so that a case shows which lamps the indicator leaves.
     void setLamps(const Lamps& lamps) {
-        showTransferLamps(context().appState, view(), lamps.unsent, lamps.unsaved, lamps.saved);
+        view().setPicture(IDC_LED_UNSENT, lamps.unsent);
+        view().setPicture(IDC_LED_UNSAVED, lamps.unsaved);
+        view().setPicture(IDC_LED_SAVED, lamps.saved);
+        context().appState.savedLampGreen = lamps.saved == kGreen;
     }
 
     void expectLamps(const Lamps& lamps) {

@@ -102,6 +102,7 @@ public:
         expectPortList(id);
         return BitmapId::None;
     }
+    void showTransfer(TransferLamps) override { ADD_FAILURE() << "transfer lamps"; }
     void report(const char*, const char*) override { ADD_FAILURE() << "message box"; }
     void startStatusTimer() override { ADD_FAILURE() << "timer started"; }
     void stopStatusTimer() override { ADD_FAILURE() << "timer stopped"; }

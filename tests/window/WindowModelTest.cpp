@@ -31,18 +31,6 @@ sim::Options deviceWith(const std::string& firmware, int operatingMode, int drop
     return options;
 }
 
-struct Lamps {
-    BitmapId unsent;
-    BitmapId unsaved;
-    BitmapId saved;
-    bool operator==(const Lamps&) const = default;
-};
-
-constexpr Lamps kSavedLamps{BitmapId::IDB_LED_GREY_SMALL, BitmapId::IDB_LED_GREY_SMALL,
-                            BitmapId::IDB_LED_GREEN_SMALL};
-constexpr Lamps kUnsentLamps{BitmapId::IDB_LED_RED_SMALL, BitmapId::IDB_LED_GREY_SMALL,
-                             BitmapId::IDB_LED_GREY_SMALL};
-
 class WindowModelTest : public ::testing::Test {
 protected:
     // A fresh model and view with the selectors' entries the window gives
@@ -85,10 +73,6 @@ protected:
     Commands sent() {
         EXPECT_TRUE(device().waitForIdle());
         return device().commands();
-    }
-    Lamps lamps() const {
-        return {view_->picture(IDC_LED_UNSENT), view_->picture(IDC_LED_UNSAVED),
-                view_->picture(IDC_LED_SAVED)};
     }
     bool allEnabled(std::span<const ControlId> ids, bool enabled) const {
         for (const ControlId id : ids) {
@@ -137,7 +121,7 @@ TEST_F(WindowModelTest, ConnectReadsTheDeviceAndLaysTheWindowOutForItsDropMode) 
         EXPECT_TRUE(allEnabled(controlgroups::kUpright, c.dropMode == 0));
         EXPECT_TRUE(allEnabled(controlgroups::kManual, c.dropMode == 1));
         EXPECT_TRUE(allEnabled(controlgroups::kInterval, c.dropMode == 2));
-        EXPECT_TRUE(lamps() == kSavedLamps);
+        EXPECT_EQ(view().transfer(), TransferLamps::Saved);
     }
 }
 
@@ -231,11 +215,11 @@ TEST_F(WindowModelTest, TickCountsTheHoldoffDownThenPollsAndShowsTheDifference) 
     const struct {
         const char* name;
         const char* typed;
-        Lamps lamps;
+        TransferLamps lamps;
         bool startEnabled;
     } cases[] = {
-        {"unchanged", nullptr, kSavedLamps, true},
-        {"typed", "77", kUnsentLamps, false},
+        {"unchanged", nullptr, TransferLamps::Saved, true},
+        {"typed", "77", TransferLamps::Unsent, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,7 +236,7 @@ TEST_F(WindowModelTest, TickCountsTheHoldoffDownThenPollsAndShowsTheDifference) 
         tick();
 
         EXPECT_FALSE(sent().empty());
-        EXPECT_TRUE(lamps() == c.lamps);
+        EXPECT_EQ(view().transfer(), c.lamps);
         EXPECT_EQ(view().isEnabled(IDC_START), c.startEnabled);
     }
 }
