@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 
 namespace {
@@ -127,11 +128,12 @@ void checkTotal(RecordingView& view, const char* typed) {
                              context().editSettings.intervalDispense +
                              context().editSettings.leadTime,
                      "the interval total is idle + dispense + lead", typed);
-    const BitmapId expected = context().editSettings.dropMode != 2 ? BitmapId::None
-                              : intervalValid(context().editSettings.interval)
-                                  ? BitmapId::IDB_LED_GREEN
-                                  : BitmapId::IDB_LED_RED;
-    requireInvariant(view.picture(IDC_INTERVAL_LED) == expected,
+    std::optional<IntervalLamp> expected;
+    if (context().editSettings.dropMode == 2) {
+        expected = intervalValid(context().editSettings.interval) ? IntervalLamp::Valid
+                                                                  : IntervalLamp::Invalid;
+    }
+    requireInvariant(view.interval() == expected,
                      "the interval lamp follows the total in interval mode only", typed);
 }
 

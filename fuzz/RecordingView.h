@@ -6,10 +6,11 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 
 // A window without widgets for the field-editing fuzzer: it keeps each
-// control's text and picture, and runs an edit field's change handler when
+// control's text and the interval lamp, and runs an edit field's change handler when
 // its text is set, as the real window does. Texts are kept byte for byte, so a
 // typed text may be longer than any buffer of the handlers.
 class RecordingView : public MainView {
@@ -22,7 +23,7 @@ public:
     void onChange(ControlId id, Handler handler) { changeHandlers_[id] = handler; }
     void clear() {
         texts_.clear();
-        pictures_.clear();
+        interval_.reset();
     }
     // Stores a text as typed, NULs included, and runs the field's handler.
     void type(ControlId id, const std::string& text) {
@@ -33,6 +34,7 @@ public:
     // What the window gives a field's handlers: at most 63 bytes of its text.
     std::string fieldText(ControlId id) { return texts_[id].substr(0, 63); }
     const std::map<ControlId, std::string>& texts() const { return texts_; }
+    std::optional<IntervalLamp> interval() const { return interval_; }
 
     void enable(ControlId, bool) override {}
     bool isEnabled(ControlId) const override { return true; }
@@ -71,12 +73,8 @@ public:
     void comboSetItemDetail(ControlId, int, const char*) override {}
     void comboSetItemNumber(ControlId, int, int) override {}
     int comboItemNumber(ControlId, int) const override { return 0; }
-    void setPicture(ControlId id, BitmapId bitmap) override { pictures_[id] = bitmap; }
-    BitmapId picture(ControlId id) const override {
-        const auto found = pictures_.find(id);
-        return found == pictures_.end() ? BitmapId::None : found->second;
-    }
     void showTransfer(TransferLamps) override {}
+    void showInterval(IntervalLamp lamp) override { interval_ = lamp; }
     void report(const char*, const char*) override {}
     void startStatusTimer() override {}
     void stopStatusTimer() override {}
@@ -94,5 +92,5 @@ private:
     AppContext context_;
     std::map<ControlId, Handler> changeHandlers_;
     std::map<ControlId, std::string> texts_;
-    std::map<ControlId, BitmapId> pictures_;
+    std::optional<IntervalLamp> interval_;
 };

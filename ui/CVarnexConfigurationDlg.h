@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/TextFit.h"
+#include "window/BitmapId.h"
 #include "window/MainView.h"
 #include "window/WindowModel.h"
 
@@ -79,14 +80,17 @@ public:
     void comboSetItemDetail(ControlId id, int index, const char* detail) override;
     void comboSetItemNumber(ControlId id, int index, int number) override;
     int comboItemNumber(ControlId id, int index) const override;
-    void setPicture(ControlId id, BitmapId bitmap) override;
-    BitmapId picture(ControlId id) const override;
     void showTransfer(TransferLamps lamps) override;
+    void showInterval(IntervalLamp lamp) override;
     void report(const char* text, const char* title) override;
     void startStatusTimer() override;
     void stopStatusTimer() override;
     void repaintNow(ControlId id) override;
     void endDialog() override;
+
+    // Lamp pictures: one shared image per BitmapId, compared by identity.
+    void setPicture(ControlId id, BitmapId bitmap);
+    BitmapId picture(ControlId id) const;
 
     // The QWidget and QObject members of the same names stay reachable.
     using QDialog::isEnabled;

@@ -28,7 +28,7 @@ constexpr FieldLimit kFieldLimits[] = {
 } // namespace
 
 void CVarnexConfigurationDlg::initDialog(const LanguageStep& languageStep) {
-    setPicture(IDC_INTERVAL_LED, BitmapId::IDB_LED_GREY);
+    showInterval(IntervalLamp::Dark);
     showTransfer(TransferLamps::Dark);
     setWindowIcon(windowImages::applicationIcon());
 

@@ -295,6 +295,16 @@ void CVarnexConfigurationDlg::showTransfer(TransferLamps lamps) {
     setPicture(IDC_LED_SAVED, lit(TransferLamps::Saved, BitmapId::IDB_LED_GREEN_SMALL));
 }
 
+void CVarnexConfigurationDlg::showInterval(IntervalLamp lamp) {
+    BitmapId colour = BitmapId::IDB_LED_GREY;
+    if (lamp == IntervalLamp::Valid) {
+        colour = BitmapId::IDB_LED_GREEN;
+    } else if (lamp == IntervalLamp::Invalid) {
+        colour = BitmapId::IDB_LED_RED;
+    }
+    setPicture(IDC_INTERVAL_LED, colour);
+}
+
 void CVarnexConfigurationDlg::report(const char* text, const char* title) {
     QMessageBox box(QMessageBox::Critical, fromUtf8(title), fromUtf8(text), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);

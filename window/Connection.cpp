@@ -297,7 +297,7 @@ void disconnectDevice(AppContext& ctx, MainView& view) {
     ctx.appState.connected = false;
     controlgroups::showAll(view, controlgroups::kServicePanel, false);
     showTransferLamps(ctx.appState, view, TransferLamps::Dark);
-    view.setPicture(IDC_INTERVAL_LED, BitmapId::IDB_LED_GREY);
+    view.showInterval(IntervalLamp::Dark);
     ctx.appState.firstHoldoff = true;
     ctx.appState.silentCycles = 0;
     ctx.appState.shownError = 99;

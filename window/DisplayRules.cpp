@@ -33,8 +33,7 @@ void showTransferLamps(AppState& state, MainView& view, TransferLamps lamps) {
 }
 
 void showIntervalLamp(MainView& view, uint32_t interval) {
-    view.setPicture(IDC_INTERVAL_LED,
-                    intervalValid(interval) ? BitmapId::IDB_LED_GREEN : BitmapId::IDB_LED_RED);
+    view.showInterval(intervalValid(interval) ? IntervalLamp::Valid : IntervalLamp::Invalid);
 }
 
 void showCounterDuration(MainView& view, int32_t counter, double timeBase) {

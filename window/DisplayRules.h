@@ -1,7 +1,6 @@
 #pragma once
 
 #include "window/AppState.h"
-#include "window/BitmapId.h"
 #include "window/ControlId.h"
 #include "window/TransferLamps.h"
 

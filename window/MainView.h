@@ -1,7 +1,7 @@
 #pragma once
 
-#include "window/BitmapId.h"
 #include "window/ControlId.h"
+#include "window/IntervalLamp.h"
 #include "window/TransferLamps.h"
 
 // The view operations of the main window: the one narrow interface through
@@ -51,9 +51,8 @@ public:
     virtual void comboSetItemNumber(ControlId id, int index, int number) = 0;
     virtual int comboItemNumber(ControlId id, int index) const = 0;
 
-    // Lamp pictures: one shared image per BitmapId, compared by identity.
-    virtual void setPicture(ControlId id, BitmapId bitmap) = 0;
-    virtual BitmapId picture(ControlId id) const = 0;
+    // The interval lamp beside the interval total.
+    virtual void showInterval(IntervalLamp lamp) = 0;
     // The transfer lamps, set top, middle, bottom.
     virtual void showTransfer(TransferLamps lamps) = 0;
 

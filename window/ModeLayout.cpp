@@ -18,7 +18,7 @@ void showIntervalLampFor(MainView& view, int32_t dropMode, uint32_t interval) {
     if (dropMode == 2) {
         showIntervalLamp(view, interval);
     } else {
-        view.setPicture(IDC_INTERVAL_LED, BitmapId::IDB_LED_GREY);
+        view.showInterval(IntervalLamp::Dark);
     }
 }
 

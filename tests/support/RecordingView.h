@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 // A window without widgets for the tests of the window's model: it keeps what
-// each control was last told (text, tool tip, check, pictures, enabled and
-// shown state, combo box items and selection), what the transfer lamps say,
+// each control was last told (text, tool tip, check, enabled and shown
+// state, combo box items and selection), what the lamps say,
 // every message box and the status timer's state. As the real window does, setting a setting
 // field's text runs the model's change handler of that field before setText returns.
 class RecordingView : public MainView {
@@ -36,6 +37,8 @@ public:
     bool isShown(ControlId id) const { return valueOf(shown_, id, true); }
     const std::vector<Message>& messages() const { return messages_; }
     TransferLamps transfer() const { return transfer_; }
+    // Nothing until the model first sets the interval lamp.
+    std::optional<IntervalLamp> interval() const { return interval_; }
     bool timerRunning() const { return timerRunning_; }
     bool ended() const { return ended_; }
 
@@ -98,9 +101,8 @@ public:
         const bool inList = index >= 0 && index < static_cast<int>(list.size());
         return inList ? list[static_cast<size_t>(index)].number : 0;
     }
-    void setPicture(ControlId id, BitmapId bitmap) override { pictures_[id] = bitmap; }
-    BitmapId picture(ControlId id) const override { return valueOf(pictures_, id, BitmapId::None); }
     void showTransfer(TransferLamps lamps) override { transfer_ = lamps; }
+    void showInterval(IntervalLamp lamp) override { interval_ = lamp; }
     void report(const char* text, const char* title) override {
         messages_.push_back({text, title});
     }
@@ -147,8 +149,8 @@ private:
     std::map<ControlId, int> checks_;
     std::map<ControlId, std::vector<Item>> items_;
     std::map<ControlId, int> selections_;
-    std::map<ControlId, BitmapId> pictures_;
     TransferLamps transfer_ = TransferLamps::Dark;
+    std::optional<IntervalLamp> interval_;
     std::vector<Message> messages_;
     bool timerRunning_ = false;
     bool ended_ = false;

@@ -49,7 +49,7 @@ protected:
     void closeWindow();
 
     CVarnexConfigurationDlg& window() const;
-    MainView& view() const { return window(); }
+    CVarnexConfigurationDlg& view() const { return window(); }
     // The open window's records, state and channel.
     AppContext& context() const { return window().context(); }
     // A text in the open window's language.

@@ -97,12 +97,8 @@ public:
         expectPortList(id);
         return inRange(index) ? entries[static_cast<size_t>(index)].number : 0;
     }
-    void setPicture(ControlId id, BitmapId) override { expectPortList(id); }
-    BitmapId picture(ControlId id) const override {
-        expectPortList(id);
-        return BitmapId::None;
-    }
     void showTransfer(TransferLamps) override { ADD_FAILURE() << "transfer lamps"; }
+    void showInterval(IntervalLamp) override { ADD_FAILURE() << "interval lamp"; }
     void report(const char*, const char*) override { ADD_FAILURE() << "message box"; }
     void startStatusTimer() override { ADD_FAILURE() << "timer started"; }
     void stopStatusTimer() override { ADD_FAILURE() << "timer stopped"; }

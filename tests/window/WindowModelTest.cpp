@@ -247,11 +247,11 @@ TEST_F(WindowModelTest, DispensingModeChoiceLaysTheWindowOutForItsMode) {
     const struct {
         std::optional<int32_t> chosen;
         int32_t dropMode;
-        BitmapId intervalLamp;
+        IntervalLamp intervalLamp;
     } cases[] = {
-        {1, 1, BitmapId::IDB_LED_GREY},
-        {2, 2, BitmapId::IDB_LED_GREEN},
-        {std::nullopt, 1, BitmapId::IDB_LED_GREY},
+        {1, 1, IntervalLamp::Dark},
+        {2, 2, IntervalLamp::Valid},
+        {std::nullopt, 1, IntervalLamp::Dark},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "chosen " << c.chosen.value_or(-1));
@@ -263,7 +263,7 @@ TEST_F(WindowModelTest, DispensingModeChoiceLaysTheWindowOutForItsMode) {
         EXPECT_EQ(records().editSettings.dropMode, c.dropMode);
         EXPECT_TRUE(allEnabled(controlgroups::kManual, c.dropMode == 1));
         EXPECT_TRUE(allEnabled(controlgroups::kInterval, c.dropMode == 2));
-        EXPECT_EQ(view().picture(IDC_INTERVAL_LED), c.intervalLamp);
+        EXPECT_EQ(view().interval(), c.intervalLamp);
         EXPECT_TRUE(sent().empty());
     }
 }
