@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ui/BitmapId.h"
 #include "ui/TextFit.h"
-#include "window/BitmapId.h"
 #include "window/MainView.h"
 #include "window/WindowModel.h"
 

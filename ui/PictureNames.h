@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/BitmapId.h"
+#include "ui/BitmapId.h"
 #include "window/ControlId.h"
 
 // What assistive technology announces for the window's pictures, which show

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/BitmapId.h"
+#include "ui/BitmapId.h"
 
 #include <QIcon>
 #include <QPixmap>

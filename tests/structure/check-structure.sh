@@ -9,6 +9,8 @@
 #    only, the window library the core library only;
 #  - ui/ and app/ reach the window's behaviour only through its model
 #    (window/WindowModel.h), never through the handlers' own headers;
+#  - nothing in window/ names a bitmap (BitmapId, IDB_): the model says what a
+#    lamp means and the widgets pick its picture;
 #  - every if/else/for/while body is in braces (the rule of .clang-format);
 #  - the settings keys' names ("dropNr", ...) are string literals only in the
 #    table of the settings fields, settings/SettingsFields.cpp, among the
@@ -106,6 +108,11 @@ for folder in ui app; do
     done < <(grep -rnE "$handler_pattern" "$src/$folder" --include='*.cpp' --include='*.h' || true)
 done
 
+# The pictures belong to the widgets; the model names what a lamp says.
+while IFS=: read -r file line text; do
+    problems+=("${file#"$src"/}:$line: $text  (window/ names no bitmap; the widgets pick the pictures)")
+done < <(grep -rnE '\bBitmapId\b|\bIDB_' "$src/window" --include='*.cpp' --include='*.h' || true)
+
 # What a library links, compared as a set with what it may link.
 check_links() {
     local target=$1 expected=$2
@@ -164,7 +171,7 @@ else
 fi
 
 if [ ${#problems[@]} -gt 0 ]; then
-    echo "The sources break the layering, the brace rule or the settings key rule:"
+    echo "The sources break the layering, the bitmap rule, the brace rule or the settings key rule:"
     printf '  %s\n' "${problems[@]}"
     exit 1
 fi
