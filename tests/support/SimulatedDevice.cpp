@@ -88,3 +88,11 @@ QString SimulatedDevice::portName(int comNumber) {
     }
     return {};
 }
+
+sim::Options deviceWith(const std::string& firmware, int operatingMode, int dropMode) {
+    sim::Options options;
+    options.versionReply = "Nolvane Dispenser Firmware " + firmware + ",HW2";
+    options.operatingMode = operatingMode;
+    options.dropMode = dropMode;
+    return options;
+}

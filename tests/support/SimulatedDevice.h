@@ -7,7 +7,12 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <string>
 #include <vector>
+
+// A device of the given firmware ("1.07"), device type and drop mode, with
+// the simulator's defaults otherwise.
+sim::Options deviceWith(const std::string& firmware, int operatingMode, int dropMode);
 
 // A simulated device offered to the tool as a COM port: a temporary device
 // directory, named to the tool by NOLVANE_DEVICE_DIR, with a link named after

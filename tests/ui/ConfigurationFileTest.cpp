@@ -36,14 +36,6 @@ struct MenuEntry {
     bool operator==(const MenuEntry&) const = default;
 };
 
-sim::Options deviceWith(const std::string& firmware, int operatingMode, int dropMode) {
-    sim::Options options;
-    options.versionReply = "Nolvane Dispenser Firmware " + firmware + ",HW2";
-    options.operatingMode = operatingMode;
-    options.dropMode = dropMode;
-    return options;
-}
-
 // The controls an import may change, and what they show.
 constexpr ControlId kFields[] = {
     IDC_DROP_COUNT,          IDC_PRESS_DURATION,

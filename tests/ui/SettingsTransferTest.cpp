@@ -37,14 +37,6 @@ std::ostream& operator<<(std::ostream& out, const Lamps& lamps) {
                << static_cast<int>(lamps.saved);
 }
 
-sim::Options deviceWith(const std::string& firmware, int operatingMode, int dropMode) {
-    sim::Options options;
-    options.versionReply = "Nolvane Dispenser Firmware " + firmware + ",HW2";
-    options.operatingMode = operatingMode;
-    options.dropMode = dropMode;
-    return options;
-}
-
 Commands joined(Commands head, const Commands& tail) {
     head.insert(head.end(), tail.begin(), tail.end());
     return head;

@@ -23,14 +23,6 @@ namespace {
 
 using Commands = std::vector<std::string>;
 
-sim::Options deviceWith(const std::string& firmware, int operatingMode, int dropMode) {
-    sim::Options options;
-    options.versionReply = "Nolvane Dispenser Firmware " + firmware + ",HW2";
-    options.operatingMode = operatingMode;
-    options.dropMode = dropMode;
-    return options;
-}
-
 class WindowModelTest : public ::testing::Test {
 protected:
     // A fresh model and view with the selectors' entries the window gives
