@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the layering of the sources and lists every offending line:
 #  - each folder includes only from the folders below it
-#    (app -> ui -> window -> device -> settings -> serial); nothing includes the
-#    tools, and the simulator includes nothing of the tool;
+#    (app -> ui -> window -> device -> settings and serial, which include
+#    nothing of each other); nothing includes the tools, and the simulator
+#    includes nothing of the tool;
 #  - the core folders (serial, settings, device) and window/ use Qt Core,
 #    Qt Network and Qt SerialPort headers only, no Qt Gui and no Qt Widgets;
 #  - the core library links Qt Core, Qt Network and Qt SerialPort
@@ -34,7 +35,7 @@ problems=()
 project_folders="serial settings device window ui app tools sim screenshot"
 declare -A allowed=(
     [serial]="serial"
-    [settings]="settings serial"
+    [settings]="settings"
     [device]="device settings serial"
     [window]="window device settings serial"
     [ui]="ui window device settings serial"
