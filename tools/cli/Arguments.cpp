@@ -22,7 +22,7 @@ enum class Positionals { None, OneDocument, Assignments };
 // Every command, declared once: its name, its help, whether it acts on
 // devices (--port or --all), what follows its name and the usage error when
 // that is missing.
-struct CommandSpec {
+struct CommandEntry {
     const char* name;
     Command command;
     Text help;
@@ -31,7 +31,7 @@ struct CommandSpec {
     std::optional<Text> positionalsMissing;
 };
 
-constexpr CommandSpec kCommands[] = {
+constexpr CommandEntry kCommands[] = {
     {"ports", Command::Ports, Text::HelpPorts, false, Positionals::None, std::nullopt},
     {"show", Command::Show, Text::HelpShow, true, Positionals::None, std::nullopt},
     {"export", Command::Export, Text::HelpExport, true, Positionals::None, std::nullopt},
@@ -48,10 +48,10 @@ constexpr CommandSpec kCommands[] = {
     {"diff", Command::Diff, Text::HelpDiff, true, Positionals::OneDocument, Text::DiffNeedsFile},
 };
 
-const CommandSpec& commandSpec(Command command) {
-    for (const CommandSpec& spec : kCommands) {
-        if (spec.command == command) {
-            return spec;
+const CommandEntry& commandEntry(Command command) {
+    for (const CommandEntry& entry : kCommands) {
+        if (entry.command == command) {
+            return entry;
         }
     }
     // Not reached: the table names every command.
@@ -59,9 +59,9 @@ const CommandSpec& commandSpec(Command command) {
 }
 
 std::optional<Command> commandNamed(const QString& name) {
-    for (const CommandSpec& spec : kCommands) {
-        if (name == QLatin1String(spec.name)) {
-            return spec.command;
+    for (const CommandEntry& entry : kCommands) {
+        if (name == QLatin1String(entry.name)) {
+            return entry.command;
         }
     }
     return std::nullopt;
@@ -93,7 +93,7 @@ constexpr uint32_t kChangingCommands = commandBit(Command::Apply) | commandBit(C
 // ("--port"), the name of its value (none for a switch) and the commands that
 // take it; the others are refused with it. Whether a command takes devices
 // at all is checked with the whole command line.
-struct OptionSpec {
+struct OptionEntry {
     Option option;
     const char* shortName;
     const char* longName;
@@ -101,7 +101,7 @@ struct OptionSpec {
     uint32_t commands;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {Option::Help, "h", "help", nullptr, kEveryCommand},
     {Option::Version, nullptr, "version", nullptr, kEveryCommand},
     {Option::Port, nullptr, "port", "PORT", kEveryCommand},
@@ -117,27 +117,27 @@ constexpr OptionSpec kOptions[] = {
 };
 
 // The parser's name of the option: its long name, else its one letter.
-QString parserName(const OptionSpec& spec) {
-    return QLatin1String(spec.longName != nullptr ? spec.longName : spec.shortName);
+QString parserName(const OptionEntry& entry) {
+    return QLatin1String(entry.longName != nullptr ? entry.longName : entry.shortName);
 }
 
 // The option as the operator writes it: "--port", "-o".
-QString optionWrittenAs(const OptionSpec& spec) {
-    return spec.longName != nullptr ? QStringLiteral("--") + QLatin1String(spec.longName)
-                                    : QLatin1Char('-') + QLatin1String(spec.shortName);
+QString optionWrittenAs(const OptionEntry& entry) {
+    return entry.longName != nullptr ? QStringLiteral("--") + QLatin1String(entry.longName)
+                                     : QLatin1Char('-') + QLatin1String(entry.shortName);
 }
 
-QCommandLineOption commandLineOption(const OptionSpec& spec) {
+QCommandLineOption commandLineOption(const OptionEntry& entry) {
     QStringList names;
-    if (spec.shortName != nullptr) {
-        names << QLatin1String(spec.shortName);
+    if (entry.shortName != nullptr) {
+        names << QLatin1String(entry.shortName);
     }
-    if (spec.longName != nullptr) {
-        names << QLatin1String(spec.longName);
+    if (entry.longName != nullptr) {
+        names << QLatin1String(entry.longName);
     }
     // The help texts are written whole, per command, so the parser holds none.
     return QCommandLineOption(
-        names, QString(), spec.valueName != nullptr ? QLatin1String(spec.valueName) : QString());
+        names, QString(), entry.valueName != nullptr ? QLatin1String(entry.valueName) : QString());
 }
 
 // The option an argument names as the program has always had it written:
@@ -145,17 +145,17 @@ QCommandLineOption commandLineOption(const OptionSpec& spec) {
 // QCommandLineParser would also take "--X", "-NAME", "-XVALUE", "-X=VALUE",
 // letters run together and "--" as the end of the options; the program never
 // did, and refuses them as unknown options.
-const OptionSpec* optionWritten(const QString& argument) {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.longName != nullptr) {
-            const QString name = QStringLiteral("--") + QLatin1String(spec.longName);
+const OptionEntry* optionWritten(const QString& argument) {
+    for (const OptionEntry& entry : kOptions) {
+        if (entry.longName != nullptr) {
+            const QString name = QStringLiteral("--") + QLatin1String(entry.longName);
             if (argument == name || argument.startsWith(name + QLatin1Char('='))) {
-                return &spec;
+                return &entry;
             }
         }
-        if (spec.shortName != nullptr &&
-            argument == QLatin1Char('-') + QLatin1String(spec.shortName)) {
-            return &spec;
+        if (entry.shortName != nullptr &&
+            argument == QLatin1Char('-') + QLatin1String(entry.shortName)) {
+            return &entry;
         }
     }
     return nullptr;
@@ -252,28 +252,28 @@ std::optional<UsageError> applyOption(Invocation& invocation, Option option, con
 std::optional<UsageError> checkComplete(const Invocation& invocation,
                                         const QStringList& positionals) {
     const Command command = invocation.command;
-    const CommandSpec& spec = commandSpec(command);
-    const QString name = QLatin1String(spec.name);
-    if (!spec.takesDevices && (invocation.all || !invocation.ports.empty())) {
+    const CommandEntry& entry = commandEntry(command);
+    const QString name = QLatin1String(entry.name);
+    if (!entry.takesDevices && (invocation.all || !invocation.ports.empty())) {
         return UsageError{
             text(Text::UnexpectedArgument)
                 .arg(invocation.all ? QStringLiteral("--all") : QStringLiteral("--port"), name)};
     }
-    if (spec.takesDevices && invocation.all && !invocation.ports.empty()) {
+    if (entry.takesDevices && invocation.all && !invocation.ports.empty()) {
         return UsageError{text(Text::PortAndAll)};
     }
-    if (spec.takesDevices && !invocation.all && invocation.ports.empty()) {
+    if (entry.takesDevices && !invocation.all && invocation.ports.empty()) {
         return UsageError{text(Text::NoPortGiven)};
     }
-    switch (spec.positionals) {
+    switch (entry.positionals) {
     case Positionals::OneDocument:
         if (positionals.size() != 1) {
-            return UsageError{text(*spec.positionalsMissing)};
+            return UsageError{text(*entry.positionalsMissing)};
         }
         return std::nullopt;
     case Positionals::Assignments:
         if (positionals.isEmpty()) {
-            return UsageError{text(*spec.positionalsMissing)};
+            return UsageError{text(*entry.positionalsMissing)};
         }
         return std::nullopt;
     case Positionals::None:
@@ -300,7 +300,7 @@ PortTarget localPort(const QString& path) {
 } // namespace
 
 Text helpOf(std::optional<Command> command) {
-    return command ? commandSpec(*command).help : Text::HelpMain;
+    return command ? commandEntry(*command).help : Text::HelpMain;
 }
 
 std::optional<Target> targetNamed(const QString& name) {
@@ -347,12 +347,12 @@ parseArguments(const QStringList& arguments) {
     Invocation invocation;
     std::optional<Command> command;
     QStringList positionals;
-    std::vector<const OptionSpec*> options;
+    std::vector<const OptionEntry*> options;
     bool help = false;
     bool version = false;
     QCommandLineParser parser;
-    for (const OptionSpec& spec : kOptions) {
-        parser.addOption(commandLineOption(spec));
+    for (const OptionEntry& entry : kOptions) {
+        parser.addOption(commandLineOption(entry));
     }
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -367,8 +367,8 @@ parseArguments(const QStringList& arguments) {
             }
             continue;
         }
-        const OptionSpec* spec = optionWritten(argument);
-        if (spec == nullptr) {
+        const OptionEntry* entry = optionWritten(argument);
+        if (entry == nullptr) {
             return UsageError{text(Text::UnknownOption).arg(argument)};
         }
         // The parser is given one option at a time, with the argument after
@@ -376,7 +376,7 @@ parseArguments(const QStringList& arguments) {
         // first wrong argument, where the parser would read the whole line
         // before it told what was wrong, and no longer where.
         QStringList unit{QCoreApplication::applicationName(), argument};
-        if (spec->valueName != nullptr && !argument.contains(QLatin1Char('='))) {
+        if (entry->valueName != nullptr && !argument.contains(QLatin1Char('='))) {
             if (i + 1 >= arguments.size()) {
                 return UsageError{text(Text::MissingValue).arg(argument)};
             }
@@ -386,20 +386,20 @@ parseArguments(const QStringList& arguments) {
         if (!parser.parse(unit)) {
             return UsageError{text(Text::UnknownOption).arg(argument)};
         }
-        const QString value = parser.value(parserName(*spec));
-        if (spec->option == Option::Help) {
+        const QString value = parser.value(parserName(*entry));
+        if (entry->option == Option::Help) {
             help = true;
             continue;
         }
-        if (spec->option == Option::Version) {
+        if (entry->option == Option::Version) {
             version = true;
             continue;
         }
-        if (std::optional<UsageError> error = applyOption(invocation, spec->option, value)) {
+        if (std::optional<UsageError> error = applyOption(invocation, entry->option, value)) {
             return *error;
         }
         // Which command an option belongs to is known only at the end.
-        options.push_back(spec);
+        options.push_back(entry);
     }
     if (help) {
         return HelpRequest{command};
@@ -410,18 +410,18 @@ parseArguments(const QStringList& arguments) {
     if (!command) {
         return UsageError{text(Text::HelpMain)};
     }
-    for (const OptionSpec* spec : options) {
-        if ((spec->commands & commandBit(*command)) == 0) {
+    for (const OptionEntry* entry : options) {
+        if ((entry->commands & commandBit(*command)) == 0) {
             return UsageError{
                 text(Text::UnexpectedArgument)
-                    .arg(optionWrittenAs(*spec), QLatin1String(commandSpec(*command).name))};
+                    .arg(optionWrittenAs(*entry), QLatin1String(commandEntry(*command).name))};
         }
     }
     invocation.command = *command;
     if (std::optional<UsageError> error = checkComplete(invocation, positionals)) {
         return *error;
     }
-    const Positionals takes = commandSpec(*command).positionals;
+    const Positionals takes = commandEntry(*command).positionals;
     if (takes == Positionals::OneDocument) {
         invocation.documentFile = positionals.first();
     }
@@ -444,8 +444,9 @@ bool asksForJson(const QStringList& arguments) {
             return true;
         }
         // A value of its own is skipped: "--trace --json" names a file.
-        if (const OptionSpec* spec = optionWritten(argument);
-            spec != nullptr && spec->valueName != nullptr && !argument.contains(QLatin1Char('='))) {
+        if (const OptionEntry* entry = optionWritten(argument);
+            entry != nullptr && entry->valueName != nullptr &&
+            !argument.contains(QLatin1Char('='))) {
             ++i;
         }
     }
