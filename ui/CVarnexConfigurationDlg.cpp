@@ -4,7 +4,6 @@
 #include "ui/DialogUnits.h"
 #include "ui/MainTemplate.h"
 #include "ui/ServiceKeyFilter.h"
-#include "window/ModeLayout.h"
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
@@ -143,6 +142,12 @@ std::string CVarnexConfigurationDlg::fieldText(ControlId id) const {
     return text;
 }
 
+void CVarnexConfigurationDlg::fieldChanged(SettingField field, ControlId id) {
+    if (!modelWritesField_) {
+        model_.editField(field, fieldText(id));
+    }
+}
+
 void CVarnexConfigurationDlg::OnPortSelected() {
     // The port number travels with the list's entry; an entry without one
     // (nothing selected) is no port.
@@ -197,25 +202,25 @@ void CVarnexConfigurationDlg::OnKillFocusPressDuration() {
     model_.leaveField(SettingField::PressDuration, fieldText(IDC_PRESS_DURATION));
 }
 void CVarnexConfigurationDlg::OnChangeIntervalLeadTime() {
-    model_.editField(SettingField::IntervalLeadTime, fieldText(IDC_INTERVAL_LEAD_TIME));
+    fieldChanged(SettingField::IntervalLeadTime, IDC_INTERVAL_LEAD_TIME);
 }
 void CVarnexConfigurationDlg::OnChangeIdleTime() {
-    model_.editField(SettingField::IdleTime, fieldText(IDC_IDLE_TIME));
+    fieldChanged(SettingField::IdleTime, IDC_IDLE_TIME);
 }
 void CVarnexConfigurationDlg::OnChangeIntervalDispense() {
-    model_.editField(SettingField::IntervalDispense, fieldText(IDC_INTERVAL_DISPENSE));
+    fieldChanged(SettingField::IntervalDispense, IDC_INTERVAL_DISPENSE);
 }
 void CVarnexConfigurationDlg::OnChangeManualLeadTime() {
-    model_.editField(SettingField::ManualLeadTime, fieldText(IDC_MANUAL_LEAD_TIME));
+    fieldChanged(SettingField::ManualLeadTime, IDC_MANUAL_LEAD_TIME);
 }
 void CVarnexConfigurationDlg::OnChangePressDuration() {
-    model_.editField(SettingField::PressDuration, fieldText(IDC_PRESS_DURATION));
+    fieldChanged(SettingField::PressDuration, IDC_PRESS_DURATION);
 }
 void CVarnexConfigurationDlg::OnChangeDropCount() {
-    model_.editField(SettingField::DropCount, fieldText(IDC_DROP_COUNT));
+    fieldChanged(SettingField::DropCount, IDC_DROP_COUNT);
 }
 void CVarnexConfigurationDlg::OnDispenseModeSelected() {
-    model_.selectDropMode(modelayout::chosenDispenseMode(*this));
+    model_.selectDropMode(chosenDispenseMode());
 }
 void CVarnexConfigurationDlg::OnKeyModeSelected() {
     model_.selectKeyMode(comboSelection(IDC_KEY_MODE));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/BitmapId.h"
+#include "ui/ControlId.h"
 #include "ui/TextFit.h"
 #include "window/MainView.h"
 #include "window/WindowModel.h"
@@ -9,7 +10,10 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 
 class DialogUnits;
@@ -24,8 +28,8 @@ struct ControlTemplate;
 // Events: a combo box's "selection confirmed" is its activation by the
 // operator (never a programmatic change); the port list announces its
 // drop-down before the list opens; "text changed" runs synchronously inside
-// setText, also for an unchanged text; "focus lost" of the five duration
-// fields arrives before the click of the button that took the focus.
+// setText, also for an unchanged text, but not for a text the model shows; "focus lost" of the five
+// duration fields arrives before the click of the button that took the focus.
 //
 // IDC_COUNTER is a display only the program writes: it stays disabled, so
 // it never takes the focus or input, whatever enable() is asked.
@@ -61,31 +65,68 @@ public:
     bool isStatusTimerRunning() const { return statusTimer_ != 0; }
     void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
 
-    // MainView (MainWindowView.cpp)
-    void enable(ControlId id, bool enabled) override;
-    bool isEnabled(ControlId id) const override;
-    void show(ControlId id, bool shown) override;
-    void setText(ControlId id, const char* text) override;
-    int getText(ControlId id, char* buffer, int size) const override;
-    void setToolTip(ControlId id, const char* text) override;
-    void setCheck(ControlId id, int checked) override;
-    int check(ControlId id) const override;
-    void comboReset(ControlId id) override;
-    void comboAdd(ControlId id, const char* text) override;
-    int comboCount(ControlId id) const override;
-    void comboSelect(ControlId id, int index) override;
-    int comboSelection(ControlId id) const override;
-    int comboItemText(ControlId id, int index, char* buffer, int size) const override;
-    void comboDelete(ControlId id, int index) override;
-    void comboSetItemDetail(ControlId id, int index, const char* detail) override;
-    void comboSetItemNumber(ControlId id, int index, int number) override;
-    int comboItemNumber(ControlId id, int index) const override;
+    // The controls by identifier (MainWindowView.cpp): what the window's own
+    // code and the tests of its widgets work with.
+    void enable(ControlId id, bool enabled);
+    bool isEnabled(ControlId id) const;
+    void show(ControlId id, bool shown);
+    void setText(ControlId id, const char* text);
+    int getText(ControlId id, char* buffer, int size) const;
+    void setToolTip(ControlId id, const char* text);
+    void setCheck(ControlId id, int checked);
+    int check(ControlId id) const;
+    void comboReset(ControlId id);
+    void comboAdd(ControlId id, const char* text);
+    int comboCount(ControlId id) const;
+    void comboSelect(ControlId id, int index);
+    int comboSelection(ControlId id) const;
+    int comboItemText(ControlId id, int index, char* buffer, int size) const;
+    void comboDelete(ControlId id, int index);
+    void comboSetItemDetail(ControlId id, int index, const char* detail);
+    void comboSetItemNumber(ControlId id, int index, int number);
+    int comboItemNumber(ControlId id, int index) const;
+    void repaintNow(ControlId id);
+
+    // MainView: the model's terms mapped onto the controls
+    // (MainWindowMapping.cpp; the lamps, the message box, the timer and the
+    // end in MainWindowView.cpp).
+    void showStatus(const char* text) override;
+    void showStatusNow(const char* text) override;
+    void explainStatus(const char* tip) override;
+    void showPortText(const char* text) override;
+    void offerPortChoice(bool offered) override;
+    void addPortChoices(std::span<const PortChoice> ports) override;
+    void clearPortChoices() override;
+    void selectPortChoice(int portNumber) override;
+    void explainPorts(const char* tip) override;
+    void showConnected(bool connected) override;
+    void showFirmware(const char* text) override;
+    void showKeyModeSelector(bool shown) override;
+    void offerCommands() override;
+    void showLayout(int32_t dropMode, bool switchSelectors) override;
+    void showServicePanel(bool shown) override;
+    void showDeviceType(int32_t operatingMode) override;
+    void showDispenseMode(int32_t dropMode) override;
+    void showKeyMode(int32_t keyMode) override;
+    void showTimeBase(TimeBaseChoice timeBase) override;
+    void showInitSystem(bool on) override;
+    void showInitSystemCaption(const char* text) override;
+    void showField(SettingField field, const char* text) override;
+    void showDuration(SettingField field, const char* text) override;
+    void showIntervalTotal(const char* text) override;
+    void showCounter(const char* text) override;
+    void showCounterCaption(const char* text) override;
+    void showCounterTime(const char* text) override;
+    void showRun(bool running) override;
+    void showRunControls(int32_t dropMode, bool running) override;
+    void offerStart(bool offered) override;
+    void offerTransfer(bool offered) override;
     void showTransfer(TransferLamps lamps) override;
     void showInterval(IntervalLamp lamp) override;
+    void showSettingsNow() override;
     void report(const char* text, const char* title) override;
     void startStatusTimer() override;
     void stopStatusTimer() override;
-    void repaintNow(ControlId id) override;
     void endDialog() override;
 
     // Lamp pictures: one shared image per BitmapId, compared by identity.
@@ -162,6 +203,12 @@ private:
     void runChangeHandler(ControlId id);
     // A setting field's text as the model takes it with an edit or a focus loss.
     std::string fieldText(ControlId id) const;
+    // A change of a field's text by the operator (or by the window's own
+    // setText) goes to the model; one the model shows is the model's already.
+    void fieldChanged(SettingField field, ControlId id);
+    // The drop mode of the dispensing-mode selector's entry; nothing when none
+    // is selected (MainWindowMapping.cpp, beside its inverse).
+    std::optional<int32_t> chosenDispenseMode() const;
 
     // The state the window opens in (MainWindowInit.cpp).
     void initDialog(const LanguageStep& languageStep);
@@ -171,6 +218,10 @@ private:
     // The tool tip: the whole text of a cut control, then the one set by
     // setToolTip (MainWindowView.cpp, with the view operations).
     void updateToolTip(ControlId id);
+
+    // Enables or shows every control of a group (MainWindowMapping.cpp).
+    void enableAll(std::span<const ControlId> group, bool enabled);
+    void showAll(std::span<const ControlId> group, bool shown);
 
     // Moves the focus to the window itself when widget, about to be disabled
     // or hidden, holds it.
@@ -189,6 +240,8 @@ private:
     QButtonGroup* timeBaseGroup_ = nullptr;
     int statusTimer_ = 0;
     bool inTimerCycle_ = false;
+    // The model is writing a setting field's text (showField).
+    bool modelWritesField_ = false;
     // The control whose focus the window took over; Tab goes on from there.
     QPointer<QWidget> inertFocusFrom_;
     // The standard file dialog for an export or an import.

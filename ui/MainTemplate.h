@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/BitmapId.h"
-#include "window/ControlId.h"
+#include "ui/ControlId.h"
 
 #include <span>
 

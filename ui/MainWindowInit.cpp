@@ -1,6 +1,6 @@
 #include "ui/CVarnexConfigurationDlg.h"
-#include "window/ControlGroups.h"
 
+#include "ui/ControlGroups.h"
 #include "ui/DigitField.h"
 #include "ui/MainTemplate.h"
 #include "ui/PictureNames.h"
@@ -54,10 +54,10 @@ void CVarnexConfigurationDlg::initDialog(const LanguageStep& languageStep) {
     // The port list is enabled again by the scan when it finds a port.
     enable(IDC_DISCONNECT, false);
     enable(IDC_PORT_LIST, false);
-    controlgroups::enableAll(*this, controlgroups::kDisconnected, false);
+    enableAll(controlgroups::kDisconnected, false);
     show(IDC_KEY_MODE_LABEL, false);
     show(IDC_KEY_MODE, false);
-    controlgroups::showAll(*this, controlgroups::kServicePanel, false);
+    showAll(controlgroups::kServicePanel, false);
 
     model_.scanPorts();
     setText(IDC_PORT_LIST, model_.text(TXT_SELECT_PORT));

@@ -1,11 +1,11 @@
 #include "ui/CVarnexConfigurationDlg.h"
 
+#include "ui/ControlId.h"
 #include "ui/DigitField.h"
 #include "ui/DropDownComboBox.h"
 #include "ui/ItemDetailDelegate.h"
 #include "ui/PictureNames.h"
 #include "ui/WindowImages.h"
-#include "window/ControlId.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/BitmapId.h"
-#include "window/ControlId.h"
+#include "ui/ControlId.h"
 
 // What assistive technology announces for the window's pictures, which show
 // no text of their own: the name of each lamp and of the logo, and the colour

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "window/SettingField.h"
+
+#include <array>
 #include <cstdint>
+#include <string>
 
 // The window's values beside the two settings records.
 struct AppState {
@@ -25,6 +29,9 @@ struct AppState {
     // Poll cycles in a row in which the device answered no query.
     int32_t silentCycles = 0;
     double firmwareVersion = 0.0; // from the version reply
+    std::string firmwareText;     // the version line as the device gave it
+    // What each setting field holds, as typed or set: Send reads these.
+    std::array<std::string, kSettingFieldCount> fieldTexts;
     // What the window shows, kept here so that no handler reads it back out of
     // a control: a run (Start pressed), a connection (Disconnect enabled), and
     // a green bottom transfer lamp.

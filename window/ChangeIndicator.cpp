@@ -7,11 +7,11 @@
 
 void updateChangeIndicator(AppContext& ctx, MainView& view) {
     if (countDifferences(ctx.editSettings, ctx.deviceSettings) > 0) {
-        view.enable(IDC_START, false);
+        view.offerStart(false);
         showTransferLamps(ctx.appState, view, TransferLamps::Unsent);
         return;
     }
-    view.enable(IDC_START, true);
+    view.offerStart(true);
     // A green bottom lamp stays as it is while nothing differs, even after a
     // transfer without save that changed nothing. A transfer that changed the
     // device leaves its working configuration unlike its saved one, which

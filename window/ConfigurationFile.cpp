@@ -19,9 +19,6 @@
 
 namespace {
 
-// The firmware line is read from its display, which holds at most a reply line.
-constexpr int kFirmwareTextSize = 256;
-
 QString textOf(const AppContext& ctx, TextId id) {
     return QString::fromUtf8(ctx.text(id));
 }
@@ -116,15 +113,14 @@ std::optional<ConfigurationDocument> readDocument(const AppContext& ctx, MainVie
 // follow as after the operator's own.
 
 void chooseDispenseMode(AppContext& ctx, MainView& view, int32_t dropMode) {
-    modelayout::showDispenseMode(view, dropMode);
+    view.showDispenseMode(dropMode);
     // The selector shows any mode but interval as manual.
     selectDispenseMode(ctx, view, dropMode == 2 ? 2 : 1);
 }
 
 void chooseTimeBase(AppContext& ctx, MainView& view, double timeBase) {
     const bool oneSecond = isTimeBase1s(timeBase);
-    view.setCheck(IDC_TIMEBASE_1S, oneSecond ? 1 : 0);
-    view.setCheck(IDC_TIMEBASE_100MS, oneSecond ? 0 : 1);
+    view.showTimeBase(oneSecond ? TimeBaseChoice::OneSecond : TimeBaseChoice::HundredMilliseconds);
     if (oneSecond) {
         selectTimeBase1s(ctx, view);
     } else {
@@ -133,36 +129,38 @@ void chooseTimeBase(AppContext& ctx, MainView& view, double timeBase) {
 }
 
 // The lead time lives in two fields, which leaving either one keeps equal.
-void typeLeadTime(MainView& view, uint32_t leadTime) {
-    setNumber(view, IDC_MANUAL_LEAD_TIME, static_cast<int32_t>(leadTime));
-    setNumber(view, IDC_INTERVAL_LEAD_TIME, static_cast<int32_t>(leadTime));
+void typeLeadTime(AppContext& ctx, MainView& view, uint32_t leadTime) {
+    setFieldNumber(ctx, view, SettingField::ManualLeadTime, static_cast<int32_t>(leadTime));
+    setFieldNumber(ctx, view, SettingField::IntervalLeadTime, static_cast<int32_t>(leadTime));
 }
 
-void typeFields(MainView& view, const ConfigurationDocument& document) {
+void typeFields(AppContext& ctx, MainView& view, const ConfigurationDocument& document) {
     const DeviceSettings& settings = document.settings;
     switch (settings.dropMode) {
     case 0:
-        setNumber(view, IDC_DROP_COUNT, static_cast<int32_t>(settings.dropNr));
+        setFieldNumber(ctx, view, SettingField::DropCount, static_cast<int32_t>(settings.dropNr));
         break;
     case 1:
-        setNumber(view, IDC_PRESS_DURATION, static_cast<int32_t>(settings.dropNr));
-        typeLeadTime(view, settings.leadTime);
+        setFieldNumber(ctx, view, SettingField::PressDuration,
+                       static_cast<int32_t>(settings.dropNr));
+        typeLeadTime(ctx, view, settings.leadTime);
         break;
     default:
-        typeLeadTime(view, settings.leadTime);
-        setNumber(view, IDC_INTERVAL_DISPENSE, static_cast<int32_t>(settings.intervalDispense));
-        setNumber(view, IDC_IDLE_TIME, document.idleTime());
+        typeLeadTime(ctx, view, settings.leadTime);
+        setFieldNumber(ctx, view, SettingField::IntervalDispense,
+                       static_cast<int32_t>(settings.intervalDispense));
+        setFieldNumber(ctx, view, SettingField::IdleTime, document.idleTime());
         break;
     }
 }
 
 void chooseInitSystem(AppContext& ctx, MainView& view, int32_t initSystem) {
-    view.setCheck(IDC_INIT_SYSTEM, initSystem);
+    view.showInitSystem(initSystem != 0);
     toggleInitSystem(ctx, initSystem != 0);
 }
 
 void chooseKeyMode(AppContext& ctx, MainView& view, int32_t keyMode) {
-    view.comboSelect(IDC_KEY_MODE, keyMode);
+    view.showKeyMode(keyMode);
     selectKeyMode(ctx, keyMode);
 }
 
@@ -172,10 +170,8 @@ void exportConfiguration(AppContext& ctx, MainView& view, const QString& path) {
     if (!stillConnected(ctx, view, TXT_EXPORT_TITLE)) {
         return;
     }
-    char firmware[kFirmwareTextSize] = {};
-    view.getText(IDC_FIRMWARE_TEXT, firmware, sizeof firmware);
     const DeviceInfo device{QStringLiteral("COM%1").arg(ctx.appState.portNumber),
-                            QString::fromUtf8(firmware)};
+                            QString::fromUtf8(ctx.appState.firmwareText.c_str())};
     if (const std::optional<QString> failure =
             writeConfigurationDocument(path, device, ctx.deviceSettings)) {
         report(ctx, view,
@@ -206,7 +202,7 @@ void importConfiguration(AppContext& ctx, MainView& view, const QString& path) {
         chooseDispenseMode(ctx, view, settings.dropMode);
         chooseTimeBase(ctx, view, settings.timeBase);
     }
-    typeFields(view, *document);
+    typeFields(ctx, view, *document);
     chooseInitSystem(ctx, view, settings.initSystem);
     // The key mode only where the firmware knows it and the window shows its
     // selector; elsewhere the key mode stays as the device has it.

@@ -7,7 +7,6 @@
 #include "serial/SerialLink.h"
 #include "settings/BoundedFormat.h"
 #include "window/AppContext.h"
-#include "window/ControlGroups.h"
 #include "window/DisplayRules.h"
 #include "window/FieldEditing.h"
 #include "window/MainView.h"
@@ -46,7 +45,13 @@ void explainOpenFailure(AppContext& ctx, MainView& view) {
     if (failure.permissionDenied) {
         tip += permissionAdviceText(ctx, failure.target);
     }
-    view.setToolTip(IDC_STATUS_TEXT, tip.toUtf8().constData());
+    view.explainStatus(tip.toUtf8().constData());
+}
+
+// The firmware's version line, kept for the export, which names it.
+void showFirmware(AppContext& ctx, MainView& view, const std::string& line) {
+    ctx.appState.firmwareText = line;
+    view.showFirmware(line.c_str());
 }
 
 // Read-back steps, in the device's order. Each takes its answer into the device
@@ -55,14 +60,11 @@ void explainOpenFailure(AppContext& ctx, MainView& view) {
 
 void readVersion(AppContext& ctx, MainView& view, const device::Configuration& c) {
     if (c.answered.version) {
-        view.setText(IDC_FIRMWARE_TEXT, c.versionLine.c_str());
+        showFirmware(ctx, view, c.versionLine);
     }
     ctx.appState.firmwareVersion = c.firmwareVersion;
     const bool keyModeShown = protocol::showsKeyModeSelector(ctx.appState.firmwareVersion);
-    for (const ControlId id : {IDC_KEY_MODE_LABEL, IDC_KEY_MODE}) {
-        view.show(id, keyModeShown);
-        view.enable(id, keyModeShown);
-    }
+    view.showKeyModeSelector(keyModeShown);
 }
 
 void readOperatingMode(AppContext& ctx, MainView& view, const device::Configuration& c) {
@@ -72,13 +74,13 @@ void readOperatingMode(AppContext& ctx, MainView& view, const device::Configurat
         return;
     }
     ctx.editSettings.operatingMode = mode;
-    view.comboSelect(IDC_DEVICE_TYPE, mode);
+    view.showDeviceType(mode);
 }
 
 // A device found dispensing intervals: show the run and lock its settings.
 void showIntervalRun(AppContext& ctx, MainView& view) {
     showRun(ctx.appState, view, true);
-    modelayout::showRunControls(view, 2, true);
+    view.showRunControls(2, true);
 }
 
 // The window is laid out for the drop mode of the edit copy, which takes the
@@ -92,10 +94,10 @@ void readDropMode(AppContext& ctx, MainView& view, const device::Configuration& 
     }
     const int32_t mode =
         modelayout::hasLayout(ctx.editSettings.dropMode) ? ctx.editSettings.dropMode : 0;
-    modelayout::showDispenseMode(view, mode);
-    controlgroups::enableAll(view, controlgroups::kCommands, true);
-    modelayout::layOut(view, mode, modelayout::Selectors::Switch);
-    view.setText(IDC_COUNTER_LABEL, ctx.text(modelayout::counterLabel(mode)));
+    view.showDispenseMode(mode);
+    view.offerCommands();
+    view.showLayout(mode, true);
+    view.showCounterCaption(ctx.text(modelayout::counterLabel(mode)));
 
     if (ctx.deviceSettings.dropMode == 2 && c.intervalState == 1) {
         showIntervalRun(ctx, view);
@@ -108,8 +110,8 @@ void readDropNr(AppContext& ctx, MainView& view, const device::Configuration& c)
         ctx.editSettings.dropNr = ctx.deviceSettings.dropNr;
     }
     const int32_t shown = static_cast<int32_t>(ctx.deviceSettings.dropNr);
-    setNumber(view, IDC_PRESS_DURATION, shown);
-    setNumber(view, IDC_DROP_COUNT, shown);
+    setFieldNumber(ctx, view, SettingField::PressDuration, shown);
+    setFieldNumber(ctx, view, SettingField::DropCount, shown);
 }
 
 void readLeadTime(AppContext& ctx, MainView& view, const device::Configuration& c) {
@@ -118,8 +120,8 @@ void readLeadTime(AppContext& ctx, MainView& view, const device::Configuration& 
         ctx.editSettings.leadTime = ctx.deviceSettings.leadTime;
     }
     const int32_t shown = static_cast<int32_t>(ctx.deviceSettings.leadTime);
-    setNumber(view, IDC_MANUAL_LEAD_TIME, shown);
-    setNumber(view, IDC_INTERVAL_LEAD_TIME, shown);
+    setFieldNumber(ctx, view, SettingField::ManualLeadTime, shown);
+    setFieldNumber(ctx, view, SettingField::IntervalLeadTime, shown);
 }
 
 void readInterval(AppContext& ctx, MainView& view, const device::Configuration& c) {
@@ -130,9 +132,9 @@ void readInterval(AppContext& ctx, MainView& view, const device::Configuration& 
         ctx.editSettings.intervalDispense = ctx.deviceSettings.intervalDispense;
     }
     ctx.appState.idleTime = idleTimeOf(ctx.deviceSettings);
-    setNumber(view, IDC_IDLE_TIME, ctx.appState.idleTime);
-    setNumber(view, IDC_INTERVAL_DISPENSE,
-              static_cast<int32_t>(ctx.deviceSettings.intervalDispense));
+    setFieldNumber(ctx, view, SettingField::IdleTime, ctx.appState.idleTime);
+    setFieldNumber(ctx, view, SettingField::IntervalDispense,
+                   static_cast<int32_t>(ctx.deviceSettings.intervalDispense));
 }
 
 void readTimeBase(AppContext& ctx, MainView& view, const device::Configuration& c) {
@@ -141,11 +143,9 @@ void readTimeBase(AppContext& ctx, MainView& view, const device::Configuration& 
         ctx.editSettings.timeBase = ctx.deviceSettings.timeBase;
     }
     if (isTimeBase1s(ctx.deviceSettings.timeBase)) {
-        view.setCheck(IDC_TIMEBASE_1S, 1);
-        view.setCheck(IDC_TIMEBASE_100MS, 0);
+        view.showTimeBase(TimeBaseChoice::OneSecond);
     } else if (isTimeBase100ms(ctx.deviceSettings.timeBase)) {
-        view.setCheck(IDC_TIMEBASE_1S, 0);
-        view.setCheck(IDC_TIMEBASE_100MS, 1);
+        view.showTimeBase(TimeBaseChoice::HundredMilliseconds);
     }
     refreshCalculatedDisplays(ctx, view);
     if (ctx.deviceSettings.dropMode == 2) {
@@ -159,7 +159,7 @@ void readInitSystem(AppContext& ctx, MainView& view, const device::Configuration
         ctx.editSettings.initSystem = ctx.deviceSettings.initSystem;
     }
     if (ctx.deviceSettings.initSystem == 0 || ctx.deviceSettings.initSystem == 1) {
-        view.setCheck(IDC_INIT_SYSTEM, ctx.deviceSettings.initSystem);
+        view.showInitSystem(ctx.deviceSettings.initSystem == 1);
     }
 }
 
@@ -173,7 +173,7 @@ void readKeyMode(AppContext& ctx, MainView& view, const device::Configuration& c
         ctx.editSettings.keyMode = ctx.deviceSettings.keyMode;
     }
     if (ctx.deviceSettings.keyMode >= 0 && ctx.deviceSettings.keyMode <= 3) {
-        view.comboSelect(IDC_KEY_MODE, ctx.deviceSettings.keyMode);
+        view.showKeyMode(ctx.deviceSettings.keyMode);
     }
 }
 
@@ -185,12 +185,12 @@ void readInitTime(AppContext& ctx, MainView& view, const device::Configuration& 
     char caption[64];
     boundedFormat(caption, sizeof caption, "%s (%d s)", ctx.text(TXT_SYSTEM_INIT),
                   ctx.deviceSettings.initTime);
-    view.setText(IDC_INIT_SYSTEM, caption);
+    view.showInitSystemCaption(caption);
 }
 
 void readCounter(AppContext& ctx, MainView& view, const device::Configuration& c) {
     ctx.appState.dropCounter = c.dropCounter;
-    setNumber(view, IDC_COUNTER, ctx.appState.dropCounter);
+    view.showCounter(numberText(ctx.appState.dropCounter).c_str());
     showCounterTime(view, ctx.deviceSettings.dropMode, ctx.text(TXT_DROPS),
                     ctx.appState.dropCounter, ctx.editSettings.timeBase);
 }
@@ -222,7 +222,7 @@ bool readBack(AppContext& ctx, MainView& view) {
 bool identifyDevice(AppContext& ctx, MainView& view) {
     const device::Identification id = device::identify(ctx.serialLink);
     if (id.answered) {
-        view.setText(IDC_FIRMWARE_TEXT, id.versionLine.c_str());
+        showFirmware(ctx, view, id.versionLine);
     }
     return id.isNolvane;
 }
@@ -234,33 +234,32 @@ void connectPort(AppContext& ctx, MainView& view, int portNumber) {
         return;
     }
 
-    view.setText(IDC_STATUS_TEXT, ctx.text(TXT_CONNECTING));
     // The connect blocks the window for a while; let the operator see why.
-    view.repaintNow(IDC_STATUS_TEXT);
+    view.showStatusNow(ctx.text(TXT_CONNECTING));
     if (!serialOpenWithRetries(ctx.serialLink, ctx.appState.portNumber)) {
-        view.setText(IDC_STATUS_TEXT, ctx.text(TXT_CONNECTION_ERROR));
+        view.showStatus(ctx.text(TXT_CONNECTION_ERROR));
         explainOpenFailure(ctx, view);
         return;
     }
-    view.setToolTip(IDC_STATUS_TEXT, "");
-    view.setText(IDC_PORT_LIST, portEntry(ctx.appState.portNumber).c_str());
-    view.enable(IDC_PORT_LIST, false);
-    view.setText(IDC_STATUS_TEXT, ctx.text(TXT_CONNECTED));
+    view.explainStatus("");
+    view.showPortText(portEntry(ctx.appState.portNumber).c_str());
+    view.offerPortChoice(false);
+    view.showStatus(ctx.text(TXT_CONNECTED));
 
     if (!identifyDevice(ctx, view)) {
         if (serialTakePortLost(ctx.serialLink)) {
             showPortLost(ctx, view);
             return;
         }
-        view.setText(IDC_STATUS_TEXT, ctx.text(TXT_DEVICE_NOT_FOUND));
-        view.enable(IDC_PORT_LIST, true);
+        view.showStatus(ctx.text(TXT_DEVICE_NOT_FOUND));
+        view.offerPortChoice(true);
         serialClose(ctx.serialLink);
         return;
     }
 
     view.startStatusTimer();
     ctx.appState.pollHoldoff = 3;
-    controlgroups::enableAll(view, controlgroups::kConnectedBase, true);
+    view.showConnected(true);
     ctx.appState.connected = true;
 
     // A pass with a missing answer may have taken a late reply for the next
@@ -277,7 +276,7 @@ void connectPort(AppContext& ctx, MainView& view, int portNumber) {
     }
     if (!complete) {
         showPortLost(ctx, view);
-        view.setToolTip(IDC_STATUS_TEXT, ctx.text(TXT_TIP_READ_BACK_INCOMPLETE));
+        view.explainStatus(ctx.text(TXT_TIP_READ_BACK_INCOMPLETE));
         return;
     }
 
@@ -289,13 +288,10 @@ void connectPort(AppContext& ctx, MainView& view, int portNumber) {
 void disconnectDevice(AppContext& ctx, MainView& view) {
     view.stopStatusTimer();
     serialClose(ctx.serialLink);
-    view.setText(IDC_STATUS_TEXT, ctx.text(TXT_DISCONNECTED));
-    view.setText(IDC_PORT_LIST, ctx.text(TXT_SELECT_PORT));
-    view.enable(IDC_DISCONNECT, false);
-    view.enable(IDC_PORT_LIST, true);
-    controlgroups::enableAll(view, controlgroups::kDisconnected, false);
+    view.showStatus(ctx.text(TXT_DISCONNECTED));
+    view.showPortText(ctx.text(TXT_SELECT_PORT));
+    view.showConnected(false);
     ctx.appState.connected = false;
-    controlgroups::showAll(view, controlgroups::kServicePanel, false);
     showTransferLamps(ctx.appState, view, TransferLamps::Dark);
     view.showInterval(IntervalLamp::Dark);
     ctx.appState.firstHoldoff = true;
@@ -312,18 +308,18 @@ void exitWindow(AppContext& ctx, MainView& view) {
 
 void showPortLost(AppContext& ctx, MainView& view) {
     disconnectDevice(ctx, view);
-    view.setText(IDC_STATUS_TEXT, ctx.text(TXT_CONNECTION_ERROR));
+    view.showStatus(ctx.text(TXT_CONNECTION_ERROR));
     const SerialLink& link = ctx.serialLink;
     if (link.lossReason() != NetworkPort::Failure::None) {
         const QString tip =
             QString::fromUtf8(ctx.text(TXT_TIP_CONNECTION_LOST))
                 .replace(QStringLiteral("{reason}"),
                          networkFailureText(ctx, link.lossReason(), link.portName()));
-        view.setToolTip(IDC_STATUS_TEXT, tip.toUtf8().constData());
+        view.explainStatus(tip.toUtf8().constData());
     }
 }
 
 void showDeviceSilent(AppContext& ctx, MainView& view) {
     showPortLost(ctx, view);
-    view.setToolTip(IDC_STATUS_TEXT, ctx.text(TXT_TIP_DEVICE_SILENT));
+    view.explainStatus(ctx.text(TXT_TIP_DEVICE_SILENT));
 }

@@ -17,13 +17,13 @@ void startCountedRun(AppContext& ctx, MainView& view) {
             device::startCountedRun(ctx.serialLink, ctx.deviceSettings.dropNr)) {
         ctx.appState.counterAtStart = *baseline;
     }
-    modelayout::showRunControls(view, ctx.deviceSettings.dropMode, true);
+    view.showRunControls(ctx.deviceSettings.dropMode, true);
 }
 
 void stopCountedRun(AppContext& ctx, MainView& view) {
     device::stopRun(ctx.serialLink);
     ctx.appState.counterAtStart = ctx.appState.dropCounter;
-    modelayout::showRunControls(view, ctx.deviceSettings.dropMode, false);
+    view.showRunControls(ctx.deviceSettings.dropMode, false);
 }
 
 } // namespace
@@ -44,7 +44,7 @@ void toggleRun(AppContext& ctx, MainView& view, bool running) {
         break;
     case 2:
         device::setIntervalRun(ctx.serialLink, checked);
-        modelayout::showRunControls(view, 2, checked);
+        view.showRunControls(2, checked);
         break;
     default:
         break;
@@ -56,13 +56,13 @@ void stopRunning(AppContext& ctx, MainView& view) {
     if (dropMode == 2) {
         device::setIntervalRun(ctx.serialLink, false);
         showRun(ctx.appState, view, false);
-        modelayout::showRunControls(view, 2, false);
+        view.showRunControls(2, false);
         return;
     }
     device::stopRun(ctx.serialLink);
     showRun(ctx.appState, view, false);
     ctx.appState.counterAtStart = ctx.appState.dropCounter;
-    modelayout::showRunControls(view, dropMode, false);
+    view.showRunControls(dropMode, false);
 }
 
 void zeroDropCounter(AppContext& ctx, MainView&) {

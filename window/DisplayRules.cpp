@@ -18,13 +18,9 @@ std::string numberText(int32_t value) {
     return text;
 }
 
-void setNumber(MainView& view, ControlId id, int32_t value) {
-    view.setText(id, numberText(value).c_str());
-}
-
 void showRun(AppState& state, MainView& view, bool running) {
     state.runShown = running;
-    view.setCheck(IDC_START, running ? 1 : 0);
+    view.showRun(running);
 }
 
 void showTransferLamps(AppState& state, MainView& view, TransferLamps lamps) {
@@ -39,13 +35,13 @@ void showIntervalLamp(MainView& view, uint32_t interval) {
 void showCounterDuration(MainView& view, int32_t counter, double timeBase) {
     char display[kDisplaySize];
     formatSignedDuration(display, sizeof display, counter, timeBase);
-    view.setText(IDC_COUNTER_TIME, display);
+    view.showCounterTime(display);
 }
 
 void showCounterTime(MainView& view, int32_t dropMode, const char* dropsText, int32_t counter,
                      double timeBase) {
     if (dropMode == 0) {
-        view.setText(IDC_COUNTER_TIME, dropsText);
+        view.showCounterTime(dropsText);
     } else if (dropMode == 1 || dropMode == 2) {
         showCounterDuration(view, counter, timeBase);
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "window/AppState.h"
-#include "window/ControlId.h"
 #include "window/TransferLamps.h"
 
 #include <cstdint>
@@ -14,8 +13,6 @@ class MainView;
 // A number in a field or display, in the "%d" form: an unsigned value beyond
 // the signed range shows as its negative counterpart and parses back to the
 // same unsigned value.
-void setNumber(MainView& view, ControlId id, int32_t value);
-// The text setNumber shows.
 std::string numberText(int32_t value);
 
 // The interval lamp for an interval of so many units: green within 1 to 6000,

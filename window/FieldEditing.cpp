@@ -18,16 +18,16 @@ bool fieldEmpty(const char* text) {
     return text[0] == '\0';
 }
 
-void showUnsignedDuration(AppContext& ctx, MainView& view, ControlId display, uint32_t units) {
+void showUnsignedDuration(AppContext& ctx, MainView& view, SettingField field, uint32_t units) {
     char text[kDisplaySize];
     formatUnsignedDuration(text, sizeof text, units, ctx.editSettings.timeBase);
-    view.setText(display, text);
+    view.showDuration(field, text);
 }
 
-void showSignedDuration(AppContext& ctx, MainView& view, ControlId display, int32_t units) {
+void showSignedDuration(AppContext& ctx, MainView& view, SettingField field, int32_t units) {
     char text[kDisplaySize];
     formatSignedDuration(text, sizeof text, units, ctx.editSettings.timeBase);
-    view.setText(display, text);
+    view.showDuration(field, text);
 }
 
 void showIntervalTotal(AppContext& ctx, MainView& view) {
@@ -35,7 +35,7 @@ void showIntervalTotal(AppContext& ctx, MainView& view) {
                                            ctx.editSettings.leadTime);
     char text[kDisplaySize];
     formatTotal(text, sizeof text, ctx.editSettings.interval, ctx.editSettings.timeBase);
-    view.setText(IDC_INTERVAL_DURATION, text);
+    view.showIntervalTotal(text);
 }
 
 // The last step of the three interval-mode change handlers. The lamp belongs
@@ -56,21 +56,19 @@ void parseIntervalField(const char* text, uint32_t& target) {
     }
 }
 
-// The refill of an emptied field from the device copy: the text first, whose
-// change handler updates the displays, then the edit value. Returns the
+// The refill of an emptied field from the device copy: the text first, which
+// updates the displays as typing it would, then the edit value. Returns the
 // field's text as it stands now.
-std::string refillIfEmpty(MainView& view, ControlId field, const char* text, uint32_t& editValue,
-                          uint32_t deviceValue) {
+std::string refillIfEmpty(AppContext& ctx, MainView& view, SettingField field, const char* text,
+                          uint32_t& editValue, uint32_t deviceValue) {
     if (!fieldEmpty(text)) {
         return text;
     }
     const std::string refill = numberText(static_cast<int32_t>(deviceValue));
-    view.setText(field, refill.c_str());
+    setField(ctx, view, field, refill);
     editValue = deviceValue;
     return refill;
 }
-
-} // namespace
 
 void editDropCount(AppContext& ctx, MainView&, const char* text) {
     const std::string read = std::string(text).substr(0, kDropCountChars);
@@ -79,23 +77,24 @@ void editDropCount(AppContext& ctx, MainView&, const char* text) {
 
 void editPressDuration(AppContext& ctx, MainView& view, const char* text) {
     protocol::parseUnsigned(text, ctx.editSettings.dropNr);
-    showUnsignedDuration(ctx, view, IDC_PRESS_DURATION_CALC, ctx.editSettings.dropNr);
+    showUnsignedDuration(ctx, view, SettingField::PressDuration, ctx.editSettings.dropNr);
 }
 
 void editManualLeadTime(AppContext& ctx, MainView& view, const char* text) {
     protocol::parseUnsigned(text, ctx.editSettings.leadTime);
-    showUnsignedDuration(ctx, view, IDC_MANUAL_LEAD_CALC, ctx.editSettings.leadTime);
+    showUnsignedDuration(ctx, view, SettingField::ManualLeadTime, ctx.editSettings.leadTime);
 }
 
 void editIntervalLeadTime(AppContext& ctx, MainView& view, const char* text) {
     parseIntervalField(text, ctx.editSettings.leadTime);
-    showUnsignedDuration(ctx, view, IDC_INTERVAL_LEAD_CALC, ctx.editSettings.leadTime);
+    showUnsignedDuration(ctx, view, SettingField::IntervalLeadTime, ctx.editSettings.leadTime);
     updateIntervalTotal(ctx, view);
 }
 
 void editIntervalDispense(AppContext& ctx, MainView& view, const char* text) {
     parseIntervalField(text, ctx.editSettings.intervalDispense);
-    showUnsignedDuration(ctx, view, IDC_INTERVAL_DISPENSE_CALC, ctx.editSettings.intervalDispense);
+    showUnsignedDuration(ctx, view, SettingField::IntervalDispense,
+                         ctx.editSettings.intervalDispense);
     updateIntervalTotal(ctx, view);
 }
 
@@ -105,32 +104,32 @@ void editIdleTime(AppContext& ctx, MainView& view, const char* text) {
     } else {
         protocol::parseInt(text, ctx.appState.idleTime);
     }
-    showSignedDuration(ctx, view, IDC_IDLE_CALC, ctx.appState.idleTime);
+    showSignedDuration(ctx, view, SettingField::IdleTime, ctx.appState.idleTime);
     updateIntervalTotal(ctx, view);
 }
 
 void leavePressDuration(AppContext& ctx, MainView& view, const char* text) {
-    refillIfEmpty(view, IDC_PRESS_DURATION, text, ctx.editSettings.dropNr,
+    refillIfEmpty(ctx, view, SettingField::PressDuration, text, ctx.editSettings.dropNr,
                   ctx.deviceSettings.dropNr);
 }
 
 // The lead time lives in two fields; the one losing the focus hands its text,
 // as it stands after any refill, to the other.
 void leaveManualLeadTime(AppContext& ctx, MainView& view, const char* text) {
-    const std::string now = refillIfEmpty(view, IDC_MANUAL_LEAD_TIME, text,
+    const std::string now = refillIfEmpty(ctx, view, SettingField::ManualLeadTime, text,
                                           ctx.editSettings.leadTime, ctx.deviceSettings.leadTime);
-    view.setText(IDC_INTERVAL_LEAD_TIME, now.c_str());
+    setField(ctx, view, SettingField::IntervalLeadTime, now);
 }
 
 void leaveIntervalLeadTime(AppContext& ctx, MainView& view, const char* text) {
-    const std::string now = refillIfEmpty(view, IDC_INTERVAL_LEAD_TIME, text,
+    const std::string now = refillIfEmpty(ctx, view, SettingField::IntervalLeadTime, text,
                                           ctx.editSettings.leadTime, ctx.deviceSettings.leadTime);
-    view.setText(IDC_MANUAL_LEAD_TIME, now.c_str());
+    setField(ctx, view, SettingField::ManualLeadTime, now);
 }
 
 void leaveIntervalDispense(AppContext& ctx, MainView& view, const char* text) {
-    refillIfEmpty(view, IDC_INTERVAL_DISPENSE, text, ctx.editSettings.intervalDispense,
-                  ctx.deviceSettings.intervalDispense);
+    refillIfEmpty(ctx, view, SettingField::IntervalDispense, text,
+                  ctx.editSettings.intervalDispense, ctx.deviceSettings.intervalDispense);
 }
 
 void leaveIdleTime(AppContext& ctx, MainView& view, const char* text) {
@@ -138,7 +137,58 @@ void leaveIdleTime(AppContext& ctx, MainView& view, const char* text) {
         return;
     }
     ctx.appState.idleTime = idleTimeOf(ctx.deviceSettings);
-    setNumber(view, IDC_IDLE_TIME, ctx.appState.idleTime);
+    setFieldNumber(ctx, view, SettingField::IdleTime, ctx.appState.idleTime);
+}
+
+using FieldHandler = void (*)(AppContext&, MainView&, const char*);
+
+// What a change of each field's text and what its focus loss does; the drop
+// count refills nothing when it is left.
+struct FieldHandlers {
+    SettingField field;
+    FieldHandler edit;
+    FieldHandler leave;
+};
+
+constexpr FieldHandlers kFieldHandlers[] = {
+    {SettingField::DropCount, editDropCount, nullptr},
+    {SettingField::PressDuration, editPressDuration, leavePressDuration},
+    {SettingField::ManualLeadTime, editManualLeadTime, leaveManualLeadTime},
+    {SettingField::IntervalLeadTime, editIntervalLeadTime, leaveIntervalLeadTime},
+    {SettingField::IntervalDispense, editIntervalDispense, leaveIntervalDispense},
+    {SettingField::IdleTime, editIdleTime, leaveIdleTime},
+};
+
+const FieldHandlers& handlersOf(SettingField field) {
+    for (const FieldHandlers& handlers : kFieldHandlers) {
+        if (handlers.field == field) {
+            return handlers;
+        }
+    }
+    return kFieldHandlers[0];
+}
+
+} // namespace
+
+void editField(AppContext& ctx, MainView& view, SettingField field, const std::string& text) {
+    const std::string taken = text.substr(0, kFieldTextSize - 1);
+    ctx.appState.fieldTexts[static_cast<size_t>(field)] = taken;
+    handlersOf(field).edit(ctx, view, taken.c_str());
+}
+
+void leaveField(AppContext& ctx, MainView& view, SettingField field, const std::string& text) {
+    if (const FieldHandler leave = handlersOf(field).leave) {
+        leave(ctx, view, text.c_str());
+    }
+}
+
+void setField(AppContext& ctx, MainView& view, SettingField field, const std::string& text) {
+    view.showField(field, text.c_str());
+    editField(ctx, view, field, text);
+}
+
+void setFieldNumber(AppContext& ctx, MainView& view, SettingField field, int32_t value) {
+    setField(ctx, view, field, numberText(value));
 }
 
 void selectTimeBase1s(AppContext& ctx, MainView& view) {
@@ -156,10 +206,11 @@ void toggleInitSystem(AppContext& ctx, bool checked) {
 }
 
 void refreshCalculatedDisplays(AppContext& ctx, MainView& view) {
-    showUnsignedDuration(ctx, view, IDC_MANUAL_LEAD_CALC, ctx.editSettings.leadTime);
-    showUnsignedDuration(ctx, view, IDC_PRESS_DURATION_CALC, ctx.editSettings.dropNr);
-    showUnsignedDuration(ctx, view, IDC_INTERVAL_LEAD_CALC, ctx.editSettings.leadTime);
-    showUnsignedDuration(ctx, view, IDC_INTERVAL_DISPENSE_CALC, ctx.editSettings.intervalDispense);
-    showSignedDuration(ctx, view, IDC_IDLE_CALC, ctx.appState.idleTime);
+    showUnsignedDuration(ctx, view, SettingField::ManualLeadTime, ctx.editSettings.leadTime);
+    showUnsignedDuration(ctx, view, SettingField::PressDuration, ctx.editSettings.dropNr);
+    showUnsignedDuration(ctx, view, SettingField::IntervalLeadTime, ctx.editSettings.leadTime);
+    showUnsignedDuration(ctx, view, SettingField::IntervalDispense,
+                         ctx.editSettings.intervalDispense);
+    showSignedDuration(ctx, view, SettingField::IdleTime, ctx.appState.idleTime);
     showIntervalTotal(ctx, view);
 }

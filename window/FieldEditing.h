@@ -1,25 +1,25 @@
 #pragma once
 
+#include "window/SettingField.h"
+
+#include <cstdint>
+#include <string>
+
 struct AppContext;
 class MainView;
 
-// Change handlers: run for every change of a field's text, typed or set, with
-// the text the field now holds (UTF-8, as the window's model takes it: see
-// kFieldTextSize in window/WindowModel.h).
-void editDropCount(AppContext& ctx, MainView& view, const char* text);
-void editPressDuration(AppContext& ctx, MainView& view, const char* text);
-void editManualLeadTime(AppContext& ctx, MainView& view, const char* text);
-void editIntervalLeadTime(AppContext& ctx, MainView& view, const char* text);
-void editIntervalDispense(AppContext& ctx, MainView& view, const char* text);
-void editIdleTime(AppContext& ctx, MainView& view, const char* text);
+// A field's text changed, typed or set, to text (UTF-8, at most
+// kFieldTextSize - 1 bytes of it are taken): the field keeps it, and its
+// value and the displays beside it follow.
+void editField(AppContext& ctx, MainView& view, SettingField field, const std::string& text);
+// A field lost the focus holding text: an emptied field is refilled from the
+// device copy (the drop count is not).
+void leaveField(AppContext& ctx, MainView& view, SettingField field, const std::string& text);
 
-// Focus-lost handlers, with the text the field holds as it loses the focus:
-// an emptied field is refilled from the device copy.
-void leavePressDuration(AppContext& ctx, MainView& view, const char* text);
-void leaveManualLeadTime(AppContext& ctx, MainView& view, const char* text);
-void leaveIntervalLeadTime(AppContext& ctx, MainView& view, const char* text);
-void leaveIntervalDispense(AppContext& ctx, MainView& view, const char* text);
-void leaveIdleTime(AppContext& ctx, MainView& view, const char* text);
+// The model writes a field: the view shows the text and the field takes it as
+// if typed. The number form is numberText's.
+void setField(AppContext& ctx, MainView& view, SettingField field, const std::string& text);
+void setFieldNumber(AppContext& ctx, MainView& view, SettingField field, int32_t value);
 
 void selectTimeBase1s(AppContext& ctx, MainView& view);
 void selectTimeBase100ms(AppContext& ctx, MainView& view);

@@ -1,73 +1,109 @@
 #pragma once
 
-#include "window/ControlId.h"
 #include "window/IntervalLamp.h"
+#include "window/PortChoice.h"
+#include "window/SettingField.h"
 #include "window/TransferLamps.h"
 
-// The view operations of the main window: the one narrow interface through
-// which every module changes what the window shows. Texts are UTF-8.
-// Implemented by the real window; nothing else touches widgets.
+#include <cstdint>
+#include <span>
+
+// What the main window shows, told in the window's own terms: the model says
+// which state to show and the view picks the controls. Texts are UTF-8 and
+// already in the window's language. Implemented by the real window and, for
+// the model's tests, by a recording view; nothing in the model names a
+// control.
 class MainView {
 public:
     virtual ~MainView() = default;
 
-    // A disabled control is greyed and takes no input and no focus. Enabling a
-    // hidden control does not show it.
-    virtual void enable(ControlId id, bool enabled) = 0;
-    virtual bool isEnabled(ControlId id) const = 0;
-    // Hidden controls vanish and take no input; shown ones keep their enabled state.
-    virtual void show(ControlId id, bool shown) = 0;
+    // The status line: its text, painted at once where the model blocks for a
+    // while afterwards, and its tool tip (why, and what to do; empty removes it).
+    virtual void showStatus(const char* text) = 0;
+    virtual void showStatusNow(const char* text) = 0;
+    virtual void explainStatus(const char* tip) = 0;
 
-    // Replaces the caption of a button, check box, radio button, group box or
-    // static text, the whole text of an edit field, or the edit text of a combo
-    // box. Setting an edit field's text runs the field's change handler before
-    // this call returns, also when the text is unchanged.
-    virtual void setText(ControlId id, const char* text) = 0;
-    // Copies at most size - 1 bytes of an edit field's (or combo box's) text and
-    // a terminating zero into buffer; returns the number of bytes copied.
-    virtual int getText(ControlId id, char* buffer, int size) const = 0;
-    // Tooltip of a control; an empty text removes it.
-    virtual void setToolTip(ControlId id, const char* text) = 0;
+    // The port list: the text it shows, whether the operator may choose from
+    // it, its entries (appended in the order given; removed all at once), the
+    // entry of a port selected again, and its tool tip (the ports file's
+    // problems; empty removes it).
+    virtual void showPortText(const char* text) = 0;
+    virtual void offerPortChoice(bool offered) = 0;
+    virtual void addPortChoices(std::span<const PortChoice> ports) = 0;
+    virtual void clearPortChoices() = 0;
+    virtual void selectPortChoice(int portNumber) = 0;
+    virtual void explainPorts(const char* tip) = 0;
 
-    // Check state of a check box, radio button or the push-like Start button:
-    // 1 checked, 0 unchecked. Setting it raises no click event.
-    virtual void setCheck(ControlId id, int checked) = 0;
-    virtual int check(ControlId id) const = 0;
+    // Connected: Disconnect and the controls of every connection are usable.
+    // Disconnected: Disconnect is not, the port list is, and every control of a
+    // device is not, with the service panel hidden.
+    virtual void showConnected(bool connected) = 0;
+    // The firmware's version line as the device gave it.
+    virtual void showFirmware(const char* text) = 0;
+    // The key-mode selector, shown (and usable) for firmware that has one.
+    virtual void showKeyModeSelector(bool shown) = 0;
+    // The run commands (Start, Zero, the counter), usable once a device's
+    // configuration has been read.
+    virtual void offerCommands() = 0;
+    // The panels of drop mode 0, 1 or 2, each panel on or off; with
+    // switchSelectors false the inverse device's selectors stay as they are, so
+    // that a run's lock on them outlasts a change among the inverse modes.
+    virtual void showLayout(int32_t dropMode, bool switchSelectors) = 0;
+    // The service panel (device type and factory reset), shown or hidden.
+    virtual void showServicePanel(bool shown) = 0;
 
-    // Combo boxes. comboSelect with an index outside the list clears the
-    // selection and the edit text; selecting raises no selection event.
-    virtual void comboReset(ControlId id) = 0;
-    virtual void comboAdd(ControlId id, const char* text) = 0;
-    virtual int comboCount(ControlId id) const = 0;
-    virtual void comboSelect(ControlId id, int index) = 0;
-    virtual int comboSelection(ControlId id) const = 0; // -1 when none is selected
-    virtual int comboItemText(ControlId id, int index, char* buffer, int size) const = 0;
-    virtual void comboDelete(ControlId id, int index) = 0;
-    // A second line shown beside an item in the drop-down only (for the port
-    // list: the device path and adapter description); the item's text stays.
-    virtual void comboSetItemDetail(ControlId id, int index, const char* detail) = 0;
-    // A number kept with an item, unseen by the operator (for the port list:
-    // the port number); 0 for an item without one.
-    virtual void comboSetItemNumber(ControlId id, int index, int number) = 0;
-    virtual int comboItemNumber(ControlId id, int index) const = 0;
+    // The selectors: device type 0 or 1, the dispensing mode of drop mode 1 or 2
+    // (any other shows manual), the key mode (one outside the list shows none),
+    // the time base, the system initialisation and its caption.
+    virtual void showDeviceType(int32_t operatingMode) = 0;
+    virtual void showDispenseMode(int32_t dropMode) = 0;
+    virtual void showKeyMode(int32_t keyMode) = 0;
+    virtual void showTimeBase(TimeBaseChoice timeBase) = 0;
+    virtual void showInitSystem(bool on) = 0;
+    virtual void showInitSystemCaption(const char* text) = 0;
+
+    // A setting field's text. The view only shows it: the model takes the text
+    // as the field's own before or after, as it needs.
+    virtual void showField(SettingField field, const char* text) = 0;
+    // The duration shown beside a field (the drop count has none), and the
+    // interval's total.
+    virtual void showDuration(SettingField field, const char* text) = 0;
+    virtual void showIntervalTotal(const char* text) = 0;
+
+    // The counter, its caption and its time display.
+    virtual void showCounter(const char* text) = 0;
+    virtual void showCounterCaption(const char* text) = 0;
+    virtual void showCounterTime(const char* text) = 0;
+
+    // Start pressed (a run shown) or released; raises no click.
+    virtual void showRun(bool running) = 0;
+    // A run shown as running makes Stop usable and locks what the run of the
+    // drop mode runs with; an idle one the other way round. A drop mode the
+    // window does not know locks nothing.
+    virtual void showRunControls(int32_t dropMode, bool running) = 0;
+    // Whether Start may be pressed, and whether Send and Save may.
+    virtual void offerStart(bool offered) = 0;
+    virtual void offerTransfer(bool offered) = 0;
 
     // The interval lamp beside the interval total.
     virtual void showInterval(IntervalLamp lamp) = 0;
     // The transfer lamps, set top, middle, bottom.
     virtual void showTransfer(TransferLamps lamps) = 0;
 
+    // Draws the settings fields and the dispensing-mode selector now, while
+    // the model goes on (the factory reset's pause).
+    virtual void showSettingsNow() = 0;
+
     // Reports an error to the operator in a modal box owned by the window with
     // an OK button; returns when the operator closes it. Timer ticks keep being
     // delivered meanwhile.
     virtual void report(const char* text, const char* title) = 0;
 
-    // The status timer (identifier 1, 400 ms); each period produces one
-    // OnTimer(1). Ticks never pile up and never re-enter a running cycle.
+    // The status timer (identifier kStatusTimerId, one tick per period); each
+    // period produces one tick. Ticks never pile up and never re-enter a
+    // running cycle.
     virtual void startStatusTimer() = 0;
     virtual void stopStatusTimer() = 0;
-
-    // Draws a control's pending changes now, while the handler goes on.
-    virtual void repaintNow(ControlId id) = 0;
 
     // Ends the modal window as its OK action does (Exit).
     virtual void endDialog() = 0;

@@ -8,12 +8,12 @@
 namespace {
 
 void applyManualLayout(AppContext& ctx, MainView& view) {
-    modelayout::layOut(view, 1, modelayout::Selectors::Keep);
+    view.showLayout(1, false);
     modelayout::showIntervalLampFor(view, 1, ctx.editSettings.interval);
 }
 
 void applyIntervalLayout(AppContext& ctx, MainView& view) {
-    modelayout::layOut(view, 2, modelayout::Selectors::Keep);
+    view.showLayout(2, false);
     ctx.editSettings.interval = intervalOf(ctx.appState.idleTime, ctx.editSettings.intervalDispense,
                                            ctx.editSettings.leadTime);
     if (ctx.editSettings.dropMode == 2) {

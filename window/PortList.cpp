@@ -56,7 +56,7 @@ void showPortsFileProblems(const AppContext& ctx, MainView& view, const PortsFil
     if (!lines.isEmpty()) {
         lines.prepend(QString::fromUtf8(ctx.text(TXT_PORTS_FILE_PROBLEMS)));
     }
-    view.setToolTip(IDC_PORT_LIST, lines.join(QLatin1Char('\n')).toUtf8().constData());
+    view.explainPorts(lines.join(QLatin1Char('\n')).toUtf8().constData());
 }
 
 } // namespace
@@ -123,21 +123,20 @@ void scanPorts(const AppContext& ctx, MainView& view) {
     showPortsFileProblems(ctx, view, ports);
     std::sort(listed.begin(), listed.end(),
               [](const ListedPort& a, const ListedPort& b) { return a.number < b.number; });
+    std::vector<PortChoice> choices;
+    choices.reserve(listed.size());
     for (const ListedPort& port : listed) {
-        view.comboAdd(IDC_PORT_LIST, portEntry(port.number).c_str());
-        const int index = view.comboCount(IDC_PORT_LIST) - 1;
-        view.comboSetItemDetail(IDC_PORT_LIST, index, port.detail.toUtf8().constData());
-        view.comboSetItemNumber(IDC_PORT_LIST, index, port.number);
+        choices.push_back({port.number, portEntry(port.number), port.detail});
     }
-    if (view.comboCount(IDC_PORT_LIST) > 0) {
-        view.enable(IDC_PORT_LIST, true);
+    view.addPortChoices(choices);
+    // The scan follows an emptied list, so what it added is all the list holds.
+    if (!choices.empty()) {
+        view.offerPortChoice(true);
     }
 }
 
 void refreshPortList(AppContext& ctx, MainView& view) {
-    for (int index = view.comboCount(IDC_PORT_LIST) - 1; index >= 0; --index) {
-        view.comboDelete(IDC_PORT_LIST, index);
-    }
-    view.setText(IDC_PORT_LIST, ctx.text(TXT_SELECT_PORT));
+    view.clearPortChoices();
+    view.showPortText(ctx.text(TXT_SELECT_PORT));
     scanPorts(ctx, view);
 }

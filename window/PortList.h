@@ -9,8 +9,8 @@
 struct AppContext;
 class MainView;
 
-// Appends one "COMn" entry per port to IDC_PORT_LIST, in increasing order, and
-// enables the list when it then holds at least one entry. A port that the
+// Adds one "COMn" entry per port to the port list, which is empty before, in
+// increasing order, and offers the list when it then holds at least one entry. A port that the
 // ports file maps is listed with its target as the entry's detail, a network
 // port even when it does not answer the probe, with the reason in the detail,
 // so that the operator sees it and the connect can say why it fails. A number
@@ -22,7 +22,7 @@ class MainView;
 void scanPorts(const AppContext& ctx, MainView& view);
 // The list's entry of a port: "COMn", at most 7 characters.
 std::string portEntry(int portNumber);
-// Empties IDC_PORT_LIST, sets its text to TXT_SELECT_PORT, then scans.
+// Empties the port list, shows TXT_SELECT_PORT in it, then scans.
 void refreshPortList(AppContext& ctx, MainView& view);
 
 // Why a network target could not be used, for the operator; empty for None.

@@ -4,7 +4,6 @@
 #include "device/DeviceTiming.h"
 #include "window/AppContext.h"
 #include "window/Connection.h"
-#include "window/ControlGroups.h"
 #include "window/DisplayRules.h"
 #include "window/MainView.h"
 #include "window/ModeLayout.h"
@@ -23,15 +22,15 @@ void applyLayout(AppContext& ctx, MainView& view, Layout layout) {
     ctx.editSettings.dropMode = upright ? 0 : layout == Layout::InverseManual ? 1 : 2;
     const int32_t mode = ctx.editSettings.dropMode;
     if (!upright) {
-        modelayout::showDispenseMode(view, mode);
+        view.showDispenseMode(mode);
     }
-    view.setText(IDC_COUNTER_LABEL, ctx.text(modelayout::counterLabel(mode)));
+    view.showCounterCaption(ctx.text(modelayout::counterLabel(mode)));
     if (upright) {
-        view.setText(IDC_COUNTER_TIME, ctx.text(TXT_DROPS));
+        view.showCounterTime(ctx.text(TXT_DROPS));
     } else {
         showCounterDuration(view, ctx.appState.dropCounter, ctx.deviceSettings.timeBase);
     }
-    modelayout::layOut(view, mode, modelayout::Selectors::Switch);
+    view.showLayout(mode, true);
     modelayout::showIntervalLampFor(view, mode, ctx.deviceSettings.interval);
 }
 
@@ -41,21 +40,6 @@ Layout inverseLayout(AppContext& ctx) {
     return ctx.deviceSettings.dropMode == 2 ? Layout::InverseInterval : Layout::InverseManual;
 }
 
-// The disconnect shows its own text in the port list; for the reconnection
-// the list shows the connected port selected again, as the operator's own
-// choice leaves it.
-void selectConnectedPort(AppContext& ctx, MainView& view) {
-    const int count = view.comboCount(IDC_PORT_LIST);
-    for (int index = 0; index < count; ++index) {
-        if (view.comboItemNumber(IDC_PORT_LIST, index) == ctx.appState.portNumber) {
-            if (view.comboSelection(IDC_PORT_LIST) != index) {
-                view.comboSelect(IDC_PORT_LIST, index);
-            }
-            return;
-        }
-    }
-}
-
 } // namespace
 
 bool toggleServicePanel(AppContext& ctx, MainView& view) {
@@ -63,8 +47,7 @@ bool toggleServicePanel(AppContext& ctx, MainView& view) {
         return true;
     }
     const bool show = ctx.appState.serviceToggle;
-    controlgroups::enableAll(view, controlgroups::kServicePanel, show);
-    controlgroups::showAll(view, controlgroups::kServicePanel, show);
+    view.showServicePanel(show);
     ctx.appState.serviceToggle = !show;
     return true;
 }
@@ -98,12 +81,11 @@ void resetToFactorySettings(AppContext& ctx, MainView& view) {
     device::restoreFactorySettings(ctx.serialLink);
     QThread::msleep(static_cast<unsigned long>(device::kFactoryCommandSettle.count()));
     disconnectDevice(ctx, view);
-    for (const ControlId id :
-         {IDC_PRESS_DURATION, IDC_IDLE_TIME, IDC_INTERVAL_DISPENSE, IDC_MANUAL_LEAD_TIME,
-          IDC_DROP_COUNT, IDC_INTERVAL_LEAD_TIME, IDC_DISPENSE_MODE}) {
-        view.repaintNow(id);
-    }
+    view.showSettingsNow();
     QThread::msleep(static_cast<unsigned long>(device::kFactoryRestart.count()));
-    selectConnectedPort(ctx, view);
+    // The disconnect shows its own text in the port list; for the
+    // reconnection the list shows the connected port selected again, as the
+    // operator's own choice leaves it.
+    view.selectPortChoice(ctx.appState.portNumber);
     connectPort(ctx, view, ctx.appState.portNumber);
 }

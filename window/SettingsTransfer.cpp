@@ -16,20 +16,15 @@
 
 namespace {
 
-constexpr int kBufferSize = 64;
-
-// Reads a field's text (at most 63 characters) into target with a "%d" scan; a
-// text without a number leaves target as it was. Returns whether a number came.
-bool readField(const MainView& view, ControlId id, uint32_t& target) {
-    char text[kBufferSize] = {};
-    view.getText(id, text, kBufferSize);
-    return protocol::parseUnsigned(text, target);
+// Reads what a field holds into target with a "%d" scan; a text without a
+// number leaves target as it was. Returns whether a number came.
+bool readField(const AppContext& ctx, SettingField field, uint32_t& target) {
+    return protocol::parseUnsigned(ctx.appState.fieldTexts[static_cast<size_t>(field)].c_str(),
+                                   target);
 }
 
-bool readField(const MainView& view, ControlId id, int32_t& target) {
-    char text[kBufferSize] = {};
-    view.getText(id, text, kBufferSize);
-    return protocol::parseInt(text, target);
+bool readField(const AppContext& ctx, SettingField field, int32_t& target) {
+    return protocol::parseInt(ctx.appState.fieldTexts[static_cast<size_t>(field)].c_str(), target);
 }
 
 // 1 to 6000 units; a text that parsed as negative wraps far above the range.
@@ -40,16 +35,16 @@ bool inUnitRange(uint32_t units) {
 // Every check of a transfer, in the order the operator is told about them;
 // returns the message of the first that fails. Reading a field stores its
 // value into ctx.editSettings (or idleTime) even when a later check fails.
-std::optional<TextId> readAndValidate(AppContext& ctx, const MainView& view) {
+std::optional<TextId> readAndValidate(AppContext& ctx) {
     if (ctx.editSettings.operatingMode == 0) {
         // This field has no refill when it loses the focus: a field left without
         // a number must not send a value the operator no longer sees.
-        const bool hasNumber = readField(view, IDC_DROP_COUNT, ctx.editSettings.dropNr);
+        const bool hasNumber = readField(ctx, SettingField::DropCount, ctx.editSettings.dropNr);
         if (!hasNumber || !inUnitRange(ctx.editSettings.dropNr)) {
             return TXT_ERR_DROPS_PER_PRESS;
         }
     } else if (ctx.editSettings.operatingMode == 1 && ctx.editSettings.dropMode == 1) {
-        readField(view, IDC_PRESS_DURATION, ctx.editSettings.dropNr);
+        readField(ctx, SettingField::PressDuration, ctx.editSettings.dropNr);
         if (!inUnitRange(ctx.editSettings.dropNr)) {
             return TXT_ERR_DURATION_PER_PRESS;
         }
@@ -60,20 +55,20 @@ std::optional<TextId> readAndValidate(AppContext& ctx, const MainView& view) {
         return TXT_ERR_TIME_BASE;
     }
     if (ctx.editSettings.dropMode == 1) {
-        readField(view, IDC_MANUAL_LEAD_TIME, ctx.editSettings.leadTime);
+        readField(ctx, SettingField::ManualLeadTime, ctx.editSettings.leadTime);
         if (ctx.editSettings.leadTime > kMaxLeadTime) {
             return TXT_ERR_LEAD_TIME;
         }
     } else if (ctx.editSettings.dropMode == 2) {
-        readField(view, IDC_INTERVAL_LEAD_TIME, ctx.editSettings.leadTime);
+        readField(ctx, SettingField::IntervalLeadTime, ctx.editSettings.leadTime);
         if (ctx.editSettings.leadTime > kMaxLeadTime) {
             return TXT_ERR_LEAD_TIME;
         }
-        readField(view, IDC_INTERVAL_DISPENSE, ctx.editSettings.intervalDispense);
+        readField(ctx, SettingField::IntervalDispense, ctx.editSettings.intervalDispense);
         if (!inUnitRange(ctx.editSettings.intervalDispense)) {
             return TXT_ERR_DURATION_PER_INTERVAL;
         }
-        readField(view, IDC_IDLE_TIME, ctx.appState.idleTime);
+        readField(ctx, SettingField::IdleTime, ctx.appState.idleTime);
         if (!inUnitRange(static_cast<uint32_t>(ctx.appState.idleTime))) {
             return TXT_ERR_IDLING_TIME;
         }
@@ -96,9 +91,8 @@ std::optional<TextId> readAndValidate(AppContext& ctx, const MainView& view) {
 }
 
 void disableTransferButtons(MainView& view) {
-    view.enable(IDC_SEND_SETTINGS, false);
-    view.enable(IDC_SAVE_SETTINGS, false);
-    view.enable(IDC_START, false);
+    view.offerTransfer(false);
+    view.offerStart(false);
 }
 
 } // namespace
@@ -122,7 +116,7 @@ void transferSettings(AppContext& ctx, MainView& view, bool save) {
     // Every value is checked before the first command goes out, so a rejected
     // configuration never reaches the device in part, and the lamps go on
     // showing what they showed.
-    if (const std::optional<TextId> rejection = readAndValidate(ctx, view)) {
+    if (const std::optional<TextId> rejection = readAndValidate(ctx)) {
         view.report(ctx.text(*rejection), ctx.text(TXT_INVALID_CONFIGURATION));
         return;
     }

@@ -9,8 +9,10 @@
 #include "window/ChangeIndicator.h"
 #include "window/Connection.h"
 #include "window/DisplayRules.h"
+#include "window/FieldEditing.h"
 #include "window/MainView.h"
 #include "window/ModeLayout.h"
+#include "window/StatusTimer.h"
 #include "window/TextTable.h"
 
 namespace {
@@ -43,7 +45,7 @@ template <typename T> bool mirror(T reported, T& device, T& edit) {
 void endCountedRun(AppContext& ctx, MainView& view) {
     showRun(ctx.appState, view, false);
     ctx.appState.counterAtStart = ctx.appState.dropCounter;
-    modelayout::showRunControls(view, ctx.deviceSettings.dropMode, false);
+    view.showRunControls(ctx.deviceSettings.dropMode, false);
 }
 
 void pollCounter(Cycle& cycle) {
@@ -56,7 +58,7 @@ void pollCounter(Cycle& cycle) {
     if (counter.value) {
         ctx.appState.dropCounter = *counter.value;
     }
-    setNumber(view, IDC_COUNTER, ctx.appState.dropCounter);
+    view.showCounter(numberText(ctx.appState.dropCounter).c_str());
     if (ctx.editSettings.dropMode != 0) {
         showCounterDuration(view, ctx.appState.dropCounter, ctx.deviceSettings.timeBase);
     }
@@ -88,17 +90,15 @@ void switchLayout(AppContext& ctx, MainView& view, int32_t from, int32_t mode) {
     if (!modelayout::hasLayout(mode)) {
         return;
     }
-    view.enable(IDC_START, mode != 2);
+    view.offerStart(mode != 2);
     showRun(ctx.appState, view, false);
     ctx.appState.counterAtStart = ctx.appState.dropCounter;
-    view.setText(IDC_COUNTER_LABEL, ctx.text(modelayout::counterLabel(mode)));
+    view.showCounterCaption(ctx.text(modelayout::counterLabel(mode)));
     if (mode != 0) {
-        modelayout::showDispenseMode(view, mode);
+        view.showDispenseMode(mode);
     }
     const bool amongInverseModes = (from == 1 || from == 2) && mode != 0;
-    modelayout::layOut(view, mode,
-                       amongInverseModes ? modelayout::Selectors::Keep
-                                         : modelayout::Selectors::Switch);
+    view.showLayout(mode, !amongInverseModes);
     modelayout::showIntervalLampFor(view, mode, ctx.deviceSettings.interval);
 }
 
@@ -132,7 +132,7 @@ void pollIntervalState(Cycle& cycle) {
     const bool running = intervalState == 1;
     if ((running || intervalState == 0) && running != shownRunning) {
         showRun(ctx.appState, view, running);
-        modelayout::showRunControls(view, 2, running);
+        view.showRunControls(2, running);
     }
 }
 
@@ -165,7 +165,7 @@ void pollError(Cycle& cycle) {
         boundedFormat(status, sizeof status, "Error E%i", code);
         break;
     }
-    cycle.view.setText(IDC_STATUS_TEXT, status);
+    cycle.view.showStatus(status);
     ctx.appState.shownError = code;
     ctx.appState.errorStatusShown = true;
 }
@@ -179,8 +179,8 @@ void pollDropNr(Cycle& cycle) {
     const uint32_t dropNr = reported.value.value_or(0);
     if (mirror(dropNr, ctx.deviceSettings.dropNr, ctx.editSettings.dropNr)) {
         const int32_t shown = static_cast<int32_t>(dropNr);
-        setNumber(cycle.view, IDC_PRESS_DURATION, shown);
-        setNumber(cycle.view, IDC_DROP_COUNT, shown);
+        setFieldNumber(ctx, cycle.view, SettingField::PressDuration, shown);
+        setFieldNumber(ctx, cycle.view, SettingField::DropCount, shown);
     }
 }
 
@@ -220,8 +220,7 @@ void countDownHoldoff(AppContext& ctx, MainView& view) {
         ctx.appState.firstHoldoff = false;
         return;
     }
-    view.enable(IDC_SEND_SETTINGS, true);
-    view.enable(IDC_SAVE_SETTINGS, true);
+    view.offerTransfer(true);
 }
 
 // Marks a tick as running for as long as it lasts.

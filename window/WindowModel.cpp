@@ -10,38 +10,6 @@
 #include "window/SettingsTransfer.h"
 #include "window/StatusPoll.h"
 
-namespace {
-
-using FieldHandler = void (*)(AppContext&, MainView&, const char*);
-
-// What a change of each field's text and what its focus loss does; the drop
-// count refills nothing when it is left.
-struct FieldHandlers {
-    SettingField field;
-    FieldHandler edit;
-    FieldHandler leave;
-};
-
-constexpr FieldHandlers kFieldHandlers[] = {
-    {SettingField::DropCount, editDropCount, nullptr},
-    {SettingField::PressDuration, editPressDuration, leavePressDuration},
-    {SettingField::ManualLeadTime, editManualLeadTime, leaveManualLeadTime},
-    {SettingField::IntervalLeadTime, editIntervalLeadTime, leaveIntervalLeadTime},
-    {SettingField::IntervalDispense, editIntervalDispense, leaveIntervalDispense},
-    {SettingField::IdleTime, editIdleTime, leaveIdleTime},
-};
-
-const FieldHandlers& handlersOf(SettingField field) {
-    for (const FieldHandlers& handlers : kFieldHandlers) {
-        if (handlers.field == field) {
-            return handlers;
-        }
-    }
-    return kFieldHandlers[0];
-}
-
-} // namespace
-
 WindowModel::WindowModel(MainView& view) : view_(view) {}
 
 void WindowModel::scanPorts() {
@@ -65,13 +33,11 @@ void WindowModel::exit() {
 }
 
 void WindowModel::editField(SettingField field, const std::string& text) {
-    handlersOf(field).edit(ctx_, view_, text.c_str());
+    ::editField(ctx_, view_, field, text);
 }
 
 void WindowModel::leaveField(SettingField field, const std::string& text) {
-    if (const FieldHandler leave = handlersOf(field).leave) {
-        leave(ctx_, view_, text.c_str());
-    }
+    ::leaveField(ctx_, view_, field, text);
 }
 
 void WindowModel::selectDropMode(std::optional<int32_t> dropMode) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "window/AppContext.h"
+#include "window/SettingField.h"
+#include "window/StatusTimer.h"
 #include "window/TextId.h"
 
 #include <QString>
@@ -10,25 +12,6 @@
 #include <string>
 
 class MainView;
-
-// The six setting fields the operator types into. The drop count and the
-// press duration both edit the number of drops, the two lead-time fields the
-// lead time; each field still has its own display and its own rules.
-enum class SettingField {
-    DropCount,
-    PressDuration,
-    ManualLeadTime,
-    IntervalLeadTime,
-    IntervalDispense,
-    IdleTime,
-};
-
-// The bytes of a setting field's text the model reads, with a terminating
-// zero: what the window gives it of a longer text is cut there.
-constexpr int kFieldTextSize = 64;
-
-// The two time bases the operator can choose.
-enum class TimeBaseChoice { OneSecond, HundredMilliseconds };
 
 // The main window's model: it owns the settings the window edits, what the
 // device holds as far as the tool knows, the window's state and the serial

@@ -10,8 +10,9 @@
 #    only, the window library the core library only;
 #  - ui/ and app/ reach the window's behaviour only through its model
 #    (window/WindowModel.h), never through the handlers' own headers;
-#  - nothing in window/ names a bitmap (BitmapId, IDB_): the model says what a
-#    lamp means and the widgets pick its picture;
+#  - nothing in window/ names a bitmap (BitmapId, IDB_) or a control
+#    (ControlId, IDC_): the model says what a lamp or a state means and the
+#    widgets pick the picture and the controls that show it;
 #  - every if/else/for/while body is in braces (the rule of .clang-format);
 #  - the settings keys' names ("dropNr", ...) are string literals only in the
 #    table of the settings fields, settings/SettingsFields.cpp, among the
@@ -113,6 +114,11 @@ done
 while IFS=: read -r file line text; do
     problems+=("${file#"$src"/}:$line: $text  (window/ names no bitmap; the widgets pick the pictures)")
 done < <(grep -rnE '\bBitmapId\b|\bIDB_' "$src/window" --include='*.cpp' --include='*.h' || true)
+
+# So do the controls: the model tells the view in its own terms.
+while IFS=: read -r file line text; do
+    problems+=("${file#"$src"/}:$line: $text  (window/ names no control; the widgets map its terms onto them)")
+done < <(grep -rnE '\bControlId\b|\bIDC_' "$src/window" --include='*.cpp' --include='*.h' || true)
 
 # What a library links, compared as a set with what it may link.
 check_links() {

@@ -3,152 +3,200 @@
 #include "window/MainView.h"
 #include "window/WindowModel.h"
 
-#include <algorithm>
-#include <cstring>
-#include <map>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
-// A window without widgets for the tests of the window's model: it keeps what
-// each control was last told (text, tool tip, check, enabled and shown
-// state, combo box items and selection), what the lamps say,
-// every message box and the status timer's state. As the real window does, setting a setting
-// field's text runs the model's change handler of that field before setText returns.
+// A window without widgets for the tests of the window's model: it keeps the
+// last of everything the model told it to show, every message box, the status
+// timer's state and the names of the calls in their order.
 class RecordingView : public MainView {
 public:
     struct Message {
         std::string text;
         std::string title;
     };
-    struct Item {
-        std::string text;
-        int number = 0;
-    };
 
-    // The model whose change handlers the setting fields run.
+    // The model the operator's typing goes to.
     void attach(WindowModel& model) { model_ = &model; }
 
-    // The operator's side: a typed text, with its change handler.
-    void type(ControlId id, const std::string& text) { setText(id, text.c_str()); }
+    // The operator types text into a field: the field shows it and the model
+    // takes it.
+    void type(SettingField field, const std::string& text) {
+        fields_[index(field)] = text;
+        if (model_ != nullptr) {
+            model_->editField(field, text);
+        }
+    }
 
-    std::string text(ControlId id) const { return valueOf(texts_, id, std::string()); }
-    std::string toolTip(ControlId id) const { return valueOf(toolTips_, id, std::string()); }
-    bool isShown(ControlId id) const { return valueOf(shown_, id, true); }
-    const std::vector<Message>& messages() const { return messages_; }
+    const std::vector<std::string>& calls() const { return calls_; }
+    const std::string& status() const { return status_; }
+    const std::string& statusTip() const { return statusTip_; }
+    const std::string& portText() const { return portText_; }
+    // Nothing until the model first offers the port list or takes it away.
+    std::optional<bool> portOffered() const { return portOffered_; }
+    const std::vector<PortChoice>& ports() const { return ports_; }
+    std::optional<int> selectedPort() const { return selectedPort_; }
+    const std::string& portsTip() const { return portsTip_; }
+    std::optional<bool> connected() const { return connected_; }
+    const std::string& firmware() const { return firmware_; }
+    bool keyModeSelectorShown() const { return keyModeSelectorShown_; }
+    bool commandsOffered() const { return commandsOffered_; }
+    // The drop mode of the last layout, and whether it switched the selectors.
+    std::optional<int32_t> layout() const { return layout_; }
+    bool selectorsSwitched() const { return selectorsSwitched_; }
+    bool servicePanelShown() const { return servicePanelShown_; }
+    std::optional<int32_t> deviceType() const { return deviceType_; }
+    std::optional<int32_t> dispenseMode() const { return dispenseMode_; }
+    std::optional<int32_t> keyMode() const { return keyMode_; }
+    std::optional<TimeBaseChoice> timeBase() const { return timeBase_; }
+    bool initSystem() const { return initSystem_; }
+    const std::string& initSystemCaption() const { return initSystemCaption_; }
+    const std::string& field(SettingField field) const { return fields_[index(field)]; }
+    const std::string& duration(SettingField field) const { return durations_[index(field)]; }
+    const std::string& intervalTotal() const { return intervalTotal_; }
+    const std::string& counter() const { return counter_; }
+    const std::string& counterCaption() const { return counterCaption_; }
+    const std::string& counterTime() const { return counterTime_; }
+    bool runShown() const { return runShown_; }
+    // The drop mode and state of the last run controls shown.
+    std::optional<std::pair<int32_t, bool>> runControls() const { return runControls_; }
+    std::optional<bool> startOffered() const { return startOffered_; }
+    std::optional<bool> transferOffered() const { return transferOffered_; }
     TransferLamps transfer() const { return transfer_; }
     // Nothing until the model first sets the interval lamp.
     std::optional<IntervalLamp> interval() const { return interval_; }
+    const std::vector<Message>& messages() const { return messages_; }
     bool timerRunning() const { return timerRunning_; }
     bool ended() const { return ended_; }
 
-    void enable(ControlId id, bool enabled) override { enabled_[id] = enabled; }
-    bool isEnabled(ControlId id) const override { return valueOf(enabled_, id, true); }
-    void show(ControlId id, bool shown) override { shown_[id] = shown; }
-    void setText(ControlId id, const char* text) override {
-        texts_[id] = text;
-        if (model_ != nullptr) {
-            for (const auto& [field, setting] : kSettingFields) {
-                if (field == id) {
-                    model_->editField(setting, text);
-                }
-            }
+    void showStatus(const char* text) override { record("showStatus", status_, text); }
+    void showStatusNow(const char* text) override { record("showStatusNow", status_, text); }
+    void explainStatus(const char* tip) override { record("explainStatus", statusTip_, tip); }
+    void showPortText(const char* text) override { record("showPortText", portText_, text); }
+    void offerPortChoice(bool offered) override {
+        record("offerPortChoice", portOffered_, offered);
+    }
+    void addPortChoices(std::span<const PortChoice> ports) override {
+        calls_.push_back("addPortChoices");
+        ports_.insert(ports_.end(), ports.begin(), ports.end());
+    }
+    void clearPortChoices() override {
+        calls_.push_back("clearPortChoices");
+        ports_.clear();
+    }
+    void selectPortChoice(int portNumber) override {
+        record("selectPortChoice", selectedPort_, portNumber);
+    }
+    void explainPorts(const char* tip) override { record("explainPorts", portsTip_, tip); }
+    void showConnected(bool connected) override {
+        record("showConnected", connected_, connected);
+        if (!connected) {
+            servicePanelShown_ = false;
         }
     }
-    int getText(ControlId id, char* buffer, int size) const override {
-        return copyOut(text(id), buffer, size);
+    void showFirmware(const char* text) override { record("showFirmware", firmware_, text); }
+    void showKeyModeSelector(bool shown) override {
+        record("showKeyModeSelector", keyModeSelectorShown_, shown);
     }
-    void setToolTip(ControlId id, const char* text) override { toolTips_[id] = text; }
-    void setCheck(ControlId id, int checked) override { checks_[id] = checked; }
-    int check(ControlId id) const override { return valueOf(checks_, id, 0); }
-    void comboReset(ControlId id) override {
-        items_[id].clear();
-        selections_[id] = -1;
+    void offerCommands() override { record("offerCommands", commandsOffered_, true); }
+    void showLayout(int32_t dropMode, bool switchSelectors) override {
+        record("showLayout", layout_, dropMode);
+        selectorsSwitched_ = switchSelectors;
     }
-    void comboAdd(ControlId id, const char* text) override { items_[id].push_back({text, 0}); }
-    int comboCount(ControlId id) const override { return static_cast<int>(itemsOf(id).size()); }
-    void comboSelect(ControlId id, int index) override {
-        if (index < 0 || index >= comboCount(id)) {
-            selections_[id] = -1;
-            texts_[id].clear();
-            return;
-        }
-        selections_[id] = index;
-        texts_[id] = items_[id][static_cast<size_t>(index)].text;
+    void showServicePanel(bool shown) override {
+        record("showServicePanel", servicePanelShown_, shown);
     }
-    int comboSelection(ControlId id) const override { return valueOf(selections_, id, -1); }
-    int comboItemText(ControlId id, int index, char* buffer, int size) const override {
-        const std::vector<Item>& list = itemsOf(id);
-        const bool inList = index >= 0 && index < static_cast<int>(list.size());
-        return copyOut(inList ? list[static_cast<size_t>(index)].text : std::string(), buffer,
-                       size);
+    void showDeviceType(int32_t operatingMode) override {
+        record("showDeviceType", deviceType_, operatingMode);
     }
-    void comboDelete(ControlId id, int index) override {
-        std::vector<Item>& list = items_[id];
-        if (index >= 0 && index < static_cast<int>(list.size())) {
-            list.erase(list.begin() + index);
-        }
+    void showDispenseMode(int32_t dropMode) override {
+        record("showDispenseMode", dispenseMode_, dropMode);
     }
-    void comboSetItemDetail(ControlId, int, const char*) override {}
-    void comboSetItemNumber(ControlId id, int index, int number) override {
-        std::vector<Item>& list = items_[id];
-        if (index >= 0 && index < static_cast<int>(list.size())) {
-            list[static_cast<size_t>(index)].number = number;
-        }
+    void showKeyMode(int32_t keyMode) override { record("showKeyMode", keyMode_, keyMode); }
+    void showTimeBase(TimeBaseChoice timeBase) override {
+        record("showTimeBase", timeBase_, timeBase);
     }
-    int comboItemNumber(ControlId id, int index) const override {
-        const std::vector<Item>& list = itemsOf(id);
-        const bool inList = index >= 0 && index < static_cast<int>(list.size());
-        return inList ? list[static_cast<size_t>(index)].number : 0;
+    void showInitSystem(bool on) override { record("showInitSystem", initSystem_, on); }
+    void showInitSystemCaption(const char* text) override {
+        record("showInitSystemCaption", initSystemCaption_, text);
     }
-    void showTransfer(TransferLamps lamps) override { transfer_ = lamps; }
-    void showInterval(IntervalLamp lamp) override { interval_ = lamp; }
+    void showField(SettingField field, const char* text) override {
+        record("showField", fields_[index(field)], text);
+    }
+    void showDuration(SettingField field, const char* text) override {
+        record("showDuration", durations_[index(field)], text);
+    }
+    void showIntervalTotal(const char* text) override {
+        record("showIntervalTotal", intervalTotal_, text);
+    }
+    void showCounter(const char* text) override { record("showCounter", counter_, text); }
+    void showCounterCaption(const char* text) override {
+        record("showCounterCaption", counterCaption_, text);
+    }
+    void showCounterTime(const char* text) override {
+        record("showCounterTime", counterTime_, text);
+    }
+    void showRun(bool running) override { record("showRun", runShown_, running); }
+    void showRunControls(int32_t dropMode, bool running) override {
+        record("showRunControls", runControls_, std::make_pair(dropMode, running));
+    }
+    void offerStart(bool offered) override { record("offerStart", startOffered_, offered); }
+    void offerTransfer(bool offered) override {
+        record("offerTransfer", transferOffered_, offered);
+    }
+    void showTransfer(TransferLamps lamps) override { record("showTransfer", transfer_, lamps); }
+    void showInterval(IntervalLamp lamp) override { record("showInterval", interval_, lamp); }
+    void showSettingsNow() override { calls_.push_back("showSettingsNow"); }
     void report(const char* text, const char* title) override {
+        calls_.push_back("report");
         messages_.push_back({text, title});
     }
-    void startStatusTimer() override { timerRunning_ = true; }
-    void stopStatusTimer() override { timerRunning_ = false; }
-    void repaintNow(ControlId) override {}
-    void endDialog() override { ended_ = true; }
+    void startStatusTimer() override { record("startStatusTimer", timerRunning_, true); }
+    void stopStatusTimer() override { record("stopStatusTimer", timerRunning_, false); }
+    void endDialog() override { record("endDialog", ended_, true); }
 
 private:
-    static constexpr std::pair<ControlId, SettingField> kSettingFields[] = {
-        {IDC_DROP_COUNT, SettingField::DropCount},
-        {IDC_PRESS_DURATION, SettingField::PressDuration},
-        {IDC_MANUAL_LEAD_TIME, SettingField::ManualLeadTime},
-        {IDC_INTERVAL_LEAD_TIME, SettingField::IntervalLeadTime},
-        {IDC_INTERVAL_DISPENSE, SettingField::IntervalDispense},
-        {IDC_IDLE_TIME, SettingField::IdleTime},
-    };
-
-    template <typename Value>
-    static Value valueOf(const std::map<ControlId, Value>& values, ControlId id, Value absent) {
-        const auto found = values.find(id);
-        return found == values.end() ? absent : found->second;
-    }
-    const std::vector<Item>& itemsOf(ControlId id) const {
-        static const std::vector<Item> none;
-        const auto found = items_.find(id);
-        return found == items_.end() ? none : found->second;
-    }
-    static int copyOut(const std::string& text, char* buffer, int size) {
-        if (size <= 0) {
-            return 0;
-        }
-        const size_t count = std::min(text.size(), static_cast<size_t>(size) - 1);
-        std::memcpy(buffer, text.data(), count);
-        buffer[count] = '\0';
-        return static_cast<int>(count);
+    static size_t index(SettingField field) { return static_cast<size_t>(field); }
+    template <typename Kept, typename Value>
+    void record(const char* call, Kept& kept, const Value& value) {
+        calls_.push_back(call);
+        kept = value;
     }
 
     WindowModel* model_ = nullptr;
-    std::map<ControlId, bool> enabled_;
-    std::map<ControlId, bool> shown_;
-    std::map<ControlId, std::string> texts_;
-    std::map<ControlId, std::string> toolTips_;
-    std::map<ControlId, int> checks_;
-    std::map<ControlId, std::vector<Item>> items_;
-    std::map<ControlId, int> selections_;
+    std::vector<std::string> calls_;
+    std::string status_;
+    std::string statusTip_;
+    std::string portText_;
+    std::optional<bool> portOffered_;
+    std::vector<PortChoice> ports_;
+    std::optional<int> selectedPort_;
+    std::string portsTip_;
+    std::optional<bool> connected_;
+    std::string firmware_;
+    bool keyModeSelectorShown_ = false;
+    bool commandsOffered_ = false;
+    std::optional<int32_t> layout_;
+    bool selectorsSwitched_ = false;
+    bool servicePanelShown_ = false;
+    std::optional<int32_t> deviceType_;
+    std::optional<int32_t> dispenseMode_;
+    std::optional<int32_t> keyMode_;
+    std::optional<TimeBaseChoice> timeBase_;
+    bool initSystem_ = false;
+    std::string initSystemCaption_;
+    std::array<std::string, kSettingFieldCount> fields_;
+    std::array<std::string, kSettingFieldCount> durations_;
+    std::string intervalTotal_;
+    std::string counter_;
+    std::string counterCaption_;
+    std::string counterTime_;
+    bool runShown_ = false;
+    std::optional<std::pair<int32_t, bool>> runControls_;
+    std::optional<bool> startOffered_;
+    std::optional<bool> transferOffered_;
     TransferLamps transfer_ = TransferLamps::Dark;
     std::optional<IntervalLamp> interval_;
     std::vector<Message> messages_;

@@ -2,7 +2,7 @@
 #include "settings/SettingsModel.h"
 #include "uisupport/DeviceWindowFixture.h"
 #include "uisupport/OperatorInput.h"
-#include "window/ControlGroups.h"
+#include "ui/ControlGroups.h"
 #include "window/TextTable.h"
 
 #include <QCoreApplication>

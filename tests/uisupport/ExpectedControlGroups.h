@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/ControlId.h"
+#include "ui/ControlId.h"
 
 #include <vector>
 

@@ -1,6 +1,7 @@
 #include "window/PortList.h"
 #include "serial/PortScan.h"
 #include "support/PseudoTerminal.h"
+#include "support/RecordingView.h"
 #include "window/AppContext.h"
 #include "window/MainView.h"
 
@@ -20,107 +21,35 @@
 
 namespace {
 
-// Records what is done to the port list, with a combo box's rules for it; any
-// other control touched is a failure, since the scan owns only the list.
-class PortListRecorder : public MainView {
-public:
+// What the scan and the drop-down did to the port list, through a recording
+// view; anything else they touched is a failure, since they own only the list.
+struct PortListRecorder : RecordingView {
     struct Entry {
         std::string text;
         std::string detail;
         int number = 0;
     };
-    std::vector<Entry> entries;
-    std::string editText;
-    bool enabled = false;
-
-    void enable(ControlId id, bool on) override {
-        expectPortList(id);
-        enabled = on;
+    std::vector<Entry> entries() const {
+        for (const std::string& call : calls()) {
+            EXPECT_TRUE(call == "showPortText" || call == "offerPortChoice" ||
+                        call == "addPortChoices" || call == "clearPortChoices" ||
+                        call == "explainPorts")
+                << call;
+        }
+        std::vector<Entry> result;
+        for (const PortChoice& port : ports()) {
+            result.push_back({port.text, port.detail.toStdString(), port.number});
+        }
+        return result;
     }
-    bool isEnabled(ControlId id) const override {
-        expectPortList(id);
-        return enabled;
-    }
-    void show(ControlId id, bool) override { expectPortList(id); }
-    void setText(ControlId id, const char* text) override {
-        expectPortList(id);
-        editText = text;
-    }
-    int getText(ControlId id, char* buffer, int size) const override {
-        expectPortList(id);
-        return copyText(editText, buffer, size);
-    }
-    void setToolTip(ControlId id, const char*) override { expectPortList(id); }
-    void setCheck(ControlId id, int) override { expectPortList(id); }
-    int check(ControlId id) const override {
-        expectPortList(id);
-        return 0;
-    }
-    void comboReset(ControlId id) override {
-        expectPortList(id);
-        entries.clear();
-    }
-    void comboAdd(ControlId id, const char* text) override {
-        expectPortList(id);
-        entries.push_back({text, {}, 0});
-    }
-    int comboCount(ControlId id) const override {
-        expectPortList(id);
-        return static_cast<int>(entries.size());
-    }
-    void comboSelect(ControlId id, int) override { expectPortList(id); }
-    int comboSelection(ControlId id) const override {
-        expectPortList(id);
-        return -1;
-    }
-    int comboItemText(ControlId id, int index, char* buffer, int size) const override {
-        expectPortList(id);
-        return inRange(index) ? copyText(entries[static_cast<size_t>(index)].text, buffer, size)
-                              : -1;
-    }
-    void comboDelete(ControlId id, int index) override {
-        expectPortList(id);
-        if (inRange(index))
-            entries.erase(entries.begin() + index);
-    }
-    void comboSetItemDetail(ControlId id, int index, const char* detail) override {
-        expectPortList(id);
-        ASSERT_TRUE(inRange(index));
-        entries[static_cast<size_t>(index)].detail = detail;
-    }
-    void comboSetItemNumber(ControlId id, int index, int number) override {
-        expectPortList(id);
-        ASSERT_TRUE(inRange(index));
-        entries[static_cast<size_t>(index)].number = number;
-    }
-    int comboItemNumber(ControlId id, int index) const override {
-        expectPortList(id);
-        return inRange(index) ? entries[static_cast<size_t>(index)].number : 0;
-    }
-    void showTransfer(TransferLamps) override { ADD_FAILURE() << "transfer lamps"; }
-    void showInterval(IntervalLamp) override { ADD_FAILURE() << "interval lamp"; }
-    void report(const char*, const char*) override { ADD_FAILURE() << "message box"; }
-    void startStatusTimer() override { ADD_FAILURE() << "timer started"; }
-    void stopStatusTimer() override { ADD_FAILURE() << "timer stopped"; }
-    void repaintNow(ControlId id) override { expectPortList(id); }
-    void endDialog() override { ADD_FAILURE() << "dialog ended"; }
-
     std::vector<std::string> texts() const {
         std::vector<std::string> result;
-        for (const Entry& entry : entries)
+        for (const Entry& entry : entries())
             result.push_back(entry.text);
         return result;
     }
-
-private:
-    static void expectPortList(ControlId id) { EXPECT_EQ(id, IDC_PORT_LIST); }
-    bool inRange(int index) const { return index >= 0 && index < static_cast<int>(entries.size()); }
-    static int copyText(const std::string& text, char* buffer, int size) {
-        const int n = std::min(static_cast<int>(text.size()), size - 1);
-        std::copy_n(text.data(), n, buffer);
-        buffer[n] = '\0';
-        return n;
-    }
+    bool enabled() const { return portOffered().value_or(false); }
+    void holdEntries(std::vector<PortChoice> held) { addPortChoices(held); }
 };
 
 // The port list's drop-down against pseudo-terminals offered as COM ports.
@@ -152,13 +81,14 @@ TEST_F(PortListTest, ScanAppendsOneEntryPerPortWithItsPath) {
     PortListRecorder list;
     scanPorts(context, list);
     EXPECT_EQ(list.texts(), (std::vector<std::string>{"COM1", "COM12"}));
-    ASSERT_EQ(list.entries.size(), 2u);
-    EXPECT_EQ(list.entries[0].detail, devicePath("ttyS0").toStdString());
-    EXPECT_EQ(list.entries[1].detail, devicePath("ttyUSB3").toStdString());
+    const std::vector<PortListRecorder::Entry> entries = list.entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].detail, devicePath("ttyS0").toStdString());
+    EXPECT_EQ(entries[1].detail, devicePath("ttyUSB3").toStdString());
     // The port number travels with the entry, not in its text.
-    EXPECT_EQ(list.entries[0].number, 1);
-    EXPECT_EQ(list.entries[1].number, 12);
-    EXPECT_TRUE(list.enabled);
+    EXPECT_EQ(entries[0].number, 1);
+    EXPECT_EQ(entries[1].number, 12);
+    EXPECT_TRUE(list.enabled());
     // The scan itself never removes entries; emptying the list is its caller's.
     scanPorts(context, list);
     EXPECT_EQ(list.texts(), (std::vector<std::string>{"COM1", "COM12", "COM1", "COM12"}));
@@ -170,15 +100,15 @@ TEST_F(PortListTest, DropDownRebuildsTheList) {
     offer(com1, "ttyS0");
     offer(com12, "ttyUSB3");
     PortListRecorder list;
-    list.entries = {{"COM3", "gone"}, {"COM7", "gone"}};
-    list.editText = "COM3";
-    list.enabled = true;
+    list.holdEntries({{3, "COM3", QStringLiteral("gone")}, {7, "COM7", QStringLiteral("gone")}});
+    list.showPortText("COM3");
+    list.offerPortChoice(true);
     for (int dropDown = 1; dropDown <= 2; ++dropDown) {
         SCOPED_TRACE(dropDown);
         refreshPortList(context, list);
         EXPECT_EQ(list.texts(), (std::vector<std::string>{"COM1", "COM12"}));
-        EXPECT_EQ(list.editText, text(TXT_SELECT_PORT));
-        EXPECT_TRUE(list.enabled);
+        EXPECT_EQ(list.portText(), text(TXT_SELECT_PORT));
+        EXPECT_TRUE(list.enabled());
     }
 }
 
@@ -186,12 +116,12 @@ TEST_F(PortListTest, NoPortsLeaveTheListEmptyAndItsEnabledStateAlone) {
     for (const bool enabledBefore : {false, true}) {
         SCOPED_TRACE(enabledBefore ? "rescan of an enabled list" : "first scan");
         PortListRecorder list;
-        list.enabled = enabledBefore;
-        list.entries = {{"COM9", ""}};
+        list.offerPortChoice(enabledBefore);
+        list.holdEntries({{9, "COM9", QString()}});
         refreshPortList(context, list);
-        EXPECT_TRUE(list.entries.empty());
-        EXPECT_EQ(list.editText, text(TXT_SELECT_PORT));
-        EXPECT_EQ(list.enabled, enabledBefore);
+        EXPECT_TRUE(list.entries().empty());
+        EXPECT_EQ(list.portText(), text(TXT_SELECT_PORT));
+        EXPECT_EQ(list.enabled(), enabledBefore);
     }
 }
 
@@ -293,12 +223,13 @@ TEST_F(PortListTest, MappedPortsAreListedWithTheirTargets) {
         {"COM30", absentPath.toStdString(), 30},
         {"COM40", reachable.toStdString(), 40},
     };
-    ASSERT_EQ(list.entries.size(), expected.size()) << ::testing::PrintToString(list.texts());
+    const std::vector<PortListRecorder::Entry> entries = list.entries();
+    ASSERT_EQ(entries.size(), expected.size()) << ::testing::PrintToString(list.texts());
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(expected[i].text);
-        EXPECT_EQ(list.entries[i].text, expected[i].text);
-        EXPECT_EQ(list.entries[i].detail, expected[i].detail);
-        EXPECT_EQ(list.entries[i].number, expected[i].number);
+        EXPECT_EQ(entries[i].text, expected[i].text);
+        EXPECT_EQ(entries[i].detail, expected[i].detail);
+        EXPECT_EQ(entries[i].number, expected[i].number);
     }
-    EXPECT_TRUE(list.enabled);
+    EXPECT_TRUE(list.enabled());
 }

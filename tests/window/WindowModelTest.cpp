@@ -4,14 +4,12 @@
 #include "settings/ConfigurationDocument.h"
 #include "support/RecordingView.h"
 #include "support/SimulatedDevice.h"
-#include "window/ControlGroups.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -25,8 +23,7 @@ using Commands = std::vector<std::string>;
 
 class WindowModelTest : public ::testing::Test {
 protected:
-    // A fresh model and view with the selectors' entries the window gives
-    // them, the ports scanned with the device present.
+    // A fresh model and view, the ports scanned with the device present.
     void open(const sim::Options& options) {
         model_.reset();
         view_ = std::make_unique<RecordingView>();
@@ -35,21 +32,12 @@ protected:
         ASSERT_TRUE(device_->isReady());
         model_ = std::make_unique<WindowModel>(*view_);
         view_->attach(*model_);
-        for (const char* entry : {"Manual", "Interval"}) {
-            view_->comboAdd(IDC_DISPENSE_MODE, entry);
-        }
-        for (const char* entry : {"Upright", "Inverse"}) {
-            view_->comboAdd(IDC_DEVICE_TYPE, entry);
-        }
-        for (const char* entry : {"0", "1", "2", "3"}) {
-            view_->comboAdd(IDC_KEY_MODE, entry);
-        }
         model_->scanPorts();
     }
     void connect() {
         model_->selectPort(device_->comNumber());
         ASSERT_TRUE(device().waitForIdle());
-        ASSERT_TRUE(view_->timerRunning()) << view_->text(IDC_STATUS_TEXT);
+        ASSERT_TRUE(view_->timerRunning()) << view_->status();
         device().clearReceived();
     }
     void connectAndPassHoldoff() {
@@ -65,14 +53,6 @@ protected:
     Commands sent() {
         EXPECT_TRUE(device().waitForIdle());
         return device().commands();
-    }
-    bool allEnabled(std::span<const ControlId> ids, bool enabled) const {
-        for (const ControlId id : ids) {
-            if (view_->isEnabled(id) != enabled) {
-                return false;
-            }
-        }
-        return true;
     }
     sim::Simulator& device() { return device_->sim(); }
     RecordingView& view() { return *view_; }
@@ -91,28 +71,27 @@ TEST_F(WindowModelTest, ConnectReadsTheDeviceAndLaysTheWindowOutForItsDropMode) 
     const struct {
         int operatingMode;
         int dropMode;
-        int dispenseModeItem;
-    } cases[] = {{0, 0, 0}, {1, 1, 0}, {1, 2, 1}};
+    } cases[] = {{0, 0}, {1, 1}, {1, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "drop mode " << c.dropMode);
         open(deviceWith("1.07", c.operatingMode, c.dropMode));
         connect();
 
-        EXPECT_EQ(view().text(IDC_STATUS_TEXT), model().text(TXT_CONNECTED));
-        EXPECT_TRUE(view().toolTip(IDC_STATUS_TEXT).empty());
-        EXPECT_EQ(view().text(IDC_PORT_LIST),
-                  "COM" + std::to_string(records().appState.portNumber));
-        EXPECT_TRUE(view().isShown(IDC_KEY_MODE));
-        EXPECT_FALSE(view().isEnabled(IDC_PORT_LIST));
+        EXPECT_EQ(view().status(), model().text(TXT_CONNECTED));
+        EXPECT_TRUE(view().statusTip().empty());
+        EXPECT_EQ(view().portText(), "COM" + std::to_string(records().appState.portNumber));
+        EXPECT_TRUE(view().keyModeSelectorShown());
+        EXPECT_EQ(view().portOffered(), false);
+        EXPECT_EQ(view().connected(), true);
+        EXPECT_TRUE(view().commandsOffered());
         EXPECT_TRUE(model().connected());
         EXPECT_EQ(records().appState.pollHoldoff, 3);
         EXPECT_EQ(records().editSettings.dropMode, c.dropMode);
         EXPECT_EQ(records().editSettings.operatingMode, c.operatingMode);
         EXPECT_EQ(countDifferences(records().editSettings, records().deviceSettings), 0);
-        EXPECT_EQ(view().comboSelection(IDC_DISPENSE_MODE), c.dispenseModeItem);
-        EXPECT_TRUE(allEnabled(controlgroups::kUpright, c.dropMode == 0));
-        EXPECT_TRUE(allEnabled(controlgroups::kManual, c.dropMode == 1));
-        EXPECT_TRUE(allEnabled(controlgroups::kInterval, c.dropMode == 2));
+        EXPECT_EQ(view().dispenseMode(), c.dropMode);
+        EXPECT_EQ(view().layout(), c.dropMode);
+        EXPECT_TRUE(view().selectorsSwitched());
         EXPECT_EQ(view().transfer(), TransferLamps::Saved);
     }
 }
@@ -177,7 +156,7 @@ TEST_F(WindowModelTest, SendAndSaveWriteWhatWasTypedOrRefuseIt) {
         SCOPED_TRACE(c.name);
         open(deviceWith(c.firmware, 0, 0));
         connectAndPassHoldoff();
-        view().type(IDC_DROP_COUNT, c.typed);
+        view().type(SettingField::DropCount, c.typed);
 
         if (c.save) {
             model().save();
@@ -186,9 +165,8 @@ TEST_F(WindowModelTest, SendAndSaveWriteWhatWasTypedOrRefuseIt) {
         }
 
         EXPECT_EQ(sent(), c.commands);
-        for (const ControlId id : {IDC_SEND_SETTINGS, IDC_SAVE_SETTINGS, IDC_START}) {
-            EXPECT_FALSE(view().isEnabled(id)) << id;
-        }
+        EXPECT_EQ(view().transferOffered(), false);
+        EXPECT_EQ(view().startOffered(), false);
         EXPECT_EQ(records().appState.pollHoldoff, 2);
         if (c.refusal) {
             ASSERT_EQ(view().messages().size(), 1u);
@@ -220,7 +198,7 @@ TEST_F(WindowModelTest, TickCountsTheHoldoffDownThenPollsAndShowsTheDifference) 
         tick(3);
         EXPECT_TRUE(device().received().empty());
         if (c.typed != nullptr) {
-            view().type(IDC_PRESS_DURATION, c.typed);
+            view().type(SettingField::PressDuration, c.typed);
         }
 
         model().tick(kStatusTimerId + 1);
@@ -229,7 +207,7 @@ TEST_F(WindowModelTest, TickCountsTheHoldoffDownThenPollsAndShowsTheDifference) 
 
         EXPECT_FALSE(sent().empty());
         EXPECT_EQ(view().transfer(), c.lamps);
-        EXPECT_EQ(view().isEnabled(IDC_START), c.startEnabled);
+        EXPECT_EQ(view().startOffered(), c.startEnabled);
     }
 }
 
@@ -253,15 +231,16 @@ TEST_F(WindowModelTest, DispensingModeChoiceLaysTheWindowOutForItsMode) {
         model().selectDropMode(c.chosen);
 
         EXPECT_EQ(records().editSettings.dropMode, c.dropMode);
-        EXPECT_TRUE(allEnabled(controlgroups::kManual, c.dropMode == 1));
-        EXPECT_TRUE(allEnabled(controlgroups::kInterval, c.dropMode == 2));
+        EXPECT_EQ(view().layout(), c.dropMode);
+        // A change among the inverse modes leaves the selectors as a run locked them.
+        EXPECT_FALSE(view().selectorsSwitched());
         EXPECT_EQ(view().interval(), c.intervalLamp);
         EXPECT_TRUE(sent().empty());
     }
 }
 
-// An import fills the fields as typed, and the records follow through the
-// fields' change handlers; it sends nothing. A document for the other device
+// An import fills the fields, and the records follow as after typing; it
+// sends nothing. A document for the other device
 // type, or one that comes during a run, is refused and changes nothing.
 TEST_F(WindowModelTest, ImportFillsTheFieldsOrIsRefused) {
     const struct {
@@ -300,9 +279,9 @@ TEST_F(WindowModelTest, ImportFillsTheFieldsOrIsRefused) {
             continue;
         }
         EXPECT_TRUE(view().messages().empty());
-        EXPECT_EQ(view().text(IDC_PRESS_DURATION), "42");
-        EXPECT_EQ(view().text(IDC_MANUAL_LEAD_TIME), "9");
-        EXPECT_EQ(view().text(IDC_INTERVAL_LEAD_TIME), "9");
+        EXPECT_EQ(view().field(SettingField::PressDuration), "42");
+        EXPECT_EQ(view().field(SettingField::ManualLeadTime), "9");
+        EXPECT_EQ(view().field(SettingField::IntervalLeadTime), "9");
         EXPECT_EQ(records().editSettings.dropNr, 42u);
         EXPECT_EQ(records().editSettings.leadTime, 9u);
     }
@@ -315,19 +294,18 @@ TEST_F(WindowModelTest, LeavingAnEmptiedFieldRefillsItFromTheDevice) {
     const struct {
         const char* name;
         SettingField field;
-        ControlId id;
         const char* typed;
-        ControlId twin;
+        SettingField twin;
         const char* shown;
     } cases[] = {
-        {"press duration emptied", SettingField::PressDuration, IDC_PRESS_DURATION, "",
-         IDC_PRESS_DURATION, "30"},
-        {"press duration filled", SettingField::PressDuration, IDC_PRESS_DURATION, "12",
-         IDC_PRESS_DURATION, "12"},
-        {"manual lead time emptied", SettingField::ManualLeadTime, IDC_MANUAL_LEAD_TIME, "",
-         IDC_INTERVAL_LEAD_TIME, "7"},
-        {"interval lead time filled", SettingField::IntervalLeadTime, IDC_INTERVAL_LEAD_TIME, "5",
-         IDC_MANUAL_LEAD_TIME, "5"},
+        {"press duration emptied", SettingField::PressDuration, "", SettingField::PressDuration,
+         "30"},
+        {"press duration filled", SettingField::PressDuration, "12", SettingField::PressDuration,
+         "12"},
+        {"manual lead time emptied", SettingField::ManualLeadTime, "",
+         SettingField::IntervalLeadTime, "7"},
+        {"interval lead time filled", SettingField::IntervalLeadTime, "5",
+         SettingField::ManualLeadTime, "5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,12 +313,12 @@ TEST_F(WindowModelTest, LeavingAnEmptiedFieldRefillsItFromTheDevice) {
         ASSERT_TRUE(device().setValue("dropnr", "30"));
         ASSERT_TRUE(device().setValue("leadtime", "7"));
         connectAndPassHoldoff();
-        view().type(c.id, c.typed);
+        view().type(c.field, c.typed);
 
         model().leaveField(c.field, c.typed);
 
-        EXPECT_EQ(view().text(c.id), c.shown);
-        EXPECT_EQ(view().text(c.twin), c.shown);
+        EXPECT_EQ(view().field(c.field), c.shown);
+        EXPECT_EQ(view().field(c.twin), c.shown);
         const uint32_t value = c.field == SettingField::PressDuration
                                    ? records().editSettings.dropNr
                                    : records().editSettings.leadTime;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "window/ControlId.h"
-#include "window/MainView.h"
+#include "ui/ControlId.h"
 
 #include <span>
 
@@ -71,7 +70,7 @@ inline constexpr ControlId kConnectedBase[] = {
 inline constexpr ControlId kCommands[] = {IDC_START, IDC_ZERO, IDC_COUNTER_TIME, IDC_COUNTER_LABEL,
                                           IDC_COMMANDS_GROUP};
 
-// The panels of the drop modes (ModeLayout switches them together).
+// The panels of the drop modes, each switched on or off as one set.
 inline constexpr ControlId kManual[] = {
     IDC_MANUAL_GROUP,         IDC_MANUAL_LEAD_LABEL, IDC_MANUAL_LEAD_TIME,    IDC_MANUAL_LEAD_CALC,
     IDC_PRESS_DURATION_LABEL, IDC_PRESS_DURATION,    IDC_PRESS_DURATION_CALC,
@@ -119,15 +118,18 @@ inline constexpr ControlId kIntervalRunLock[] = {
     IDC_TIMEBASE_100MS, IDC_INTERVAL_LEAD_TIME, IDC_IDLE_TIME,     IDC_INTERVAL_DISPENSE,
 };
 
-inline void enableAll(MainView& view, std::span<const ControlId> group, bool enabled) {
-    for (const ControlId id : group) {
-        view.enable(id, enabled);
-    }
-}
-
-inline void showAll(MainView& view, std::span<const ControlId> group, bool shown) {
-    for (const ControlId id : group) {
-        view.show(id, shown);
+// The controls a run in the drop mode keeps the operator from changing; empty
+// for a drop mode the window does not know.
+inline std::span<const ControlId> runLock(int dropMode) {
+    switch (dropMode) {
+    case 0:
+        return kDropRunLock;
+    case 1:
+        return kManualRunLock;
+    case 2:
+        return kIntervalRunLock;
+    default:
+        return {};
     }
 }
 

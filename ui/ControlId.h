@@ -1,7 +1,5 @@
 #pragma once
 
-#include "device/DeviceTiming.h"
-
 // Identifiers of the main window's controls. The numbers are the controls'
 // identifiers in the window's template; the names are also the controls'
 // object names, so tests and GUI automation find them by name.
@@ -64,8 +62,3 @@ enum ControlId : int {
     IDC_KEY_MODE_LABEL = 1073,
     IDC_KEY_MODE = 1074,
 };
-
-// The status timer's identifier; ticks of any other identifier are ignored.
-constexpr int kStatusTimerId = 1;
-// The status timer's period: one status poll per period.
-constexpr int kStatusTimerPeriodMs = static_cast<int>(device::kPollPeriod.count());
