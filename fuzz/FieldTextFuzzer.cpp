@@ -64,7 +64,7 @@ uint32_t editValue(Target target) {
     case Target::IntervalDispense:
         return context().editSettings.intervalDispense;
     case Target::IdleTime:
-        return static_cast<uint32_t>(context().appState.idleTime);
+        return static_cast<uint32_t>(context().editSettings.idleTime);
     }
     return 0;
 }
@@ -81,7 +81,7 @@ void setEditValue(Target target, uint32_t value) {
         context().editSettings.intervalDispense = value;
         break;
     case Target::IdleTime:
-        context().appState.idleTime = static_cast<int32_t>(value);
+        context().editSettings.idleTime = static_cast<int32_t>(value);
         break;
     }
 }
@@ -124,7 +124,7 @@ void checkDisplays(RecordingView& view, const char* typed) {
 
 void checkTotal(RecordingView& view, const char* typed) {
     requireInvariant(context().editSettings.interval ==
-                         static_cast<uint32_t>(context().appState.idleTime) +
+                         static_cast<uint32_t>(context().editSettings.idleTime) +
                              context().editSettings.intervalDispense +
                              context().editSettings.leadTime,
                      "the interval total is idle + dispense + lead", typed);

@@ -3,6 +3,8 @@
 #include "serial/SerialLink.h"
 #include "settings/SettingsModel.h"
 #include "window/AppState.h"
+#include "window/DeviceFacts.h"
+#include "window/EditedSettings.h"
 #include "window/TextTable.h"
 
 // Everything the window's handlers work on: what the window holds, what the
@@ -10,8 +12,9 @@
 // channel. The window owns one; each handler is given it with the view, so two
 // windows (or a window and a test) never share a record.
 struct AppContext {
-    DeviceSettings editSettings;
+    EditedSettings editSettings;
     DeviceSettings deviceSettings;
+    DeviceFacts deviceFacts;
     AppState appState;
     SerialLink serialLink;
     // A poll cycle is running; a tick from a nested event loop meanwhile is

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "window/SettingField.h"
+#include "window/TransferLamps.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 
-// The window's values beside the two settings records.
+// The window's own state beside the two settings records and the device's
+// facts: the connection, the poll's hold-off and error display, the run, and
+// what the window shows, kept here so that no handler reads it back out of a
+// control.
 struct AppState {
     int32_t languageIndex = 0; // 0 English, 1 German, 2 French
     int32_t portNumber = 0;    // n of COMn
@@ -22,20 +26,14 @@ struct AppState {
     // markers 100 and 99 in shownError are codes a device may really report, so
     // the first status after a connect is written whatever the code.
     bool errorStatusShown = false;
-    int32_t lastError = 0;      // last reply to the error query
-    int32_t dropCounter = 0;    // last counter read from the device
     int32_t counterAtStart = 0; // counter at the start of the current run
-    int32_t idleTime = 0;       // idling time per interval, units
     // Poll cycles in a row in which the device answered no query.
     int32_t silentCycles = 0;
-    double firmwareVersion = 0.0; // from the version reply
-    std::string firmwareText;     // the version line as the device gave it
     // What each setting field holds, as typed or set: Send reads these.
     std::array<std::string, kSettingFieldCount> fieldTexts;
-    // What the window shows, kept here so that no handler reads it back out of
-    // a control: a run (Start pressed), a connection (Disconnect enabled), and
-    // a green bottom transfer lamp.
+    // A run shown (Start pressed), a connection shown (Disconnect enabled),
+    // and the transfer lamps shown.
     bool runShown = false;
     bool connected = false;
-    bool savedLampGreen = false;
+    TransferLamps transferShown = TransferLamps::Dark;
 };

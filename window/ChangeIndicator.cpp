@@ -16,7 +16,7 @@ void updateChangeIndicator(AppContext& ctx, MainView& view) {
     // transfer without save that changed nothing. A transfer that changed the
     // device leaves its working configuration unlike its saved one, which
     // green must not claim, even when no poll showed the edit as unsent.
-    if (ctx.appState.savedLampGreen && !ctx.appState.changedSinceSave) {
+    if (ctx.appState.transferShown == TransferLamps::Saved && !ctx.appState.changedSinceSave) {
         return;
     }
     if (ctx.appState.settingsSaved) {

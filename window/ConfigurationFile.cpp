@@ -171,7 +171,7 @@ void exportConfiguration(AppContext& ctx, MainView& view, const QString& path) {
         return;
     }
     const DeviceInfo device{QStringLiteral("COM%1").arg(ctx.appState.portNumber),
-                            QString::fromUtf8(ctx.appState.firmwareText.c_str())};
+                            QString::fromUtf8(ctx.deviceFacts.firmwareText.c_str())};
     if (const std::optional<QString> failure =
             writeConfigurationDocument(path, device, ctx.deviceSettings)) {
         report(ctx, view,
@@ -207,8 +207,8 @@ void importConfiguration(AppContext& ctx, MainView& view, const QString& path) {
     // The key mode only where the firmware knows it and the window shows its
     // selector; elsewhere the key mode stays as the device has it.
     if (document->has(SettingsKey::KeyMode) &&
-        protocol::showsKeyModeSelector(ctx.appState.firmwareVersion) &&
-        protocol::exchangesKeyMode(ctx.appState.firmwareVersion)) {
+        protocol::showsKeyModeSelector(ctx.deviceFacts.firmwareVersion) &&
+        protocol::exchangesKeyMode(ctx.deviceFacts.firmwareVersion)) {
         chooseKeyMode(ctx, view, settings.keyMode);
     }
 }

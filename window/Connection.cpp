@@ -50,7 +50,7 @@ void explainOpenFailure(AppContext& ctx, MainView& view) {
 
 // The firmware's version line, kept for the export, which names it.
 void showFirmware(AppContext& ctx, MainView& view, const std::string& line) {
-    ctx.appState.firmwareText = line;
+    ctx.deviceFacts.firmwareText = line;
     view.showFirmware(line.c_str());
 }
 
@@ -62,8 +62,8 @@ void readVersion(AppContext& ctx, MainView& view, const device::Configuration& c
     if (c.answered.version) {
         showFirmware(ctx, view, c.versionLine);
     }
-    ctx.appState.firmwareVersion = c.firmwareVersion;
-    const bool keyModeShown = protocol::showsKeyModeSelector(ctx.appState.firmwareVersion);
+    ctx.deviceFacts.firmwareVersion = c.firmwareVersion;
+    const bool keyModeShown = protocol::showsKeyModeSelector(ctx.deviceFacts.firmwareVersion);
     view.showKeyModeSelector(keyModeShown);
 }
 
@@ -131,8 +131,8 @@ void readInterval(AppContext& ctx, MainView& view, const device::Configuration& 
         ctx.editSettings.interval = ctx.deviceSettings.interval;
         ctx.editSettings.intervalDispense = ctx.deviceSettings.intervalDispense;
     }
-    ctx.appState.idleTime = idleTimeOf(ctx.deviceSettings);
-    setFieldNumber(ctx, view, SettingField::IdleTime, ctx.appState.idleTime);
+    ctx.editSettings.idleTime = idleTimeOf(ctx.deviceSettings);
+    setFieldNumber(ctx, view, SettingField::IdleTime, ctx.editSettings.idleTime);
     setFieldNumber(ctx, view, SettingField::IntervalDispense,
                    static_cast<int32_t>(ctx.deviceSettings.intervalDispense));
 }
@@ -164,7 +164,7 @@ void readInitSystem(AppContext& ctx, MainView& view, const device::Configuration
 }
 
 void readKeyMode(AppContext& ctx, MainView& view, const device::Configuration& c) {
-    if (!protocol::exchangesKeyMode(ctx.appState.firmwareVersion)) {
+    if (!protocol::exchangesKeyMode(ctx.deviceFacts.firmwareVersion)) {
         ctx.editSettings.keyMode = ctx.deviceSettings.keyMode;
         return;
     }
@@ -189,10 +189,10 @@ void readInitTime(AppContext& ctx, MainView& view, const device::Configuration& 
 }
 
 void readCounter(AppContext& ctx, MainView& view, const device::Configuration& c) {
-    ctx.appState.dropCounter = c.dropCounter;
-    view.showCounter(numberText(ctx.appState.dropCounter).c_str());
+    ctx.deviceFacts.dropCounter = c.dropCounter;
+    view.showCounter(numberText(ctx.deviceFacts.dropCounter).c_str());
     showCounterTime(view, ctx.deviceSettings.dropMode, ctx.text(TXT_DROPS),
-                    ctx.appState.dropCounter, ctx.editSettings.timeBase);
+                    ctx.deviceFacts.dropCounter, ctx.editSettings.timeBase);
 }
 
 using ReadBackStep = void (*)(AppContext&, MainView&, const device::Configuration&);
@@ -206,7 +206,7 @@ constexpr ReadBackStep kReadBack[] = {readVersion,  readOperatingMode, readDropM
 bool readBack(AppContext& ctx, MainView& view) {
     device::Configuration previous;
     previous.settings = ctx.deviceSettings;
-    previous.dropCounter = ctx.appState.dropCounter;
+    previous.dropCounter = ctx.deviceFacts.dropCounter;
     const device::Configuration config = device::readConfiguration(ctx.serialLink, previous);
     if (ctx.serialLink.portLost()) {
         return false;

@@ -22,7 +22,7 @@ void startCountedRun(AppContext& ctx, MainView& view) {
 
 void stopCountedRun(AppContext& ctx, MainView& view) {
     device::stopRun(ctx.serialLink);
-    ctx.appState.counterAtStart = ctx.appState.dropCounter;
+    ctx.appState.counterAtStart = ctx.deviceFacts.dropCounter;
     view.showRunControls(ctx.deviceSettings.dropMode, false);
 }
 
@@ -61,7 +61,7 @@ void stopRunning(AppContext& ctx, MainView& view) {
     }
     device::stopRun(ctx.serialLink);
     showRun(ctx.appState, view, false);
-    ctx.appState.counterAtStart = ctx.appState.dropCounter;
+    ctx.appState.counterAtStart = ctx.deviceFacts.dropCounter;
     view.showRunControls(dropMode, false);
 }
 
@@ -77,7 +77,7 @@ void zeroDropCounter(AppContext& ctx, MainView&) {
     if ((dropMode == 0 || dropMode == 1) && ctx.appState.runShown) {
         ctx.appState.counterAtStart =
             static_cast<int32_t>(static_cast<uint32_t>(ctx.appState.counterAtStart) -
-                                 static_cast<uint32_t>(ctx.appState.dropCounter));
-        ctx.appState.dropCounter = 0;
+                                 static_cast<uint32_t>(ctx.deviceFacts.dropCounter));
+        ctx.deviceFacts.dropCounter = 0;
     }
 }

@@ -25,7 +25,7 @@ void showRun(AppState& state, MainView& view, bool running) {
 
 void showTransferLamps(AppState& state, MainView& view, TransferLamps lamps) {
     view.showTransfer(lamps);
-    state.savedLampGreen = lamps == TransferLamps::Saved;
+    state.transferShown = lamps;
 }
 
 void showIntervalLamp(MainView& view, uint32_t interval) {

@@ -22,7 +22,7 @@ void showIntervalLamp(MainView& view, uint32_t interval);
 // Start pressed while a run is shown, released otherwise.
 void showRun(AppState& state, MainView& view, bool running);
 
-// The transfer lamps; the state remembers whether they say saved.
+// The transfer lamps; the state remembers what they say.
 void showTransferLamps(AppState& state, MainView& view, TransferLamps lamps);
 
 // The counter's time display as a duration: counter units of timeBase. The

@@ -31,7 +31,7 @@ void showSignedDuration(AppContext& ctx, MainView& view, SettingField field, int
 }
 
 void showIntervalTotal(AppContext& ctx, MainView& view) {
-    ctx.editSettings.interval = intervalOf(ctx.appState.idleTime, ctx.editSettings.intervalDispense,
+    ctx.editSettings.interval = intervalOf(ctx.editSettings.idleTime, ctx.editSettings.intervalDispense,
                                            ctx.editSettings.leadTime);
     char text[kDisplaySize];
     formatTotal(text, sizeof text, ctx.editSettings.interval, ctx.editSettings.timeBase);
@@ -100,11 +100,11 @@ void editIntervalDispense(AppContext& ctx, MainView& view, const char* text) {
 
 void editIdleTime(AppContext& ctx, MainView& view, const char* text) {
     if (fieldEmpty(text)) {
-        ctx.appState.idleTime = 0;
+        ctx.editSettings.idleTime = 0;
     } else {
-        protocol::parseInt(text, ctx.appState.idleTime);
+        protocol::parseInt(text, ctx.editSettings.idleTime);
     }
-    showSignedDuration(ctx, view, SettingField::IdleTime, ctx.appState.idleTime);
+    showSignedDuration(ctx, view, SettingField::IdleTime, ctx.editSettings.idleTime);
     updateIntervalTotal(ctx, view);
 }
 
@@ -136,8 +136,8 @@ void leaveIdleTime(AppContext& ctx, MainView& view, const char* text) {
     if (!fieldEmpty(text)) {
         return;
     }
-    ctx.appState.idleTime = idleTimeOf(ctx.deviceSettings);
-    setFieldNumber(ctx, view, SettingField::IdleTime, ctx.appState.idleTime);
+    ctx.editSettings.idleTime = idleTimeOf(ctx.deviceSettings);
+    setFieldNumber(ctx, view, SettingField::IdleTime, ctx.editSettings.idleTime);
 }
 
 using FieldHandler = void (*)(AppContext&, MainView&, const char*);
@@ -211,6 +211,6 @@ void refreshCalculatedDisplays(AppContext& ctx, MainView& view) {
     showUnsignedDuration(ctx, view, SettingField::IntervalLeadTime, ctx.editSettings.leadTime);
     showUnsignedDuration(ctx, view, SettingField::IntervalDispense,
                          ctx.editSettings.intervalDispense);
-    showSignedDuration(ctx, view, SettingField::IdleTime, ctx.appState.idleTime);
+    showSignedDuration(ctx, view, SettingField::IdleTime, ctx.editSettings.idleTime);
     showIntervalTotal(ctx, view);
 }

@@ -28,7 +28,7 @@ void applyLayout(AppContext& ctx, MainView& view, Layout layout) {
     if (upright) {
         view.showCounterTime(ctx.text(TXT_DROPS));
     } else {
-        showCounterDuration(view, ctx.appState.dropCounter, ctx.deviceSettings.timeBase);
+        showCounterDuration(view, ctx.deviceFacts.dropCounter, ctx.deviceSettings.timeBase);
     }
     view.showLayout(mode, true);
     modelayout::showIntervalLampFor(view, mode, ctx.deviceSettings.interval);

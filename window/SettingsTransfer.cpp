@@ -27,11 +27,6 @@ bool readField(const AppContext& ctx, SettingField field, int32_t& target) {
     return protocol::parseInt(ctx.appState.fieldTexts[static_cast<size_t>(field)].c_str(), target);
 }
 
-// 1 to 6000 units; a text that parsed as negative wraps far above the range.
-bool inUnitRange(uint32_t units) {
-    return units - 1u <= kMaxUnits - 1u;
-}
-
 // Every check of a transfer, in the order the operator is told about them;
 // returns the message of the first that fails. Reading a field stores its
 // value into ctx.editSettings (or idleTime) even when a later check fails.
@@ -40,12 +35,12 @@ std::optional<TextId> readAndValidate(AppContext& ctx) {
         // This field has no refill when it loses the focus: a field left without
         // a number must not send a value the operator no longer sees.
         const bool hasNumber = readField(ctx, SettingField::DropCount, ctx.editSettings.dropNr);
-        if (!hasNumber || !inUnitRange(ctx.editSettings.dropNr)) {
+        if (!hasNumber || !unitsInRange(ctx.editSettings.dropNr)) {
             return TXT_ERR_DROPS_PER_PRESS;
         }
     } else if (ctx.editSettings.operatingMode == 1 && ctx.editSettings.dropMode == 1) {
         readField(ctx, SettingField::PressDuration, ctx.editSettings.dropNr);
-        if (!inUnitRange(ctx.editSettings.dropNr)) {
+        if (!unitsInRange(ctx.editSettings.dropNr)) {
             return TXT_ERR_DURATION_PER_PRESS;
         }
     }
@@ -65,16 +60,16 @@ std::optional<TextId> readAndValidate(AppContext& ctx) {
             return TXT_ERR_LEAD_TIME;
         }
         readField(ctx, SettingField::IntervalDispense, ctx.editSettings.intervalDispense);
-        if (!inUnitRange(ctx.editSettings.intervalDispense)) {
+        if (!unitsInRange(ctx.editSettings.intervalDispense)) {
             return TXT_ERR_DURATION_PER_INTERVAL;
         }
-        readField(ctx, SettingField::IdleTime, ctx.appState.idleTime);
-        if (!inUnitRange(static_cast<uint32_t>(ctx.appState.idleTime))) {
+        readField(ctx, SettingField::IdleTime, ctx.editSettings.idleTime);
+        if (!unitsInRange(static_cast<uint32_t>(ctx.editSettings.idleTime))) {
             return TXT_ERR_IDLING_TIME;
         }
         ctx.editSettings.interval = intervalOf(
-            ctx.appState.idleTime, ctx.editSettings.intervalDispense, ctx.editSettings.leadTime);
-        if (!inUnitRange(ctx.editSettings.interval)) {
+            ctx.editSettings.idleTime, ctx.editSettings.intervalDispense, ctx.editSettings.leadTime);
+        if (!unitsInRange(ctx.editSettings.interval)) {
             if (isTimeBase1s(ctx.editSettings.timeBase)) {
                 return TXT_ERR_INTERVAL_1S;
             }
@@ -127,15 +122,15 @@ void transferSettings(AppContext& ctx, MainView& view, bool save) {
     }
     // Validation has refused every configuration the plan would refuse.
     const auto plan =
-        planTransfer(ctx.editSettings, ctx.deviceSettings, ctx.appState.firmwareVersion);
-    showCounterTime(view, ctx.editSettings.dropMode, ctx.text(TXT_DROPS), ctx.appState.dropCounter,
+        planTransfer(ctx.editSettings, ctx.deviceSettings, ctx.deviceFacts.firmwareVersion);
+    showCounterTime(view, ctx.editSettings.dropMode, ctx.text(TXT_DROPS), ctx.deviceFacts.dropCounter,
                     ctx.editSettings.timeBase);
     const device::TransferOutcome outcome =
         device::runTransfer(ctx.serialLink, std::get<TransferPlan>(plan), save);
     if (outcome.counter) {
-        ctx.appState.dropCounter = *outcome.counter;
+        ctx.deviceFacts.dropCounter = *outcome.counter;
     }
-    ctx.appState.counterAtStart = ctx.appState.dropCounter;
+    ctx.appState.counterAtStart = ctx.deviceFacts.dropCounter;
     ctx.deviceSettings = afterTransfer(ctx.editSettings, ctx.deviceSettings);
 
     if (outcome.saved) {

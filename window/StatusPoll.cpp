@@ -44,7 +44,7 @@ template <typename T> bool mirror(T reported, T& device, T& edit) {
 // is sent; the device stopped by itself.
 void endCountedRun(AppContext& ctx, MainView& view) {
     showRun(ctx.appState, view, false);
-    ctx.appState.counterAtStart = ctx.appState.dropCounter;
+    ctx.appState.counterAtStart = ctx.deviceFacts.dropCounter;
     view.showRunControls(ctx.deviceSettings.dropMode, false);
 }
 
@@ -56,11 +56,11 @@ void pollCounter(Cycle& cycle) {
     }
     MainView& view = cycle.view;
     if (counter.value) {
-        ctx.appState.dropCounter = *counter.value;
+        ctx.deviceFacts.dropCounter = *counter.value;
     }
-    view.showCounter(numberText(ctx.appState.dropCounter).c_str());
+    view.showCounter(numberText(ctx.deviceFacts.dropCounter).c_str());
     if (ctx.editSettings.dropMode != 0) {
-        showCounterDuration(view, ctx.appState.dropCounter, ctx.deviceSettings.timeBase);
+        showCounterDuration(view, ctx.deviceFacts.dropCounter, ctx.deviceSettings.timeBase);
     }
 
     if (ctx.deviceSettings.dropMode == 2 || !ctx.appState.runShown) {
@@ -68,7 +68,7 @@ void pollCounter(Cycle& cycle) {
     }
     // Unsigned, so that a counter zeroed during the run (below the baseline)
     // counts as far beyond the target and ends the run.
-    const uint32_t counted = static_cast<uint32_t>(ctx.appState.dropCounter) -
+    const uint32_t counted = static_cast<uint32_t>(ctx.deviceFacts.dropCounter) -
                              static_cast<uint32_t>(ctx.appState.counterAtStart);
     if (counted >= ctx.deviceSettings.dropNr || cycle.replies.status.value.value_or(0) != 1) {
         endCountedRun(ctx, view);
@@ -92,7 +92,7 @@ void switchLayout(AppContext& ctx, MainView& view, int32_t from, int32_t mode) {
     }
     view.offerStart(mode != 2);
     showRun(ctx.appState, view, false);
-    ctx.appState.counterAtStart = ctx.appState.dropCounter;
+    ctx.appState.counterAtStart = ctx.deviceFacts.dropCounter;
     view.showCounterCaption(ctx.text(modelayout::counterLabel(mode)));
     if (mode != 0) {
         view.showDispenseMode(mode);
@@ -143,9 +143,9 @@ void pollError(Cycle& cycle) {
         return;
     }
     if (error.value) {
-        ctx.appState.lastError = *error.value;
+        ctx.deviceFacts.lastError = *error.value;
     }
-    const int32_t code = ctx.appState.lastError;
+    const int32_t code = ctx.deviceFacts.lastError;
     if (ctx.appState.errorStatusShown && code == ctx.appState.shownError) {
         return;
     }

@@ -46,7 +46,9 @@ protected:
         view().setPicture(IDC_LED_UNSENT, lamps.unsent);
         view().setPicture(IDC_LED_UNSAVED, lamps.unsaved);
         view().setPicture(IDC_LED_SAVED, lamps.saved);
-        context().appState.savedLampGreen = lamps.saved == kGreen;
+        // The indicator reads only whether the lamps it last showed said saved.
+        context().appState.transferShown =
+            lamps.saved == kGreen ? TransferLamps::Saved : TransferLamps::Unsent;
     }
 
     void expectLamps(const Lamps& lamps) {
@@ -129,7 +131,7 @@ TEST_F(ChangeIndicatorTest, FieldsComparedPerDropMode) {
         context().editSettings.timeBase = std::nan("");
         context().deviceSettings.timeBase = context().editSettings.timeBase;
     };
-    const Change idleTime = [this] { context().appState.idleTime += 1; };
+    const Change idleTime = [this] { context().editSettings.idleTime += 1; };
     const Change operatingMode = [this] { context().editSettings.operatingMode = 0; };
     const Change initSystem = [this] { context().editSettings.initSystem = 0; };
     const Change initTime = [this] { context().editSettings.initTime += 1; };
@@ -182,7 +184,7 @@ TEST_F(ChangeIndicatorTest, FieldsComparedPerDropMode) {
         context().editSettings = agreed;
         context().deviceSettings = agreed;
         context().deviceSettings.dropMode = c.dropMode;
-        context().appState.idleTime = 70;
+        context().editSettings.idleTime = 70;
         c.change();
         context().editSettings.dropMode = c.dropMode;
         setLamps({kGrey, kGrey, kGreen});

@@ -132,7 +132,7 @@ protected:
         }
         shot.edit = context().editSettings;
         shot.device = context().deviceSettings;
-        shot.idleTime = context().appState.idleTime;
+        shot.idleTime = context().editSettings.idleTime;
         return shot;
     }
 

@@ -264,7 +264,8 @@ TEST_F(ConnectionTest, ReadBackFillsBothCopiesAndEveryField) {
     EXPECT_EQ(textOf(IDC_COUNTER_TIME), "x 0.1 s = 3.3 s");
 
     const DeviceSettings expected{25, 1, 60, 15, 4, 1, 1, 12, 2, 0.1};
-    for (const DeviceSettings* copy : {&context().deviceSettings, &context().editSettings}) {
+    const DeviceSettings* const copies[] = {&context().deviceSettings, &context().editSettings};
+    for (const DeviceSettings* copy : copies) {
         EXPECT_EQ(copy->dropNr, expected.dropNr);
         EXPECT_EQ(copy->dropMode, expected.dropMode);
         EXPECT_EQ(copy->interval, expected.interval);
@@ -276,9 +277,9 @@ TEST_F(ConnectionTest, ReadBackFillsBothCopiesAndEveryField) {
         EXPECT_EQ(copy->keyMode, expected.keyMode);
         EXPECT_EQ(copy->timeBase, expected.timeBase);
     }
-    EXPECT_EQ(context().appState.idleTime, 41);
-    EXPECT_EQ(context().appState.dropCounter, 33);
-    EXPECT_DOUBLE_EQ(context().appState.firmwareVersion, 1.07);
+    EXPECT_EQ(context().editSettings.idleTime, 41);
+    EXPECT_EQ(context().deviceFacts.dropCounter, 33);
+    EXPECT_DOUBLE_EQ(context().deviceFacts.firmwareVersion, 1.07);
 }
 
 TEST_F(ConnectionTest, TimeBaseOutsideTheKnownPairLeavesTheRadiosButScalesTheDisplays) {

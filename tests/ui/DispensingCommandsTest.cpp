@@ -98,7 +98,7 @@ TEST_F(DispensingCommandsTest, CountedRunStartsFromTheCounterAndEndsInTheWindowB
         EXPECT_EQ(pollUntilRunEnds(), std::vector<std::string>{});
         expectRunShown(c.dropMode, false);
         EXPECT_EQ(device().state().counter, 8);
-        EXPECT_EQ(context().appState.dropCounter, 8);
+        EXPECT_EQ(context().deviceFacts.dropCounter, 8);
         EXPECT_EQ(context().appState.counterAtStart, 8);
     }
 }
@@ -119,7 +119,7 @@ TEST_F(DispensingCommandsTest, StopOrUncheckingStartEndsACountedRunAtTheDevice) 
         connectInDropMode(c.dropMode, 1.0, "6000", "0");
         clickOn(IDC_START);
         ASSERT_EQ(received(), "\r?dropctr\r\r!drop 6000\r");
-        context().appState.dropCounter = 17;
+        context().deviceFacts.dropCounter = 17;
 
         clickOn(c.button);
 
@@ -188,7 +188,7 @@ TEST_F(DispensingCommandsTest, ZeroDuringACountedRunKeepsItGoingUntilTheCountIsR
         ASSERT_EQ(context().appState.counterAtStart, 50);
         ASSERT_TRUE(device().setValue("dropctr", "54"));
         pollOnce();
-        ASSERT_EQ(context().appState.dropCounter, 54);
+        ASSERT_EQ(context().deviceFacts.dropCounter, 54);
         device().clearReceived();
 
         for (int click = 0; click < c.zeroClicks; ++click) {
@@ -231,10 +231,10 @@ TEST_F(DispensingCommandsTest, ZeroWhileIdleShowsTheNewCounterAtTheNextPoll) {
     EXPECT_EQ(received(), "\r!dropctr 0\r");
     EXPECT_EQ(device().state().counter, 0);
     EXPECT_EQ(textOf(IDC_COUNTER), "7");
-    EXPECT_EQ(context().appState.dropCounter, 7);
+    EXPECT_EQ(context().deviceFacts.dropCounter, 7);
     pollOnce();
     EXPECT_EQ(textOf(IDC_COUNTER), "0");
-    EXPECT_EQ(context().appState.dropCounter, 0);
+    EXPECT_EQ(context().deviceFacts.dropCounter, 0);
 }
 
 } // namespace

@@ -23,7 +23,7 @@ const ValueOf kLeadTime = [](const AppContext& ctx) { return int64_t{ctx.editSet
 const ValueOf kIntervalDispense = [](const AppContext& ctx) {
     return int64_t{ctx.editSettings.intervalDispense};
 };
-const ValueOf kIdleTime = [](const AppContext& ctx) { return int64_t{ctx.appState.idleTime}; };
+const ValueOf kIdleTime = [](const AppContext& ctx) { return int64_t{ctx.editSettings.idleTime}; };
 
 // The window as a connected session leaves it for editing: every setting
 // field, the time-base radios, the init checkbox and a harmless button
@@ -307,7 +307,7 @@ TEST_F(FieldEditingTest, TimeBaseRadiosRescaleEveryDisplay) {
         EXPECT_EQ(context().editSettings.dropNr, 25u);
         EXPECT_EQ(context().editSettings.leadTime, 10u);
         EXPECT_EQ(context().editSettings.intervalDispense, 20u);
-        EXPECT_EQ(context().appState.idleTime, -3);
+        EXPECT_EQ(context().editSettings.idleTime, -3);
         EXPECT_EQ(context().editSettings.interval, 27u);
         EXPECT_EQ(view().picture(IDC_INTERVAL_LED), BitmapId::IDB_LED_RED);
         EXPECT_EQ(textOf(IDC_COUNTER_TIME), "counter");
@@ -320,7 +320,7 @@ TEST_F(FieldEditingTest, RefreshRecomputesTheIntervalFromItsParts) {
     context().editSettings.timeBase = 0.0;
     context().editSettings.leadTime = 3;
     context().editSettings.intervalDispense = 4;
-    context().appState.idleTime = 5;
+    context().editSettings.idleTime = 5;
     context().editSettings.interval = 1000;
     refreshCalculatedDisplays(context(), view());
     EXPECT_EQ(context().editSettings.interval, 12u);

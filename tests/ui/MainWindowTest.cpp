@@ -558,11 +558,11 @@ TEST_F(MainWindowTest, TextSetByTheProgramIsShownWholeAndCanBeDeleted) {
 TEST_F(MainWindowTest, SettingAFieldRunsItsChangeHandlerAlsoForTheSameText) {
     context().editSettings.timeBase = 1.0;
     view().setText(IDC_IDLE_TIME, "5");
-    EXPECT_EQ(context().appState.idleTime, 5);
-    context().appState.idleTime = 0;
+    EXPECT_EQ(context().editSettings.idleTime, 5);
+    context().editSettings.idleTime = 0;
     view().setText(IDC_IDLE_CALC, "stale");
     view().setText(IDC_IDLE_TIME, "5");
-    EXPECT_EQ(context().appState.idleTime, 5);
+    EXPECT_EQ(context().editSettings.idleTime, 5);
     EXPECT_NE(textOf(IDC_IDLE_CALC), "stale");
 }
 

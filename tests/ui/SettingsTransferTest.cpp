@@ -184,7 +184,7 @@ TEST_F(SettingsTransferTest, WritesTheCommandsOfTheDeviceTypeAndDropModeInOrder)
         EXPECT_FALSE(enabled(IDC_SAVE_SETTINGS));
         EXPECT_FALSE(enabled(IDC_START));
         EXPECT_EQ(textOf(IDC_COUNTER_TIME), c.counterTime);
-        EXPECT_EQ(context().appState.dropCounter, 0);
+        EXPECT_EQ(context().deviceFacts.dropCounter, 0);
         EXPECT_EQ(context().appState.counterAtStart, 0);
         EXPECT_EQ(context().appState.pollHoldoff, 2);
         EXPECT_EQ(context().appState.settingsSaved, c.save);
@@ -454,7 +454,7 @@ TEST_F(SettingsTransferTest, RejectedValueIsReportedAndNothingReachesTheDevice) 
             EXPECT_EQ(box.owner, &window());
             ASSERT_NO_FATAL_FAILURE(backFromMessageBox());
             EXPECT_TRUE(sameSettings(context().deviceSettings, deviceBefore));
-            EXPECT_EQ(context().appState.dropCounter, 42);
+            EXPECT_EQ(context().deviceFacts.dropCounter, 42);
             EXPECT_EQ(context().appState.counterAtStart, 7);
             EXPECT_EQ(device().state().counter, 42);
             EXPECT_EQ(textOf(IDC_COUNTER_TIME), counterTimeBefore);
@@ -654,7 +654,7 @@ TEST_F(SettingsTransferTest, StoppedTransferKeepsTheValuesReadUpToTheFailingOne)
     ASSERT_EQ(messageBoxes.boxes().size(), 1u);
     EXPECT_EQ(context().editSettings.leadTime, 7u);
     EXPECT_EQ(context().editSettings.intervalDispense, 9u);
-    EXPECT_EQ(context().appState.idleTime, 0);
+    EXPECT_EQ(context().editSettings.idleTime, 0);
     EXPECT_EQ(context().deviceSettings.leadTime, 2u);
     EXPECT_EQ(context().deviceSettings.intervalDispense, 5u);
     tick(2);

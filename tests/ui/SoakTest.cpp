@@ -341,9 +341,9 @@ protected:
         if (enabled(IDC_COUNTER)) {
             violation(when, "the counter display took input");
         }
-        if (textOf(IDC_COUNTER) != std::to_string(context().appState.dropCounter)) {
+        if (textOf(IDC_COUNTER) != std::to_string(context().deviceFacts.dropCounter)) {
             violation(when, "counter shows " + textOf(IDC_COUNTER) + " for " +
-                                std::to_string(context().appState.dropCounter));
+                                std::to_string(context().deviceFacts.dropCounter));
         }
         if (connected()) {
             if (!context().serialLink.isOpen() && !context().serialLink.portLost()) {
@@ -360,7 +360,7 @@ protected:
                 violation(when, "interval lamp shows no lamp image");
             }
             const bool keyModeShown = !window().control(IDC_KEY_MODE)->isHidden();
-            if (keyModeShown != (context().appState.firmwareVersion >= 1.07)) {
+            if (keyModeShown != (context().deviceFacts.firmwareVersion >= 1.07)) {
                 violation(when, "key-mode selector shown against the firmware version");
             }
             if (status != text(TXT_CONNECTED) &&

@@ -320,7 +320,7 @@ TEST_F(StatusPollTest, FinishedRunEndsInTheWindowWithoutSendingAnything) {
         for (const ControlId id : c.released) {
             EXPECT_TRUE(enabled(id)) << "control " << id;
         }
-        EXPECT_EQ(context().appState.dropCounter, 3);
+        EXPECT_EQ(context().deviceFacts.dropCounter, 3);
         EXPECT_EQ(context().appState.counterAtStart, 3);
     }
 }
@@ -343,7 +343,7 @@ TEST_F(StatusPollTest, CounterBelowTheRunsBaselineEndsTheRunAlthoughTheDeviceRun
     EXPECT_EQ(device().state().status, 1);
     EXPECT_FALSE(checked(IDC_START));
     EXPECT_FALSE(enabled(IDC_STOP));
-    EXPECT_EQ(context().appState.counterAtStart, context().appState.dropCounter);
+    EXPECT_EQ(context().appState.counterAtStart, context().deviceFacts.dropCounter);
 }
 
 TEST_F(StatusPollTest, IntervalRunFollowsTheDeviceBothWays) {

@@ -14,7 +14,7 @@ TEST(AppContextTest, EachContextStartsFreshAndStaysApart) {
     first.deviceSettings.timeBase = 0.1;
     first.appState.settingsSaved = false;
     first.appState.shownError = 7;
-    first.appState.firmwareVersion = 1.07;
+    first.deviceFacts.firmwareVersion = 1.07;
     first.pollBusy = true;
 
     const auto second = std::make_unique<AppContext>();
@@ -26,8 +26,8 @@ TEST(AppContextTest, EachContextStartsFreshAndStaysApart) {
     EXPECT_TRUE(second->appState.settingsSaved);
     EXPECT_TRUE(second->appState.serviceToggle);
     EXPECT_EQ(second->appState.shownError, 100);
-    EXPECT_EQ(second->appState.lastError, 0);
-    EXPECT_EQ(second->appState.firmwareVersion, 0.0);
+    EXPECT_EQ(second->deviceFacts.lastError, 0);
+    EXPECT_EQ(second->deviceFacts.firmwareVersion, 0.0);
     EXPECT_FALSE(second->pollBusy);
     EXPECT_FALSE(second->serialLink.isOpen());
 
