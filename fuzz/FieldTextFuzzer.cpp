@@ -7,9 +7,10 @@
 // choice byte (field, whether the field is left afterwards, drop mode), then
 // the typed text.
 #include "fuzz/Invariant.h"
-#include "fuzz/RecordingView.h"
 #include "fuzz/ScanReference.h"
 #include "settings/SettingsModel.h"
+#include "tests/support/RecordingView.h"
+#include "window/AppContext.h"
 #include "window/FieldEditing.h"
 
 #include <cstdint>
@@ -23,37 +24,40 @@ namespace {
 enum class Target { DropNr, LeadTime, IntervalDispense, IdleTime };
 
 struct Field {
-    ControlId id;
-    RecordingView::Handler onChange;
-    RecordingView::Handler onKillFocus;
+    SettingField field;
+    // Whether leaving the field emptied refills it (the drop count does not).
+    bool refills;
     size_t maxChars;
     bool emptyIsZero;
     Target target;
     bool showsTotal;
     // The other field showing the same value, or the field itself.
-    ControlId twin;
+    SettingField twin;
 };
 
 const Field kFields[] = {
-    {IDC_DROP_COUNT, editDropCount, nullptr, 15, false, Target::DropNr, false, IDC_DROP_COUNT},
-    {IDC_PRESS_DURATION, editPressDuration, leavePressDuration, 63, false, Target::DropNr, false,
-     IDC_PRESS_DURATION},
-    {IDC_MANUAL_LEAD_TIME, editManualLeadTime, leaveManualLeadTime, 63, false, Target::LeadTime,
-     false, IDC_INTERVAL_LEAD_TIME},
-    {IDC_INTERVAL_LEAD_TIME, editIntervalLeadTime, leaveIntervalLeadTime, 63, true,
-     Target::LeadTime, true, IDC_MANUAL_LEAD_TIME},
-    {IDC_INTERVAL_DISPENSE, editIntervalDispense, leaveIntervalDispense, 63, true,
-     Target::IntervalDispense, true, IDC_INTERVAL_DISPENSE},
-    {IDC_IDLE_TIME, editIdleTime, leaveIdleTime, 63, true, Target::IdleTime, true, IDC_IDLE_TIME},
+    {SettingField::DropCount, false, 15, false, Target::DropNr, false, SettingField::DropCount},
+    {SettingField::PressDuration, true, 63, false, Target::DropNr, false,
+     SettingField::PressDuration},
+    {SettingField::ManualLeadTime, true, 63, false, Target::LeadTime, false,
+     SettingField::IntervalLeadTime},
+    {SettingField::IntervalLeadTime, true, 63, true, Target::LeadTime, true,
+     SettingField::ManualLeadTime},
+    {SettingField::IntervalDispense, true, 63, true, Target::IntervalDispense, true,
+     SettingField::IntervalDispense},
+    {SettingField::IdleTime, true, 63, true, Target::IdleTime, true, SettingField::IdleTime},
 };
 
-const ControlId kDisplays[] = {IDC_PRESS_DURATION_CALC, IDC_MANUAL_LEAD_CALC,
-                               IDC_INTERVAL_LEAD_CALC,  IDC_INTERVAL_DISPENSE_CALC,
-                               IDC_IDLE_CALC,           IDC_INTERVAL_DURATION};
 constexpr size_t kDisplaySize = 64;
+// What the window gives the model of a field's text.
+constexpr size_t kGivenChars = kFieldTextSize - 1;
 constexpr size_t kHeaderSize = 8 + 4 + 4 + 1;
 
-AppContext& context();
+// The records the fields' handlers work on, reset for each input.
+AppContext& context() {
+    static AppContext records;
+    return records;
+}
 
 uint32_t editValue(Target target) {
     switch (target) {
@@ -110,19 +114,19 @@ std::string handlerText(const std::string& typed, size_t maxChars) {
     return typed.substr(0, maxChars).c_str();
 }
 
-void checkDisplays(RecordingView& view, const char* typed) {
-    for (const ControlId id : kDisplays) {
-        const auto found = view.texts().find(id);
-        if (found == view.texts().end()) {
-            continue;
-        }
-        const std::string& shown = found->second;
-        requireInvariant(shown.size() < kDisplaySize && shown.find(',') == std::string::npos,
-                         "a display fits its 64-byte buffer and uses \".\"", typed);
-    }
+void checkDisplay(const std::string& shown, const char* typed) {
+    requireInvariant(shown.size() < kDisplaySize && shown.find(',') == std::string::npos,
+                     "a display fits its 64-byte buffer and uses \".\"", typed);
 }
 
-void checkTotal(RecordingView& view, const char* typed) {
+void checkDisplays(const RecordingView& view, const char* typed) {
+    for (const Field& field : kFields) {
+        checkDisplay(view.duration(field.field), typed);
+    }
+    checkDisplay(view.intervalTotal(), typed);
+}
+
+void checkTotal(const RecordingView& view, const char* typed) {
     requireInvariant(context().editSettings.interval ==
                          static_cast<uint32_t>(context().editSettings.idleTime) +
                              context().editSettings.intervalDispense +
@@ -135,22 +139,6 @@ void checkTotal(RecordingView& view, const char* typed) {
     }
     requireInvariant(view.interval() == expected,
                      "the interval lamp follows the total in interval mode only", typed);
-}
-
-RecordingView& fieldView() {
-    static RecordingView view;
-    static bool wired = false;
-    if (!wired) {
-        for (const Field& field : kFields) {
-            view.onChange(field.id, field.onChange);
-        }
-        wired = true;
-    }
-    return view;
-}
-
-AppContext& context() {
-    return fieldView().context();
 }
 
 } // namespace
@@ -171,17 +159,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t dropMode = (choice / 16) % 3;
     const std::string typed(reinterpret_cast<const char*>(data + kHeaderSize), size - kHeaderSize);
 
-    context().editSettings = DeviceSettings{};
+    context().editSettings = EditedSettings{};
     context().deviceSettings = DeviceSettings{};
     context().appState = AppState{};
     context().editSettings.timeBase = timeBase;
     context().editSettings.dropMode = dropMode;
     setDeviceValue(field.target, deviceValue);
     setEditValue(field.target, before);
-    RecordingView& view = fieldView();
-    view.clear();
+    RecordingView view;
 
-    view.type(field.id, typed);
+    // The field holds what was typed, byte for byte; the model is given its
+    // first characters.
+    view.showField(field.field, typed.c_str());
+    editField(context(), view, field.field, typed.substr(0, kGivenChars));
     const std::string seen = handlerText(typed, field.maxChars);
     const scanreference::IntScan scan = scanreference::scanInt(seen.c_str());
     const uint32_t expected = field.emptyIsZero && seen.empty() ? 0u
@@ -195,12 +185,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkTotal(view, seen.c_str());
     }
 
-    if (!leaveField || field.onKillFocus == nullptr) {
+    if (!leaveField || !field.refills) {
         return 0;
     }
     const uint32_t edited = editValue(field.target);
-    field.onKillFocus(context(), view, view.fieldText(field.id).c_str());
-    const std::string left = handlerText(view.text(field.id), field.maxChars);
+    ::leaveField(context(), view, field.field, typed.substr(0, kGivenChars));
+    const std::string left = handlerText(view.field(field.field), field.maxChars);
     if (seen.empty()) {
         const uint32_t fromDevice =
             field.target == Target::IdleTime
@@ -211,12 +201,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             editValue(field.target) == fromDevice && refill.matched && refill.value == fromDevice,
             "an emptied field is refilled with the device value, which parses back", left.c_str());
     } else {
-        requireInvariant(view.text(field.id) == typed && editValue(field.target) == edited,
-                         "leaving a filled field changes neither its text nor its value",
-                         seen.c_str());
+        requireInvariant(
+            view.field(field.field) == typed.c_str() && editValue(field.target) == edited,
+            "leaving a filled field changes neither its text nor its value", seen.c_str());
     }
-    if (field.twin != field.id) {
-        requireInvariant(view.text(field.twin) == left,
+    if (field.twin != field.field) {
+        requireInvariant(view.field(field.twin) == left,
                          "the other lead-time field takes this field's text", left.c_str());
     }
     checkDisplays(view, left.c_str());

@@ -31,8 +31,8 @@ void showSignedDuration(AppContext& ctx, MainView& view, SettingField field, int
 }
 
 void showIntervalTotal(AppContext& ctx, MainView& view) {
-    ctx.editSettings.interval = intervalOf(ctx.editSettings.idleTime, ctx.editSettings.intervalDispense,
-                                           ctx.editSettings.leadTime);
+    ctx.editSettings.interval = intervalOf(
+        ctx.editSettings.idleTime, ctx.editSettings.intervalDispense, ctx.editSettings.leadTime);
     char text[kDisplaySize];
     formatTotal(text, sizeof text, ctx.editSettings.interval, ctx.editSettings.timeBase);
     view.showIntervalTotal(text);

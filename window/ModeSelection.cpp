@@ -14,8 +14,8 @@ void applyManualLayout(AppContext& ctx, MainView& view) {
 
 void applyIntervalLayout(AppContext& ctx, MainView& view) {
     view.showLayout(2, false);
-    ctx.editSettings.interval = intervalOf(ctx.editSettings.idleTime, ctx.editSettings.intervalDispense,
-                                           ctx.editSettings.leadTime);
+    ctx.editSettings.interval = intervalOf(
+        ctx.editSettings.idleTime, ctx.editSettings.intervalDispense, ctx.editSettings.leadTime);
     if (ctx.editSettings.dropMode == 2) {
         showIntervalLamp(view, ctx.editSettings.interval);
     }

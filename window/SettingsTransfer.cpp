@@ -67,8 +67,9 @@ std::optional<TextId> readAndValidate(AppContext& ctx) {
         if (!unitsInRange(static_cast<uint32_t>(ctx.editSettings.idleTime))) {
             return TXT_ERR_IDLING_TIME;
         }
-        ctx.editSettings.interval = intervalOf(
-            ctx.editSettings.idleTime, ctx.editSettings.intervalDispense, ctx.editSettings.leadTime);
+        ctx.editSettings.interval =
+            intervalOf(ctx.editSettings.idleTime, ctx.editSettings.intervalDispense,
+                       ctx.editSettings.leadTime);
         if (!unitsInRange(ctx.editSettings.interval)) {
             if (isTimeBase1s(ctx.editSettings.timeBase)) {
                 return TXT_ERR_INTERVAL_1S;
@@ -123,8 +124,8 @@ void transferSettings(AppContext& ctx, MainView& view, bool save) {
     // Validation has refused every configuration the plan would refuse.
     const auto plan =
         planTransfer(ctx.editSettings, ctx.deviceSettings, ctx.deviceFacts.firmwareVersion);
-    showCounterTime(view, ctx.editSettings.dropMode, ctx.text(TXT_DROPS), ctx.deviceFacts.dropCounter,
-                    ctx.editSettings.timeBase);
+    showCounterTime(view, ctx.editSettings.dropMode, ctx.text(TXT_DROPS),
+                    ctx.deviceFacts.dropCounter, ctx.editSettings.timeBase);
     const device::TransferOutcome outcome =
         device::runTransfer(ctx.serialLink, std::get<TransferPlan>(plan), save);
     if (outcome.counter) {

@@ -1,8 +1,8 @@
 #include "serial/SerialLink.h"
 #include "settings/SettingsModel.h"
+#include "ui/ControlGroups.h"
 #include "uisupport/DeviceWindowFixture.h"
 #include "uisupport/OperatorInput.h"
-#include "ui/ControlGroups.h"
 #include "window/TextTable.h"
 
 #include <QCoreApplication>
