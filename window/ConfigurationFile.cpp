@@ -4,10 +4,8 @@
 #include "serial/BoundedFile.h"
 #include "settings/ConfigurationDocument.h"
 #include "window/AppContext.h"
-#include "window/DisplayRules.h"
 #include "window/FieldEditing.h"
 #include "window/MainView.h"
-#include "window/ModeLayout.h"
 #include "window/ModeSelection.h"
 #include "window/TextTable.h"
 

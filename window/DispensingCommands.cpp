@@ -4,7 +4,6 @@
 #include "window/AppContext.h"
 #include "window/DisplayRules.h"
 #include "window/MainView.h"
-#include "window/ModeLayout.h"
 
 #include <optional>
 
