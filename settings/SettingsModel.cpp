@@ -11,12 +11,8 @@ uint32_t intervalOf(int32_t idleTime, uint32_t intervalDispense, uint32_t leadTi
     return static_cast<uint32_t>(idleTime) + intervalDispense + leadTime;
 }
 
-bool unitsInRange(uint32_t units) {
-    return units - 1u <= kMaxUnits - 1u;
-}
-
 bool intervalValid(uint32_t interval) {
-    return unitsInRange(interval);
+    return interval - 1u <= kMaxUnits - 1u;
 }
 
 bool isTimeBase1s(double timeBase) {

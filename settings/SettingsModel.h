@@ -30,10 +30,7 @@ int32_t idleTimeOf(const DeviceSettings& settings);
 // idleTime + intervalDispense + leadTime, wrapped to 32 bits: the interval that
 // an idling time makes.
 uint32_t intervalOf(int32_t idleTime, uint32_t intervalDispense, uint32_t leadTime);
-// 1 <= units <= 6000, tested as (units - 1) unsigned <= 5999, so that a text
-// that parsed as negative wraps far above the range.
-bool unitsInRange(uint32_t units);
-// The interval's range is that of every count of units.
+// 1 <= interval <= 6000, tested as (interval - 1) unsigned <= 5999.
 bool intervalValid(uint32_t interval);
 // True for the doubles nearest to 1.0 and to 0.1 respectively.
 bool isTimeBase1s(double timeBase);

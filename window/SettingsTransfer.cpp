@@ -5,6 +5,8 @@
 #include "device/TransferPlan.h"
 #include "settings/BoundedFormat.h"
 #include "settings/ChangeComparison.h"
+#include "settings/ConfigurationCheck.h"
+#include "settings/SettingsFields.h"
 #include "window/AppContext.h"
 #include "window/DisplayRules.h"
 #include "window/MainView.h"
@@ -27,6 +29,13 @@ bool readField(const AppContext& ctx, SettingField field, int32_t& target) {
     return protocol::parseInt(ctx.appState.fieldTexts[static_cast<size_t>(field)].c_str(), target);
 }
 
+// Whether the device takes value for the field in a drop mode that uses it,
+// by the ranges of the settings fields' table. A text that parsed as negative
+// wraps far above any range.
+bool accepted(SettingsKey key, double value, int32_t dropMode) {
+    return settingsValueAccepted(key, value, dropMode);
+}
+
 // Every check of a transfer, in the order the operator is told about them;
 // returns the message of the first that fails. Reading a field stores its
 // value into ctx.editSettings (or idleTime) even when a later check fails.
@@ -35,12 +44,12 @@ std::optional<TextId> readAndValidate(AppContext& ctx) {
         // This field has no refill when it loses the focus: a field left without
         // a number must not send a value the operator no longer sees.
         const bool hasNumber = readField(ctx, SettingField::DropCount, ctx.editSettings.dropNr);
-        if (!hasNumber || !unitsInRange(ctx.editSettings.dropNr)) {
+        if (!hasNumber || !accepted(SettingsKey::DropNr, ctx.editSettings.dropNr, 0)) {
             return TXT_ERR_DROPS_PER_PRESS;
         }
     } else if (ctx.editSettings.operatingMode == 1 && ctx.editSettings.dropMode == 1) {
         readField(ctx, SettingField::PressDuration, ctx.editSettings.dropNr);
-        if (!unitsInRange(ctx.editSettings.dropNr)) {
+        if (!accepted(SettingsKey::DropNr, ctx.editSettings.dropNr, 1)) {
             return TXT_ERR_DURATION_PER_PRESS;
         }
     }
@@ -51,26 +60,26 @@ std::optional<TextId> readAndValidate(AppContext& ctx) {
     }
     if (ctx.editSettings.dropMode == 1) {
         readField(ctx, SettingField::ManualLeadTime, ctx.editSettings.leadTime);
-        if (ctx.editSettings.leadTime > kMaxLeadTime) {
+        if (!accepted(SettingsKey::LeadTime, ctx.editSettings.leadTime, 1)) {
             return TXT_ERR_LEAD_TIME;
         }
     } else if (ctx.editSettings.dropMode == 2) {
         readField(ctx, SettingField::IntervalLeadTime, ctx.editSettings.leadTime);
-        if (ctx.editSettings.leadTime > kMaxLeadTime) {
+        if (!accepted(SettingsKey::LeadTime, ctx.editSettings.leadTime, 2)) {
             return TXT_ERR_LEAD_TIME;
         }
         readField(ctx, SettingField::IntervalDispense, ctx.editSettings.intervalDispense);
-        if (!unitsInRange(ctx.editSettings.intervalDispense)) {
+        if (!accepted(SettingsKey::IntervalDispense, ctx.editSettings.intervalDispense, 2)) {
             return TXT_ERR_DURATION_PER_INTERVAL;
         }
         readField(ctx, SettingField::IdleTime, ctx.editSettings.idleTime);
-        if (!unitsInRange(static_cast<uint32_t>(ctx.editSettings.idleTime))) {
+        if (!accepted(SettingsKey::IdleTime, ctx.editSettings.idleTime, 2)) {
             return TXT_ERR_IDLING_TIME;
         }
         ctx.editSettings.interval =
             intervalOf(ctx.editSettings.idleTime, ctx.editSettings.intervalDispense,
                        ctx.editSettings.leadTime);
-        if (!unitsInRange(ctx.editSettings.interval)) {
+        if (!accepted(SettingsKey::Interval, ctx.editSettings.interval, 2)) {
             if (isTimeBase1s(ctx.editSettings.timeBase)) {
                 return TXT_ERR_INTERVAL_1S;
             }
