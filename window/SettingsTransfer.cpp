@@ -36,7 +36,7 @@ bool accepted(SettingsKey key, double value, int32_t dropMode) {
     return settingsValueAccepted(key, value, dropMode);
 }
 
-// Every check of a transfer, in the order the operator is told about them;
+// The checks of a transfer, in the order the operator is told about them;
 // returns the message of the first that fails. Reading a field stores its
 // value into ctx.editSettings (or idleTime) even when a later check fails.
 std::optional<TextId> readAndValidate(AppContext& ctx) {
@@ -88,11 +88,24 @@ std::optional<TextId> readAndValidate(AppContext& ctx) {
             }
             return TXT_ERR_INTERVAL_UNITS;
         }
-        if (intervalOrder(ctx.editSettings, ctx.deviceSettings) == IntervalOrder::None) {
-            return TXT_ERR_INTERVAL_ORDER;
-        }
     }
     return std::nullopt;
+}
+
+// What a transfer sends, or the message of the first check that fails: the
+// checks above, then the plan's own, which come last. The plan refuses an
+// interval that no order of commands keeps valid on the device, and a time
+// base too long for its command, which the checks above have told first.
+std::variant<TransferPlan, TextId> checkedPlan(AppContext& ctx) {
+    if (const std::optional<TextId> rejection = readAndValidate(ctx)) {
+        return *rejection;
+    }
+    auto plan = planTransfer(ctx.editSettings, ctx.deviceSettings, ctx.deviceFacts.firmwareVersion);
+    if (const auto* refusal = std::get_if<TransferRefusal>(&plan)) {
+        return *refusal == TransferRefusal::NoIntervalOrder ? TXT_ERR_INTERVAL_ORDER
+                                                            : TXT_ERR_TIME_BASE;
+    }
+    return std::get<TransferPlan>(std::move(plan));
 }
 
 void disableTransferButtons(MainView& view) {
@@ -121,22 +134,20 @@ void transferSettings(AppContext& ctx, MainView& view, bool save) {
     // Every value is checked before the first command goes out, so a rejected
     // configuration never reaches the device in part, and the lamps go on
     // showing what they showed.
-    if (const std::optional<TextId> rejection = readAndValidate(ctx)) {
+    const std::variant<TransferPlan, TextId> checked = checkedPlan(ctx);
+    if (const TextId* rejection = std::get_if<TextId>(&checked)) {
         view.report(ctx.text(*rejection), ctx.text(TXT_INVALID_CONFIGURATION));
         return;
     }
+    const TransferPlan& plan = std::get<TransferPlan>(checked);
 
     ctx.appState.settingsSaved = false;
     if (countDifferences(ctx.editSettings, ctx.deviceSettings) > 0) {
         ctx.appState.changedSinceSave = true;
     }
-    // Validation has refused every configuration the plan would refuse.
-    const auto plan =
-        planTransfer(ctx.editSettings, ctx.deviceSettings, ctx.deviceFacts.firmwareVersion);
     showCounterTime(view, ctx.editSettings.dropMode, ctx.text(TXT_DROPS),
                     ctx.deviceFacts.dropCounter, ctx.editSettings.timeBase);
-    const device::TransferOutcome outcome =
-        device::runTransfer(ctx.serialLink, std::get<TransferPlan>(plan), save);
+    const device::TransferOutcome outcome = device::runTransfer(ctx.serialLink, plan, save);
     if (outcome.counter) {
         ctx.deviceFacts.dropCounter = *outcome.counter;
     }
