@@ -92,7 +92,9 @@ public:
     void explainPorts(const char* tip) override { record("explainPorts", portsTip_, tip); }
     void showConnected(bool connected) override {
         record("showConnected", connected_, connected);
+        // Disconnected, the port list is offered and the service panel hidden.
         if (!connected) {
+            portOffered_ = true;
             servicePanelShown_ = false;
         }
     }

@@ -6,11 +6,13 @@
 #include "support/SimulatedDevice.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The window's model with a real simulated device and a view that only
@@ -209,6 +211,58 @@ TEST_F(WindowModelTest, TickCountsTheHoldoffDownThenPollsAndShowsTheDifference) 
         EXPECT_EQ(view().transfer(), c.lamps);
         EXPECT_EQ(view().startOffered(), c.startEnabled);
     }
+}
+
+// Start runs the device's drop mode and shows the run with its mode's
+// controls locked; Stop ends it at the device and unlocks them.
+TEST_F(WindowModelTest, StartAndStopShowTheRunOfTheDropMode) {
+    const struct {
+        int operatingMode;
+        int dropMode;
+        bool counted;
+    } cases[] = {{0, 0, true}, {1, 1, true}, {1, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "drop mode " << c.dropMode);
+        open(deviceWith("1.07", c.operatingMode, c.dropMode));
+        connectAndPassHoldoff();
+        const std::string drops = "!drop " + std::to_string(records().deviceSettings.dropNr);
+
+        model().toggleRun(true);
+
+        const Commands started =
+            c.counted ? Commands{"?dropctr", drops} : Commands{"!intervalstate 1"};
+        EXPECT_EQ(sent(), started);
+        EXPECT_TRUE(records().appState.runShown);
+        EXPECT_EQ(view().runControls(), std::make_pair(c.dropMode, true));
+        device().clearReceived();
+
+        model().stop();
+
+        const Commands stopped = c.counted ? Commands{"!stop"} : Commands{"!intervalstate 0"};
+        EXPECT_EQ(sent(), stopped);
+        EXPECT_FALSE(records().appState.runShown);
+        EXPECT_FALSE(view().runShown());
+        EXPECT_EQ(view().runControls(), std::make_pair(c.dropMode, false));
+    }
+}
+
+// The service key shows and hides the service panel in turn while a device is
+// connected, and does nothing without one.
+TEST_F(WindowModelTest, ServiceKeyTogglesTheServicePanelOnlyWhenConnected) {
+    open(deviceWith("1.07", 1, 1));
+    EXPECT_TRUE(model().serviceKey());
+    EXPECT_FALSE(view().servicePanelShown());
+    EXPECT_EQ(std::count(view().calls().begin(), view().calls().end(), "showServicePanel"), 0);
+
+    connect();
+    for (const bool shown : {true, false, true}) {
+        EXPECT_TRUE(model().serviceKey());
+        EXPECT_EQ(view().servicePanelShown(), shown);
+    }
+    model().disconnect();
+    EXPECT_FALSE(view().servicePanelShown());
+    EXPECT_EQ(view().connected(), false);
+    EXPECT_EQ(view().portOffered(), true);
 }
 
 // Choosing a dispensing mode takes its drop mode into the edit copy and lays
