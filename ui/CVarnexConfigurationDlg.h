@@ -21,9 +21,9 @@ class QButtonGroup;
 struct ControlTemplate;
 
 // The tool's one window: a fixed-size dialog with the 58 controls of its
-// template. It carries out the view operations every module uses to change
-// what it shows, and turns the controls' events into the handlers below, each
-// of which hands over to the module that owns that behaviour.
+// template. It shows what its model tells it, in the model's terms, on its
+// controls, and turns the controls' events into the handlers below, each of
+// which hands the operator's action to the model.
 //
 // Events: a combo box's "selection confirmed" is its activation by the
 // operator (never a programmatic change); the port list announces its

@@ -16,7 +16,8 @@
 #include <algorithm>
 #include <cstring>
 
-// The view operations the window's handlers change the window through.
+// The window's controls by identifier, and the lamps, the message box, the
+// status timer and the end, which the model asks for by what they mean.
 
 namespace {
 
