@@ -3,9 +3,9 @@
 #include "CliText.h"
 #include "Interruption.h"
 #include "NetworkFailureText.h"
-#include "PortSurvey.h"
-#include "ThreadPerDevice.h"
+#include "device/PortSurvey.h"
 #include "device/PrintableText.h"
+#include "device/ThreadPerDevice.h"
 #include "serial/OpenWithRetries.h"
 #include "serial/PermissionAdvice.h"
 

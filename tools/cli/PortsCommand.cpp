@@ -1,7 +1,7 @@
 #include "CliText.h"
 #include "Commands.h"
 #include "ConfigurationText.h"
-#include "PortSurvey.h"
+#include "device/PortSurvey.h"
 #include "device/PrintableText.h"
 #include "serial/PermissionAdvice.h"
 #include "settings/SettingsFields.h"

@@ -1,4 +1,4 @@
-#include "ThreadPerDevice.h"
+#include "device/ThreadPerDevice.h"
 
 #include <QThread>
 

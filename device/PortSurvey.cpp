@@ -1,6 +1,6 @@
-#include "PortSurvey.h"
+#include "device/PortSurvey.h"
 
-#include "ThreadPerDevice.h"
+#include "device/ThreadPerDevice.h"
 #include "serial/PortsFile.h"
 #include "serial/SerialLink.h"
 
