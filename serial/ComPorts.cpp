@@ -1,6 +1,7 @@
 #include "serial/ComPorts.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <iterator>
 
 namespace {
@@ -40,4 +41,18 @@ QString serialDevicePath(int32_t portNumber) {
         }
     }
     return {};
+}
+
+std::optional<int32_t> comNumberNamed(const QString& name) {
+    static const QRegularExpression comName(QStringLiteral("^COM([0-9]{1,2})$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = comName.match(name);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    const int32_t number = match.captured(1).toInt();
+    if (number < 1 || number > kPortCount) {
+        return std::nullopt;
+    }
+    return number;
 }

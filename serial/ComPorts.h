@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 // The COM numbers the operator chooses from, and the Linux serial device each
 // stands for.
@@ -13,3 +14,7 @@ constexpr int kPortCount = 40;
 QString serialDevicePath(int32_t portNumber);
 // /dev, or the directory named by NOLVANE_DEVICE_DIR.
 QString serialDeviceDirectory();
+
+// The n of a port named "COMn" with n in 1..kPortCount, in any case ("com9",
+// "COM09"); nothing for any other name. Every program reads a port's name so.
+std::optional<int32_t> comNumberNamed(const QString& name);

@@ -231,3 +231,16 @@ QStringList describePortsFileProblems(const PortsFile& file) {
     }
     return lines;
 }
+
+ComPortResolution resolveComPort(const PortsFile& ports, int32_t comNumber) {
+    ComPortResolution resolution;
+    if (const PortMapping* mapping = ports.find(comNumber)) {
+        resolution.target = mapping->target;
+    } else if (const PortsFileProblem* problem = ports.badLineOf(comNumber)) {
+        resolution.refusal = describePortsFileProblem(ports.path, *problem);
+        resolution.portsFile = ports.path;
+    } else {
+        resolution.target.path = serialDevicePath(comNumber);
+    }
+    return resolution;
+}

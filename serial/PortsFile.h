@@ -86,3 +86,18 @@ constexpr int kShownPortsFileProblems = 20;
 // The file's problems as describePortsFileProblem words them, the first
 // kShownPortsFileProblems and then a line that counts the rest.
 QStringList describePortsFileProblems(const PortsFile& file);
+
+// Where COMn leads, as every program resolves it: the ports file's mapping
+// comes before the table; a number that an unusable line of the file claims
+// is refused rather than taken from the table, which may lead to another
+// device; any other number is its device in the table (an empty path for a
+// number outside 1..kPortCount).
+struct ComPortResolution {
+    PortTarget target;
+    // The ports file's problem as describePortsFileProblem words it, when a
+    // line of it refuses the number; empty otherwise.
+    QString refusal;
+    // The ports file's path, when refused.
+    QString portsFile;
+};
+ComPortResolution resolveComPort(const PortsFile& ports, int32_t comNumber);

@@ -302,17 +302,13 @@ struct SerialLink::Core {
         if (link.isOpen_) {
             return true;
         }
-        const PortsFile ports = loadPortsFile();
-        if (const PortMapping* mapping = ports.find(portNumber)) {
-            return openTarget(link, mapping->target);
-        }
-        if (const PortsFileProblem* problem = ports.badLineOf(portNumber)) {
-            recordOpenFailure(link, ports.path, describePortsFileProblem(ports.path, *problem),
-                              false);
+        const ComPortResolution resolution = resolveComPort(loadPortsFile(), portNumber);
+        if (!resolution.refusal.isEmpty()) {
+            recordOpenFailure(link, resolution.portsFile, resolution.refusal, false);
             link.lastOpenFailure_.refusedByPortsFile = true;
             return false;
         }
-        return openPath(link, serialDevicePath(portNumber));
+        return openTarget(link, resolution.target);
     }
 
     static bool openTarget(SerialLink& link, const PortTarget& target) {

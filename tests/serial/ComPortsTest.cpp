@@ -38,3 +38,18 @@ TEST(ComPortsTest, MapsPortNumbersThroughTheTable) {
     qunsetenv("NOLVANE_DEVICE_DIR");
     EXPECT_EQ(serialDevicePath(9), QLatin1String("/dev/ttyUSB0"));
 }
+
+TEST(ComPortsTest, ReadsComNamesInAnyCase) {
+    const struct {
+        const char* name;
+        int32_t number;
+    } cases[] = {
+        {"COM1", 1},  {"com9", 9},  {"Com40", 40}, {"COM09", 9},      {"COM0", 0},
+        {"COM41", 0}, {"COM99", 0}, {"COM100", 0}, {"COM", 0},        {"COM 9", 0},
+        {" COM9", 0}, {"COM9x", 0}, {"COM-1", 0},  {"/dev/ttyS0", 0}, {"", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(comNumberNamed(QString::fromLatin1(c.name)).value_or(0), c.number);
+    }
+}

@@ -3,7 +3,9 @@
 #  - each folder includes only from the folders below it
 #    (app -> ui -> window -> device -> settings and serial, which include
 #    nothing of each other); nothing includes the tools, and the simulator
-#    includes nothing of the tool;
+#    includes nothing of the tool; the programs in tools/cli and
+#    tools/exporter include only the core (device, settings, serial) and
+#    their own folder;
 #  - the core folders (serial, settings, device) and window/ use Qt Core,
 #    Qt Network and Qt SerialPort headers only, no Qt Gui and no Qt Widgets;
 #  - the core library links Qt Core, Qt Network and Qt SerialPort
@@ -42,6 +44,8 @@ declare -A allowed=(
     [ui]="ui window device settings serial"
     [app]="app ui window device settings serial"
     [tools/sim]="sim"
+    [tools/cli]="device settings serial"
+    [tools/exporter]="device settings serial"
 )
 # Folders whose Qt headers must come from Qt Core, Qt Network or Qt SerialPort.
 core_qt_folders="serial settings device window"
@@ -70,7 +74,7 @@ qt_module() {
     done
 }
 
-for folder in serial settings device window ui app tools/sim; do
+for folder in serial settings device window ui app tools/sim tools/cli tools/exporter; do
     [ -d "$src/$folder" ] || continue
     while IFS= read -r -d '' file; do
         relative=${file#"$src"/}
@@ -154,7 +158,7 @@ done < <(
 # device's side of the wire and keeps its own. CliText.cpp holds the texts for
 # people, whose words may be a key's name ("interval" names a drop mode).
 fields_table=settings/SettingsFields.cpp
-key_folders=(serial settings device window ui app tools/cli)
+key_folders=(serial settings device window ui app tools/cli tools/exporter)
 key_exempt=("$fields_table" tools/cli/CliText.cpp)
 mapfile -t key_names < <(grep -oE '\{SettingsKey::[A-Za-z]+, "[A-Za-z]+"' "$src/$fields_table" |
     sed -E 's/.*"([A-Za-z]+)"/\1/')

@@ -8,7 +8,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
-#include <QRegularExpression>
 
 #include <cstdint>
 #include <optional>
@@ -304,27 +303,9 @@ Text helpOf(std::optional<Command> command) {
 }
 
 std::optional<Target> targetNamed(const QString& name) {
-    static const QRegularExpression comName(QStringLiteral("^COM([0-9]{1,2})$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = comName.match(name);
-    if (match.hasMatch()) {
-        const int number = match.captured(1).toInt();
-        // As in the window, the ports file's mapping comes before the table.
-        const PortsFile ports = loadPortsFile();
-        if (const PortMapping* mapping = ports.find(number)) {
-            return Target{QStringLiteral("COM%1").arg(number), mapping->target, QString()};
-        }
-        // A number that the file claims with a line it cannot use is refused
-        // rather than taken from the table, which may lead to another device.
-        if (const PortsFileProblem* problem = ports.badLineOf(number)) {
-            return Target{QStringLiteral("COM%1").arg(number), PortTarget{},
-                          describePortsFileProblem(ports.path, *problem)};
-        }
-        const QString path = serialDevicePath(number);
-        if (path.isEmpty()) {
-            return std::nullopt;
-        }
-        return Target{QStringLiteral("COM%1").arg(number), localPort(path), QString()};
+    if (const std::optional<int32_t> number = comNumberNamed(name)) {
+        const ComPortResolution resolution = resolveComPort(loadPortsFile(), *number);
+        return Target{QStringLiteral("COM%1").arg(*number), resolution.target, resolution.refusal};
     }
     // A scheme makes it a network port, which must then be written correctly.
     if (name.contains(QLatin1String("://"))) {
