@@ -185,13 +185,19 @@ TransferOutcome runTransfer(SerialLink& link, const TransferPlan& plan, bool sav
         return outcome.stopped;
     };
     for (const TransferStep& step : transferSteps(plan, save)) {
+        outcome.portLost = link.portLost();
+        if (outcome.portLost) {
+            return outcome;
+        }
         switch (step.kind) {
         case TransferStep::Kind::Setting:
             if (stopping()) {
                 return outcome;
             }
             protocol::send(link, step.command.c_str());
-            ++outcome.sent;
+            if (!link.portLost()) {
+                ++outcome.sent;
+            }
             break;
         case TransferStep::Kind::ZeroCounter:
             if (stopping()) {
@@ -212,6 +218,7 @@ TransferOutcome runTransfer(SerialLink& link, const TransferPlan& plan, bool sav
             break;
         }
     }
+    outcome.portLost = link.portLost();
     return outcome;
 }
 

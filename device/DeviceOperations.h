@@ -76,12 +76,14 @@ Configuration readConfiguration(SerialLink& link, const Configuration& previous 
 // then asks the device to save: the steps of transferSteps(). Returns the counter read back (none
 // without a reply) and whether the save was answered. keepGoing, when given, is asked before each
 // of the plan's commands and before the counter is zeroed; once it says no, nothing more is sent,
-// and the outcome says how many of the plan's commands went out.
+// and the outcome says how many of the plan's commands went out. A port lost on the way ends the
+// transfer too: a command whose write found the port gone is not counted as sent.
 struct TransferOutcome {
     std::optional<int32_t> counter;
     bool saved = false;
     size_t sent = 0;
     bool stopped = false;
+    bool portLost = false;
 };
 TransferOutcome runTransfer(SerialLink& link, const TransferPlan& plan, bool save,
                             const std::function<bool()>& keepGoing = {});

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -129,5 +130,58 @@ TEST(ApplyCommandsTest, SetRefusesASettingThatWouldNotBeSent) {
         EXPECT_TRUE((run.err + run.out).contains(c.message)) << describe(run);
         ASSERT_TRUE(devices.sim().waitForIdle());
         EXPECT_EQ(allQueries(devices.sim().commands()), c.exit != 0) << devices.sim().received();
+    }
+}
+
+// A port lost in the middle of apply leaves the device configured in part:
+// said as far as the transfer got, not saved, and with the status of a
+// change not taken rather than that of a port that never opened. The tool
+// counts what it wrote before it found the port gone; the device may have
+// read less (a pseudo-terminal takes writes after its device has gone), so
+// the count lies between what the device got and the whole plan. The exact
+// count is held by the transfer's own test.
+TEST(ApplyCommandsTest, PortLostOnTheWayIsSaidAsFarAsItGot) {
+    // The identification and the read-back of an inverse device in manual
+    // mode with firmware 1.07 before the transfer; then its seven settings,
+    // the counter zeroed and read, and the read-back.
+    constexpr int kBeforeTransfer = 12;
+    const struct {
+        const char* name;
+        int commandsUntilLost;
+        int deviceGot;
+    } cases[] = {
+        {"during the settings", kBeforeTransfer + 2, 2},
+        {"during the read-back", kBeforeTransfer + 7 + 2 + 3, 7},
+    };
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "manual.json", manualDocument(kManual));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Options options = inverse(1);
+        options.disappearAfterCommands = c.commandsUntilLost;
+        SimulatedDevice devices(options);
+        ASSERT_TRUE(devices.isReady());
+        const CliRun run = runCli({"--port", "COM9", "--json", "apply", path, "--save"});
+        EXPECT_EQ(run.exitCode, 3) << describe(run);
+        const QJsonObject result = run.lineOf("COM9");
+        EXPECT_EQ(result["result"].toString(), "port-lost") << describe(run);
+        const int sent = result["sent"].toInt(-1);
+        EXPECT_GE(sent, c.deviceGot);
+        EXPECT_LE(sent, 7);
+        EXPECT_EQ(result["settings"].toInt(), 7);
+        EXPECT_EQ(result["saved"].toBool(true), false);
+        EXPECT_EQ(result["exit"].toInt(), 3);
+        const QString line =
+            QStringLiteral("COM9: port lost after %1 of 7 settings; not saved").arg(sent);
+        EXPECT_EQ(result["message"].toString(), line);
+        EXPECT_TRUE(run.err.contains(line.toUtf8())) << describe(run);
+
+        const std::vector<std::string> got = devices.sim().commands();
+        EXPECT_EQ(std::count_if(got.begin() + kBeforeTransfer, got.end(),
+                                [](const std::string& command) {
+                                    return command.starts_with('!') && command != "!dropctr 0";
+                                }),
+                  c.deviceGot);
+        EXPECT_FALSE(contains(got, "!save"));
     }
 }

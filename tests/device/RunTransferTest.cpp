@@ -2,6 +2,8 @@
 #include "serial/SerialLink.h"
 #include "support/SimulatedDevice.h"
 
+#include <QDeadlineTimer>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,6 +60,47 @@ TEST(RunTransferTest, StopsBetweenCommandsAndSaysHowManyWent) {
         }
         EXPECT_EQ(device.sim().commands(), expected);
         EXPECT_EQ(outcome.saved, whole);
+    }
+}
+
+// A port that vanishes between two commands ends the transfer there: the
+// outcome says the port was lost and counts only what went out before, and
+// nothing is written after (no zeroed counter, no save).
+TEST(RunTransferTest, EndsAtALostPortAndSaysHowManyWentBefore) {
+    const size_t planSize = kPlan.commands.size();
+    for (const size_t before : {size_t{0}, size_t{2}, planSize}) {
+        SCOPED_TRACE(testing::Message() << "lost after " << before);
+        SimulatedDevice device;
+        ASSERT_TRUE(device.isReady());
+        SerialLink link;
+        ASSERT_TRUE(serialOpenPath(link, device.portPath()));
+        size_t asked = 0;
+        // Asked before each of the plan's commands and before the counter is
+        // zeroed: the device goes once the first `before` commands have
+        // arrived. The system may tell of the hang-up a little later than the
+        // device went; the test waits for it, so that the loss is known before
+        // the next command, as with an adapter pulled between two commands.
+        const std::function<bool()> keepGoing = [&] {
+            if (asked++ == before) {
+                EXPECT_TRUE(device.sim().waitForIdle());
+                device.sim().disappear();
+                const QDeadlineTimer deadline(2000);
+                while (!link.portLost() && !deadline.hasExpired()) {
+                    serialWaitForData(link);
+                }
+            }
+            return true;
+        };
+        const device::TransferOutcome outcome = device::runTransfer(link, kPlan, true, keepGoing);
+
+        EXPECT_TRUE(outcome.portLost);
+        EXPECT_FALSE(outcome.stopped);
+        EXPECT_EQ(outcome.sent, before);
+        EXPECT_FALSE(outcome.saved);
+        EXPECT_FALSE(outcome.counter.has_value());
+        std::vector<std::string> expected = withoutFrames(kPlan.commands);
+        expected.resize(before);
+        EXPECT_EQ(device.sim().commands(), expected);
     }
 }
 

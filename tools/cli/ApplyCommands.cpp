@@ -129,26 +129,47 @@ int applyTo(const CommandContext& context, DeviceSession& session,
     }
 
     const size_t settingsCount = plan.commands.size();
+    const auto howFar = [settingsCount](size_t sent) {
+        return QJsonObject{{QStringLiteral("sent"), static_cast<qint64>(sent)},
+                           {QStringLiteral("settings"), static_cast<qint64>(settingsCount)},
+                           {QStringLiteral("saved"), false}};
+    };
     const auto stoppedAfter = [&](size_t sent) {
         return interrupted(
             context, target,
             text(Text::InterruptedTransfer).arg(target.label).arg(sent).arg(settingsCount),
-            QJsonObject{{QStringLiteral("sent"), static_cast<qint64>(sent)},
-                        {QStringLiteral("settings"), static_cast<qint64>(settingsCount)},
-                        {QStringLiteral("saved"), false}});
+            howFar(sent));
+    };
+    // A port lost on the way leaves the device configured in part, unlike a
+    // port that never opened: said as far as it got, as an interruption is.
+    const auto lostAfter = [&](size_t sent) {
+        serialTakePortLost(session.link);
+        const QString line =
+            text(Text::PortLostTransfer).arg(target.label).arg(sent).arg(settingsCount);
+        context.output.message(line);
+        if (context.output.json()) {
+            QJsonObject object = howFar(sent);
+            object.insert(QStringLiteral("result"), QStringLiteral("port-lost"));
+            object.insert(QStringLiteral("message"), line);
+            report(context, target, kNotTaken, QString(), object);
+        }
+        return static_cast<int>(kNotTaken);
     };
     // The settings go out one by one; an interruption stops them between two,
     // and the device is left unsaved, so that switching it off undoes them.
     const device::TransferOutcome sent =
         device::runTransfer(session.link, plan, false, [] { return !interruptionRequested(); });
+    if (sent.portLost) {
+        return lostAfter(sent.sent);
+    }
     if (sent.stopped) {
         return stoppedAfter(sent.sent);
     }
     // Read afresh: a value left from before the transfer would stand in for
     // a reply that gave none and make a transfer that failed look taken.
     const device::Configuration found = device::readConfiguration(session.link);
-    if (serialTakePortLost(session.link)) {
-        return fail(context, target, kNoDevice, text(Text::PortLost).arg(target.label));
+    if (session.link.portLost()) {
+        return lostAfter(settingsCount);
     }
     if (found.unanswered > 0) {
         return fail(context, target, kNoDevice,

@@ -284,6 +284,8 @@ constexpr Entry kTexts[] = {
     {Text::ReadBackIncomplete, "%1: %2 queries of the read-back went unanswered",
      "%1: %2 Abfragen beim Zurücklesen blieben ohne Antwort"},
     {Text::PortLost, "%1: port lost", "%1: Schnittstelle verloren"},
+    {Text::PortLostTransfer, "%1: port lost after %2 of %3 settings; not saved",
+     "%1: Schnittstelle verloren nach %2 von %3 Einstellungen; nicht gespeichert"},
     {Text::DeviceSilent, "%1: the device stopped answering", "%1: das Gerät antwortet nicht mehr"},
     {Text::DocumentNotRead, "%1: %2", "%1: %2"},
     {Text::DocumentInvalid, "%1: invalid configuration document: %2",

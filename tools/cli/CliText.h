@@ -42,6 +42,7 @@ enum class Text {
     NotNolvane,
     ReadBackIncomplete,
     PortLost,
+    PortLostTransfer,
     DeviceSilent,
     // Documents and transfers.
     DocumentNotRead,
