@@ -20,16 +20,20 @@ void survey(PortSurvey& entry, SerialTrace* trace, bool readDevice) {
     link.setTrace(trace);
     if (!serialOpenTarget(link, entry.target)) {
         const OpenFailure failure = link.lastOpenFailure();
-        entry.answer = failure.permissionDenied ? PortSurvey::Answer::PermissionDenied
-                       : failure.busy           ? PortSurvey::Answer::Busy
-                                                : PortSurvey::Answer::NotOpened;
+        const bool serverBusy = failure.networkFailure == NetworkPort::Failure::ServerBusy;
+        entry.answer = failure.permissionDenied     ? PortSurvey::Answer::PermissionDenied
+                       : failure.busy || serverBusy ? PortSurvey::Answer::Busy
+                                                    : PortSurvey::Answer::NotOpened;
         entry.openError = failure.error;
         entry.holderPid = failure.holderPid;
         entry.holderProgram = failure.holderProgram;
         return;
     }
     entry.identification = device::identify(link);
-    if (!entry.identification.answered) {
+    if (serverSaysBusy(entry.target, link, entry.identification)) {
+        entry.answer = PortSurvey::Answer::Busy;
+        entry.openError = QString::fromLatin1(NetworkPort::busyNotice());
+    } else if (!entry.identification.answered) {
         entry.answer = PortSurvey::Answer::NoAnswer;
     } else if (!entry.identification.isNolvane) {
         entry.answer = PortSurvey::Answer::NotNolvane;
@@ -42,6 +46,31 @@ void survey(PortSurvey& entry, SerialTrace* trace, bool readDevice) {
 }
 
 } // namespace
+
+Standing standingOf(const PortSurvey& entry) {
+    switch (entry.answer) {
+    case PortSurvey::Answer::Nolvane:
+        return Standing::Dispenser;
+    case PortSurvey::Answer::NotNolvane:
+        return entry.declared ? Standing::Unchecked : Standing::Other;
+    case PortSurvey::Answer::NoAnswer:
+        return entry.declared ? Standing::Unchecked : Standing::Silent;
+    case PortSurvey::Answer::Busy:
+    case PortSurvey::Answer::PermissionDenied:
+    case PortSurvey::Answer::NotOpened:
+        break;
+    }
+    return Standing::Unchecked;
+}
+
+bool serverSaysBusy(const PortTarget& target, const SerialLink& link,
+                    const device::Identification& identification) {
+    if (!target.isNetwork() || identification.isNolvane) {
+        return false;
+    }
+    return link.lossReason() == NetworkPort::Failure::ServerBusy ||
+           (identification.answered && NetworkPort::isBusyNotice(identification.versionLine));
+}
 
 QString deviceOf(const PortTarget& target) {
     if (target.isNetwork()) {
@@ -58,12 +87,14 @@ std::vector<PortSurvey> surveyPorts(SerialTrace* trace, bool readDevices) {
         PortSurvey entry;
         entry.port = PortInfo{mapping.comNumber, mapping.target.text(), QString()};
         entry.target = mapping.target;
+        entry.declared = true;
         entries.push_back(entry);
     }
     for (const PortsFileProblem* problem : ports.badLines()) {
         PortSurvey entry;
         entry.port = PortInfo{problem->comNumber, ports.path, QString()};
         entry.refusal = describePortsFileProblem(ports.path, *problem);
+        entry.declared = true;
         entries.push_back(entry);
     }
     for (const PortInfo& port : probePorts()) {

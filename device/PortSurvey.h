@@ -6,6 +6,7 @@
 #include <QString>
 #include <vector>
 
+class SerialLink;
 class SerialTrace;
 
 // What answers on one port: a present one of the device table or one that
@@ -19,8 +20,12 @@ struct PortSurvey {
     // opened at all.
     PortTarget target;
     QString refusal;
+    // Whether the ports file names the number (a mapping or a line that
+    // cannot be used): the lab declared a dispenser there.
+    bool declared = false;
     Answer answer = Answer::NoAnswer;
-    // Why the port did not open (Busy, PermissionDenied, NotOpened).
+    // Why the port did not open (Busy, PermissionDenied, NotOpened); for a
+    // network port that its server calls busy, the server's words.
     QString openError;
     // Who holds a busy port, where the system tells.
     qint64 holderPid = 0;
@@ -29,6 +34,32 @@ struct PortSurvey {
     // The device's type and drop mode, when it is a Nolvane and was read.
     device::Configuration configuration;
 };
+
+// What a run over every port makes of a surveyed one.
+enum class Standing {
+    // A Nolvane answered: the run takes it.
+    Dispenser,
+    // Another device answered on a port that the ports file does not name:
+    // no dispenser is there.
+    Other,
+    // A port of the device table that the ports file does not name opened
+    // and did not answer, as an on-board UART with nothing attached does:
+    // named, but no failure of the run.
+    Silent,
+    // A dispenser may be behind it and it could not be checked: a port the
+    // ports file names that did not answer as a Nolvane, a port held or
+    // refused (a device is there), one that did not open. Named, and a
+    // failure of the run.
+    Unchecked,
+};
+Standing standingOf(const PortSurvey& entry);
+
+// Whether a network port's server said that another client holds its port
+// (ser2net's "Port already in use", see NetworkPort::isBusyNotice), as the
+// reply to the identification or as the reason it ended the connection,
+// rather than a device answering.
+bool serverSaysBusy(const PortTarget& target, const SerialLink& link,
+                    const device::Identification& identification);
 
 // What tells one device from another: a local device by its real path, so
 // that a link and the path it leads to, or two links, are one device; a

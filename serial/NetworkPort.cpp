@@ -26,6 +26,9 @@ constexpr unsigned char kNoFlowControl = 1;
 constexpr unsigned char kRtsOff = 12;
 constexpr quint32 kBaudRate = 115200;
 constexpr unsigned char kDataBits = 8;
+// ser2net's word to a client while another one holds the port.
+constexpr QByteArrayView kBusyNotice = "Port already in use";
+constexpr qsizetype kFirstLineLimit = 64;
 
 // Options the client takes when the server offers or asks for them. Binary
 // transmission both ways lets a carriage return go through as itself and not
@@ -83,6 +86,8 @@ bool NetworkPort::connectTo(const PortTarget& target, int timeoutMs) {
     lineConfirmed_.fill(false);
     lineMismatch_ = false;
     rtsInactive_ = false;
+    firstLine_.clear();
+    firstLineEnded_ = false;
     if (!target.isNetwork()) {
         refuseOpen(Failure::Unreachable, QStringLiteral("Not a network port"));
         return false;
@@ -170,7 +175,10 @@ bool NetworkPort::negotiateLine(int timeoutMs) {
 template <typename Done> bool NetworkPort::waitUntil(const QDeadlineTimer& deadline, Done done) {
     while (!done()) {
         if (socket_.state() != QAbstractSocket::ConnectedState) {
-            refuseOpen(Failure::ClosedByServer, QStringLiteral("Closed by the server"));
+            const Failure failure = endedBecause(Failure::ClosedByServer);
+            refuseOpen(failure, failure == Failure::ServerBusy
+                                    ? QString::fromLatin1(kBusyNotice)
+                                    : QStringLiteral("Closed by the server"));
             return false;
         }
         if (deadline.hasExpired()) {
@@ -235,6 +243,18 @@ void NetworkPort::loseConnection(Failure failure, const QString& reason) {
     close();
     setErrorString(reason);
     emit connectionLost(failure);
+}
+
+bool NetworkPort::isBusyNotice(QByteArrayView line) {
+    return line == kBusyNotice;
+}
+
+QByteArrayView NetworkPort::busyNotice() {
+    return kBusyNotice;
+}
+
+NetworkPort::Failure NetworkPort::endedBecause(Failure otherwise) const {
+    return isBusyNotice(firstLine_) ? Failure::ServerBusy : otherwise;
 }
 
 void NetworkPort::dropConnection() {
@@ -316,6 +336,15 @@ void NetworkPort::onSocketReadyRead() {
     } else {
         input_.append(received);
     }
+    // The server's first line is kept whether it is read or dropped, so that
+    // its notice can be told when it then closes the connection.
+    for (qsizetype i = before; i < input_.size() && !firstLineEnded_; ++i) {
+        const char byte = input_.at(i);
+        firstLineEnded_ = byte == '\r' || byte == '\n' || firstLine_.size() == kFirstLineLimit;
+        if (!firstLineEnded_) {
+            firstLine_.append(byte);
+        }
+    }
     if (input_.size() > before && isOpen()) {
         emit readyRead();
     }
@@ -326,7 +355,15 @@ void NetworkPort::onSocketDisconnected() {
     if (!isOpen()) {
         return;
     }
-    if (socket_.error() == QAbstractSocket::RemoteHostClosedError) {
+    if (socket_.bytesAvailable() > 0) {
+        onSocketReadyRead();
+    }
+    const Failure failure = endedBecause(socket_.error() == QAbstractSocket::RemoteHostClosedError
+                                             ? Failure::ClosedByServer
+                                             : Failure::ConnectionBroken);
+    if (failure == Failure::ServerBusy) {
+        loseConnection(failure, QString::fromLatin1(kBusyNotice));
+    } else if (failure == Failure::ClosedByServer) {
         loseConnection(Failure::ClosedByServer, QStringLiteral("Closed by the server"));
     } else {
         loseConnection(Failure::ConnectionBroken, socket_.errorString());

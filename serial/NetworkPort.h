@@ -47,6 +47,9 @@ public:
         LineRefused,
         // The server ended an open connection.
         ClosedByServer,
+        // The server ended the connection with its word that another client
+        // holds its port (ser2net's "Port already in use").
+        ServerBusy,
         // The connection broke (reset, network error).
         ConnectionBroken,
     };
@@ -69,6 +72,11 @@ public:
 
     // Takes in whatever has arrived and drops it, and what waits unread.
     void discardInput();
+
+    // Whether a line (without its CR or LF) is a server's word that another
+    // client holds its port, which ser2net sends before it closes.
+    static bool isBusyNotice(QByteArrayView line);
+    static QByteArrayView busyNotice();
 
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override;
@@ -101,12 +109,19 @@ private:
     void refuseOpen(Failure failure, const QString& reason);
     void loseConnection(Failure failure, const QString& reason);
     void dropConnection();
+    // The reason to give for a connection the server ended: its busy
+    // notice, when its first line was one, otherwise the one given.
+    Failure endedBecause(Failure otherwise) const;
 
     QTcpSocket socket_;
     // Whether the connection speaks Telnet (rfc2217).
     bool telnet_ = false;
     telnet::Decoder decoder_;
     QByteArray input_;
+    // The first line the server sent since the connect, read or dropped,
+    // up to its CR or LF; at most 64 bytes are kept.
+    QByteArray firstLine_;
+    bool firstLineEnded_ = false;
     Failure failure_ = Failure::None;
     // The state of the RFC 2217 negotiation, as the server answered it.
     // Options the client has agreed to or asked for and the server has not

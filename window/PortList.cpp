@@ -88,6 +88,9 @@ QString networkFailureText(const AppContext& ctx, NetworkPort::Failure failure,
     case NetworkPort::Failure::ClosedByServer:
         id = TXT_NET_CLOSED;
         break;
+    case NetworkPort::Failure::ServerBusy:
+        id = TXT_NET_SERVER_BUSY;
+        break;
     case NetworkPort::Failure::ConnectionBroken:
         break;
     }

@@ -225,6 +225,8 @@ constexpr TextRow kRows[TXT_COUNT] = {
     {TXT_NET_LINE_REFUSED, "{target} did not set its serial port to 115200 8N1",
      "{target} hat seine serielle Schnittstelle nicht auf 115200 8N1 gestellt"},
     {TXT_NET_CLOSED, "{target}: closed by the server", "{target}: vom Server beendet"},
+    {TXT_NET_SERVER_BUSY, "{target}: busy (the server says another client holds its port)",
+     "{target}: belegt (laut Server hält ein anderer Client seine Schnittstelle)"},
     {TXT_NET_BROKEN, "the connection to {target} broke",
      "die Verbindung zu {target} ist abgebrochen"},
     {TXT_TIP_CONNECTION_LOST, "The connection was lost: {reason}",

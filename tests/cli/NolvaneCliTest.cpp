@@ -471,7 +471,11 @@ TEST(NolvaneCliTest, AllSkipsPortsWithoutANolvaneAndEachDeviceGetsItsResult) {
 
     const CliRun all = runCli({"--all", "--json", "zero"});
     ASSERT_EQ(all.exitCode, 0) << describe(all);
-    ASSERT_EQ(all.jsonLines().size(), 2u) << describe(all);
+    // The silent port of the table is named, without failing the run; the
+    // port where another device answered is no dispenser's.
+    ASSERT_EQ(all.jsonLines().size(), 3u) << describe(all);
+    EXPECT_EQ(all.lineOf("COM11")["result"].toString(), "skipped");
+    EXPECT_EQ(all.lineOf("COM11")["exit"].toInt(), 0);
     EXPECT_EQ(all.lineOf("COM9")["result"].toString(), "zeroed");
     EXPECT_EQ(all.lineOf("COM10")["result"].toString(), "zeroed");
     for (const int com : {9, 10}) {

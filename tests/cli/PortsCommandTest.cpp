@@ -2,10 +2,13 @@
 #include "support/Ser2Net.h"
 
 #include <QJsonObject>
+#include <QSerialPort>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <string_view>
 
 // `ports` and `--all` follow the ports file as `--port COMn` and the window
 // do: a mapped number is surveyed at its target (a network port too, instead
@@ -77,12 +80,111 @@ TEST(PortsCommandTest, PortsAndAllFollowThePortsFile) {
     // and COM9's device once.
     devices.sim().clearReceived();
     const CliRun all = runCli({"--json", "--all", "save"}, environment);
-    EXPECT_EQ(all.exitCode, 0) << describe(all);
-    ASSERT_EQ(all.jsonLines().size(), 2u) << describe(all);
+    // COM3's server refuses and COM12's line cannot be used: the lab
+    // declared dispensers there that the run could not check.
+    EXPECT_EQ(all.exitCode, 2) << describe(all);
+    ASSERT_EQ(all.jsonLines().size(), 4u) << describe(all);
+    EXPECT_EQ(all.lineOf("COM3")["result"].toString(), "skipped");
+    EXPECT_EQ(all.lineOf("COM12")["result"].toString(), "skipped");
     EXPECT_FALSE(all.lineOf("COM9").isEmpty());
     EXPECT_FALSE(all.lineOf("COM11").isEmpty()) << describe(all);
     ASSERT_TRUE(devices.sim().waitForIdle());
     const std::vector<std::string> commands = devices.sim().commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), std::string("!save")), 1);
     EXPECT_TRUE(devices.device(11).commands().empty());
+}
+
+// --all names every port it leaves out where a dispenser may be, with the
+// reason `ports` gives: a port the ports file names that cannot be checked
+// (silent, not a Nolvane, its line unusable, its server busy) and a held
+// port fail the run with 2; a silent port of the device table that the file
+// does not name is named without failing it.
+TEST(PortsCommandTest, AllNamesWhatItLeftOutAndFailsForWhatItCouldNotCheck) {
+    SimulatedDevice devices(inverse(1), 9);
+    devices.addDevice(10);
+    devices.addDevice(11, withFault(sim::Fault::Silent));
+    ASSERT_TRUE(devices.isReady());
+    // Devices that only the ports file leads to.
+    sim::Simulator declaredSilent(withFault(sim::Fault::Silent));
+    sim::Simulator other(answering("Acme Pump Firmware 2.0,X"));
+    sim::Simulator behindNetwork;
+    for (sim::Simulator* device : {&declaredSilent, &other, &behindNetwork}) {
+        ASSERT_TRUE(device->start()) << device->errorText();
+    }
+    // Another program holds COM10; another client holds the network port.
+    QSerialPort otherProgram(devices.directory() + QStringLiteral("/ttyUSB1"));
+    ASSERT_TRUE(otherProgram.open(QIODevice::ReadWrite));
+    Ser2Net server;
+    ASSERT_TRUE(
+        server.start(QString::fromStdString(behindNetwork.slavePath()), Ser2Net::Mode::RawTcp));
+    QTcpSocket otherClient;
+    otherClient.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(otherClient.waitForConnected(5000));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ports =
+        writeFile(dir, "lab.conf",
+                  "COM5 = " + server.target().text().toUtf8() + "\nCOM6 = tcp://127.0.0.1:40O1\n" +
+                      "COM12 = " + QByteArray::fromStdString(declaredSilent.slavePath()) + "\n" +
+                      "COM13 = " + QByteArray::fromStdString(other.slavePath()) + "\n");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("NOLVANE_PORTS"), ports);
+
+    const struct {
+        const char* port;
+        const char* state;
+        int exit;
+        const char* reason;
+    } skipped[] = {
+        {"COM5", "busy", 2, "busy (the server says \"Port already in use\")"},
+        {"COM6", "not-opened", 2, ", line 2: the port is not a number from 1 to 65535"},
+        {"COM10", "busy", 2, "busy (held by "},
+        {"COM11", "no-answer", 0, "no answer"},
+        {"COM12", "no-answer", 2, "no answer"},
+        {"COM13", "not-nolvane", 2, "not a Nolvane (\"Acme Pump Firmware 2.0,X\")"},
+    };
+    const CliRun json = runCli({"--json", "--all", "save"}, environment);
+    EXPECT_EQ(json.exitCode, 2) << describe(json);
+    EXPECT_EQ(json.lineOf("COM9")["result"].toString(), "saved") << describe(json);
+    EXPECT_EQ(json.jsonLines().size(), std::size(skipped) + 1) << describe(json);
+    const CliRun text = runCli({"--all", "save"}, environment);
+    EXPECT_EQ(text.exitCode, 2) << describe(text);
+    const CliRun listed = runCli({"ports"}, environment);
+    EXPECT_EQ(listed.exitCode, 0) << describe(listed);
+    for (const auto& s : skipped) {
+        SCOPED_TRACE(s.port);
+        const QJsonObject line = json.lineOf(s.port);
+        EXPECT_EQ(line["result"].toString(), "skipped") << describe(json);
+        EXPECT_EQ(line["state"].toString(), QLatin1String(s.state));
+        EXPECT_EQ(line["exit"].toInt(), s.exit);
+        EXPECT_TRUE(line["reason"].toString().contains(QLatin1String(s.reason))) << describe(json);
+        EXPECT_TRUE(text.err.contains(QByteArray(s.port) + ": skipped: ")) << describe(text);
+        // `ports` gives the same reason on the port's line.
+        const qsizetype at = listed.out.indexOf(QByteArray(s.port).leftJustified(6));
+        ASSERT_GE(at, 0) << describe(listed);
+        const QByteArray portLine = listed.out.mid(at, listed.out.indexOf('\n', at) - at);
+        if (std::string_view(s.state) != "not-opened") {
+            EXPECT_TRUE(portLine.contains(s.reason)) << portLine.toStdString();
+        }
+    }
+    // The unusable line stands where the device would, not the file's path.
+    EXPECT_TRUE(
+        listed.out.contains("COM6  ports file " + ports.toUtf8() +
+                            ", line 2: the port is not a number from 1 to 65535  not opened\n"))
+        << describe(listed);
+    // The network port named directly is busy too, not a device that
+    // answered "Port already in use".
+    const CliRun direct = runCli({"--port", server.target().text(), "show"}, environment);
+    EXPECT_EQ(direct.exitCode, 2) << describe(direct);
+    EXPECT_TRUE(direct.err.contains(": busy: the server says \"Port already in use\""))
+        << describe(direct);
+
+    // With every dispenser free and no ports file, only the silent port of
+    // the table is left out: named, and the run succeeds.
+    otherProgram.close();
+    otherClient.abort();
+    const CliRun table = runCli({"--all", "save"});
+    EXPECT_EQ(table.exitCode, 0) << describe(table);
+    EXPECT_TRUE(table.err.contains("COM11: skipped: no answer\n")) << describe(table);
+    EXPECT_TRUE(table.out.contains("COM10: saved")) << describe(table);
 }

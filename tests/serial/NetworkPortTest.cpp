@@ -577,6 +577,38 @@ TEST(NetworkPortTest, AServerThatClosesAtOnceIsClosedByTheServer) {
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
+// A server that says that another client holds its port and closes the
+// connection (ser2net's notice) is busy, not merely closed, whether the
+// notice comes before the open ends or after, and whether it is read or
+// dropped; any other last words are a close.
+TEST(NetworkPortTest, AServerThatSaysItsPortIsInUseIsBusy) {
+    const struct {
+        const char* words;
+        NetworkPort::Failure failure;
+    } cases[] = {
+        {"Port already in use\r\n", NetworkPort::Failure::ServerBusy},
+        {"Port already in use, try later\r\n", NetworkPort::Failure::ClosedByServer},
+        {"Goodbye\r\n", NetworkPort::Failure::ClosedByServer},
+    };
+    for (const auto& c : cases) {
+        for (const PortTarget::Kind kind : {PortTarget::Kind::Tcp, PortTarget::Kind::Rfc2217}) {
+            SCOPED_TRACE(std::string(c.words) +
+                         (kind == PortTarget::Kind::Tcp ? " tcp" : " rfc2217"));
+            TelnetServer server({{QByteArray(), QByteArray(c.words)}}, true);
+            SerialLink link;
+            if (serialOpenTarget(link, server.target(kind))) {
+                serialWrite(link, "?version\r", 9);
+                serialWaitForData(link);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return serialTakePortLost(link); }, 2000));
+                EXPECT_EQ(link.lossReason(), c.failure);
+            } else {
+                EXPECT_EQ(link.lastOpenFailure().networkFailure, c.failure)
+                    << link.lastOpenFailure().error.toStdString();
+            }
+        }
+    }
+}
+
 // A host name is looked up within the connect's bound: a name the resolver
 // does not know fails as such, and a known name connects through whichever
 // of its addresses takes the connection.

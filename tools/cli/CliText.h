@@ -130,6 +130,11 @@ enum class Text {
     BusyUnknownHolder,
     StateBusyHolder,
     StateNotOpened,
+    StateBusyAtServer,
+    BusyAtServer,
+    StateRefused,
+    // A port that --all leaves out, with its reason.
+    Skipped,
     // Why a network port could not be opened or was lost.
     NetRefused,
     NetUnreachable,

@@ -3,7 +3,7 @@
 #include "CliText.h"
 #include "Interruption.h"
 #include "NetworkFailureText.h"
-#include "device/PortSurvey.h"
+#include "PortSurveyText.h"
 #include "device/PrintableText.h"
 #include "device/ThreadPerDevice.h"
 #include "serial/OpenWithRetries.h"
@@ -31,8 +31,30 @@ void addOnce(std::vector<Target>& targets, const Target& target) {
     }
 }
 
+// Names a port that --all leaves out although a dispenser may be behind it,
+// with the survey's reason: on standard error and, under --json, as the
+// port's result "skipped". Returns the status it gives the run: a port that
+// could not be checked fails it, a silent port of the device table does not.
+int reportSkipped(const CommandContext& context, const PortSurvey& entry, Standing standing) {
+    const QString label = QStringLiteral("COM%1").arg(entry.port.number);
+    const QString reason = surveyAnswerText(entry);
+    const QString message = text(Text::Skipped).arg(label, reason);
+    const int status = standing == Standing::Unchecked ? kNoDevice : kDone;
+    context.output.message(message);
+    if (context.output.json()) {
+        report(context, Target{label, entry.target, entry.refusal}, status, QString(),
+               QJsonObject{{QStringLiteral("result"), QStringLiteral("skipped")},
+                           {QStringLiteral("state"), QLatin1String(surveyStateKey(entry.answer))},
+                           {QStringLiteral("reason"), reason},
+                           {QStringLiteral("message"), message}});
+    }
+    return status;
+}
+
 // Fills the context's targets: the ports named, each once, or under --all
-// every port where a Nolvane answers. kNoDevice, said, when --all finds none.
+// every port where a Nolvane answers, naming each port left out where a
+// dispenser may be (see reportSkipped). kNoDevice, said, when --all finds
+// none; otherwise the status the ports left out give the run.
 int resolveTargets(CommandContext& context) {
     context.targets.clear();
     if (!context.invocation.all) {
@@ -41,16 +63,20 @@ int resolveTargets(CommandContext& context) {
         }
         return kDone;
     }
+    int status = kDone;
     for (const PortSurvey& entry : surveyPorts(context.trace, false)) {
-        if (entry.answer == PortSurvey::Answer::Nolvane) {
+        const Standing standing = standingOf(entry);
+        if (standing == Standing::Dispenser) {
             addOnce(context.targets, Target{QStringLiteral("COM%1").arg(entry.port.number),
                                             entry.target, QString()});
+        } else if (standing != Standing::Other) {
+            status = std::max(status, reportSkipped(context, entry, standing));
         }
     }
     if (context.targets.empty()) {
         return context.output.error(kNoDevice, text(Text::NoNolvaneFound));
     }
-    return kDone;
+    return status;
 }
 
 } // namespace
@@ -72,6 +98,10 @@ QString openFailureText(const Target& target, const SerialLink& link) {
     }
     if (failure.busy) {
         return text(Text::BusyUnknownHolder).arg(target.label, failure.target);
+    }
+    if (failure.networkFailure == NetworkPort::Failure::ServerBusy) {
+        return text(Text::BusyAtServer)
+            .arg(target.label, QString::fromLatin1(NetworkPort::busyNotice()));
     }
     if (failure.networkFailure != NetworkPort::Failure::None) {
         return text(Text::OpenFailed).arg(target.label, networkFailureText(failure.networkFailure));
@@ -129,6 +159,11 @@ int connectDevice(DeviceSession& session, const CommandContext& context) {
         return fail(context, target, kNoDevice, openFailureText(target, session.link));
     }
     session.identification = device::identify(session.link);
+    if (serverSaysBusy(target.port, session.link, session.identification)) {
+        return fail(context, target, kNoDevice,
+                    text(Text::BusyAtServer)
+                        .arg(target.label, QString::fromLatin1(NetworkPort::busyNotice())));
+    }
     // A server that ends the connection before the device could answer is
     // reported as when it ended it during the open: the two differ only in
     // the timing of the same event.
@@ -203,8 +238,9 @@ int refuseInvalidReply(const CommandContext& context, const Target& target,
 
 int onEachDevice(CommandContext& context, Reading reading,
                  const std::function<int(DeviceSession&)>& action, const TargetCheck& check) {
-    if (const int status = resolveTargets(context); status != kDone) {
-        return status;
+    const int skipped = resolveTargets(context);
+    if (context.targets.empty()) {
+        return skipped;
     }
     if (check) {
         if (const int status = check(context); status != kDone) {
@@ -223,5 +259,5 @@ int onEachDevice(CommandContext& context, Reading reading,
                                   : connectAndRead(session, context, reading);
         statuses[i] = connected != kDone ? connected : action(session);
     });
-    return statuses.empty() ? kDone : *std::max_element(statuses.begin(), statuses.end());
+    return std::max(skipped, *std::max_element(statuses.begin(), statuses.end()));
 }

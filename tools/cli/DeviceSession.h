@@ -75,8 +75,10 @@ using TargetCheck = std::function<int(const CommandContext&)>;
 // port where a Nolvane answers; kNoDevice, said, when --all finds none), runs
 // check on them, then connects to every device at once, one thread each,
 // reads it as far as asked and runs action on it; returns the worst exit
-// status. An interruption that came before the devices says so and contacts
-// none.
+// status. Under --all each port left out where a dispenser may be is named
+// with its reason first, and one that could not be checked (the survey's
+// Standing::Unchecked) makes the status at least kNoDevice. An interruption
+// that came before the devices says so and contacts none.
 int onEachDevice(CommandContext& context, Reading reading,
                  const std::function<int(DeviceSession&)>& action,
                  const TargetCheck& check = nullptr);

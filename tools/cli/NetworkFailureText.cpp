@@ -20,6 +20,8 @@ QString networkFailureText(NetworkPort::Failure failure) {
         return text(Text::NetLineRefused);
     case NetworkPort::Failure::ClosedByServer:
         return text(Text::NetClosed);
+    case NetworkPort::Failure::ServerBusy:
+        return text(Text::StateBusyAtServer).arg(QString::fromLatin1(NetworkPort::busyNotice()));
     case NetworkPort::Failure::ConnectionBroken:
         break;
     }

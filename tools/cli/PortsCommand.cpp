@@ -1,7 +1,6 @@
 #include "CliText.h"
 #include "Commands.h"
-#include "ConfigurationText.h"
-#include "device/PortSurvey.h"
+#include "PortSurveyText.h"
 #include "device/PrintableText.h"
 #include "serial/PermissionAdvice.h"
 #include "settings/SettingsFields.h"
@@ -10,62 +9,11 @@
 
 namespace {
 
-const char* answerKey(PortSurvey::Answer answer) {
-    switch (answer) {
-    case PortSurvey::Answer::Nolvane:
-        return "nolvane";
-    case PortSurvey::Answer::NotNolvane:
-        return "not-nolvane";
-    case PortSurvey::Answer::Busy:
-        return "busy";
-    case PortSurvey::Answer::PermissionDenied:
-        return "permission-denied";
-    case PortSurvey::Answer::NotOpened:
-        return "not-opened";
-    case PortSurvey::Answer::NoAnswer:
-        break;
-    }
-    return "no-answer";
-}
-
-QString answerText(const PortSurvey& entry) {
-    switch (entry.answer) {
-    case PortSurvey::Answer::Nolvane: {
-        const DeviceSettings& settings = entry.configuration.settings;
-        return QStringLiteral("%1: %2, %3, %4")
-            .arg(text(Text::StateNolvane), printableText(entry.identification.versionLine),
-                 deviceTypeName(settings.operatingMode), dropModeName(settings.dropMode));
-    }
-    case PortSurvey::Answer::NotNolvane:
-        return QStringLiteral("%1 (\"%2\")")
-            .arg(text(Text::StateNotNolvane), printableText(entry.identification.versionLine));
-    case PortSurvey::Answer::Busy:
-        if (entry.holderPid > 0) {
-            return text(Text::StateBusyHolder)
-                .arg(entry.holderProgram.isEmpty() ? QStringLiteral("?") : entry.holderProgram)
-                .arg(entry.holderPid);
-        }
-        return text(Text::StateBusy);
-    case PortSurvey::Answer::PermissionDenied: {
-        const PermissionAdvice advice = permissionAdvice(entry.port.path);
-        return text(advice.kind == PermissionAdvice::Kind::GroupDenied
-                        ? Text::StatePermissionGroupDenied
-                        : Text::StatePermission)
-            .arg(advice.group);
-    }
-    case PortSurvey::Answer::NotOpened:
-        return text(Text::StateNotOpened).arg(entry.openError);
-    case PortSurvey::Answer::NoAnswer:
-        break;
-    }
-    return text(Text::StateNoAnswer);
-}
-
 QJsonObject answerObject(const PortSurvey& entry) {
     QJsonObject object{{QStringLiteral("port"), QStringLiteral("COM%1").arg(entry.port.number)},
                        {QStringLiteral("path"), entry.port.path},
                        {QStringLiteral("adapter"), entry.port.description},
-                       {QStringLiteral("state"), QLatin1String(answerKey(entry.answer))}};
+                       {QStringLiteral("state"), QLatin1String(surveyStateKey(entry.answer))}};
     if (entry.identification.answered) {
         object.insert(QStringLiteral("reply"),
                       QString::fromStdString(entry.identification.versionLine));
@@ -104,15 +52,23 @@ int runPorts(CommandContext& context) {
         }
     }
     for (const PortSurvey& entry : entries) {
-        QString line =
-            QStringLiteral("COM%1").arg(entry.port.number).leftJustified(6) + entry.port.path;
+        QString line = QStringLiteral("COM%1").arg(entry.port.number).leftJustified(6);
+        if (!entry.refusal.isEmpty()) {
+            // A line of the ports file that cannot be used leads nowhere: its
+            // problem stands where the device would.
+            line += printableText(entry.refusal.toUtf8().toStdString()) + QStringLiteral("  ") +
+                    text(Text::StateRefused);
+            context.output.result(line, answerObject(entry));
+            continue;
+        }
+        line += entry.port.path;
         if (!entry.port.description.isEmpty()) {
             // The adapter's description is its USB product string: the
             // adapter's text, not ours.
             line += QStringLiteral(" (%1)").arg(
                 printableText(entry.port.description.toUtf8().toStdString()));
         }
-        line += QStringLiteral("  ") + answerText(entry);
+        line += QStringLiteral("  ") + surveyAnswerText(entry);
         context.output.result(line, answerObject(entry));
     }
     return kDone;

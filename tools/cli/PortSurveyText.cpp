@@ -1,0 +1,62 @@
+#include "PortSurveyText.h"
+
+#include "CliText.h"
+#include "ConfigurationText.h"
+#include "device/PrintableText.h"
+#include "serial/PermissionAdvice.h"
+
+const char* surveyStateKey(PortSurvey::Answer answer) {
+    switch (answer) {
+    case PortSurvey::Answer::Nolvane:
+        return "nolvane";
+    case PortSurvey::Answer::NotNolvane:
+        return "not-nolvane";
+    case PortSurvey::Answer::Busy:
+        return "busy";
+    case PortSurvey::Answer::PermissionDenied:
+        return "permission-denied";
+    case PortSurvey::Answer::NotOpened:
+        return "not-opened";
+    case PortSurvey::Answer::NoAnswer:
+        break;
+    }
+    return "no-answer";
+}
+
+QString surveyAnswerText(const PortSurvey& entry) {
+    switch (entry.answer) {
+    case PortSurvey::Answer::Nolvane: {
+        const DeviceSettings& settings = entry.configuration.settings;
+        return QStringLiteral("%1: %2, %3, %4")
+            .arg(text(Text::StateNolvane), printableText(entry.identification.versionLine),
+                 deviceTypeName(settings.operatingMode), dropModeName(settings.dropMode));
+    }
+    case PortSurvey::Answer::NotNolvane:
+        return QStringLiteral("%1 (\"%2\")")
+            .arg(text(Text::StateNotNolvane), printableText(entry.identification.versionLine));
+    case PortSurvey::Answer::Busy:
+        if (entry.holderPid > 0) {
+            return text(Text::StateBusyHolder)
+                .arg(entry.holderProgram.isEmpty() ? QStringLiteral("?") : entry.holderProgram)
+                .arg(entry.holderPid);
+        }
+        if (entry.target.isNetwork() && !entry.openError.isEmpty()) {
+            return text(Text::StateBusyAtServer)
+                .arg(printableText(entry.openError.toUtf8().toStdString()));
+        }
+        return text(Text::StateBusy);
+    case PortSurvey::Answer::PermissionDenied: {
+        const PermissionAdvice advice = permissionAdvice(entry.port.path);
+        return text(advice.kind == PermissionAdvice::Kind::GroupDenied
+                        ? Text::StatePermissionGroupDenied
+                        : Text::StatePermission)
+            .arg(advice.group);
+    }
+    case PortSurvey::Answer::NotOpened:
+        return text(Text::StateNotOpened)
+            .arg(printableText(entry.openError.toUtf8().toStdString()));
+    case PortSurvey::Answer::NoAnswer:
+        break;
+    }
+    return text(Text::StateNoAnswer);
+}
