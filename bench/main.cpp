@@ -1,6 +1,7 @@
 #include "CliBench.h"
 #include "DesktopBench.h"
 #include "Figure.h"
+#include "HistoryBench.h"
 #include "NetworkBench.h"
 #include "PortScanBench.h"
 #include "ProcessFigures.h"
@@ -53,8 +54,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption networkOnly(
         QStringLiteral("network-only"),
         QStringLiteral("Only the network figures, to compare ser2net's settings."));
-    parser.addOptions(
-        {runs, desktopRuns, idle, latency, tool, simulator, cli, noDesktop, networkOnly});
+    const QCommandLineOption historyOnly(QStringLiteral("history-only"),
+                                         QStringLiteral("Only the change history's figures."));
+    parser.addOptions({runs, desktopRuns, idle, latency, tool, simulator, cli, noDesktop,
+                       networkOnly, historyOnly});
     parser.process(application);
 
     WindowBenchOptions window;
@@ -68,6 +71,10 @@ int main(int argc, char** argv) {
                 window.baud, 10.0e6 / window.baud, window.latencyMs, loadAverage());
     std::fflush(stdout);
 
+    if (parser.isSet(historyOnly)) {
+        printTable(measureHistory(window.runs));
+        return 0;
+    }
     if (parser.isSet(networkOnly)) {
         printTable(measureNetwork(window));
         std::printf("\nLoad average after: %s\n", loadAverage());
@@ -78,6 +85,9 @@ int main(int argc, char** argv) {
         figures.push_back(std::move(figure));
     }
     for (Figure& figure : measurePortScan(window.runs)) {
+        figures.push_back(std::move(figure));
+    }
+    for (Figure& figure : measureHistory(window.runs)) {
         figures.push_back(std::move(figure));
     }
     CliBenchOptions commandLine;

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Checks the layering of the sources and lists every offending line:
 #  - each folder includes only from the folders below it
-#    (app -> ui -> window -> device -> settings and serial, which include
-#    nothing of each other); nothing includes the tools, and the simulator
-#    includes nothing of the tool; the programs in tools/cli and
-#    tools/exporter include only the core (device, settings, serial) and
-#    their own folder;
-#  - the core folders (serial, settings, device) and window/ use Qt Core,
+#    (app -> ui -> window -> device and history -> settings and serial,
+#    device and history side by side, settings and serial side by side,
+#    neither pair including the other); nothing includes the tools, and the
+#    simulator includes nothing of the tool; the programs in tools/cli and
+#    tools/exporter include only the core (device, history, settings, serial)
+#    and their own folder;
+#  - the core folders (serial, settings, device, history) and window/ use Qt Core,
 #    Qt Network and Qt SerialPort headers only, no Qt Gui and no Qt Widgets;
 #  - the core library links Qt Core, Qt Network and Qt SerialPort
 #    only, the window library the core library only;
@@ -35,20 +36,21 @@ problems=()
 
 # The folders an include may name, with the folders each source folder may
 # include from. "sim" is tools/sim as the simulator's own sources name it.
-project_folders="serial settings device window ui app tools sim screenshot"
+project_folders="serial settings device history window ui app tools sim screenshot"
 declare -A allowed=(
     [serial]="serial"
     [settings]="settings"
     [device]="device settings serial"
-    [window]="window device settings serial"
-    [ui]="ui window device settings serial"
-    [app]="app ui window device settings serial"
+    [history]="history settings serial"
+    [window]="window device history settings serial"
+    [ui]="ui window device history settings serial"
+    [app]="app ui window device history settings serial"
     [tools/sim]="sim"
-    [tools/cli]="device settings serial"
+    [tools/cli]="device history settings serial"
     [tools/exporter]="device settings serial"
 )
 # Folders whose Qt headers must come from Qt Core, Qt Network or Qt SerialPort.
-core_qt_folders="serial settings device window"
+core_qt_folders="serial settings device history window"
 
 contains() {
     local word=$1 list=$2
@@ -74,7 +76,7 @@ qt_module() {
     done
 }
 
-for folder in serial settings device window ui app tools/sim tools/cli tools/exporter; do
+for folder in serial settings device history window ui app tools/sim tools/cli tools/exporter; do
     [ -d "$src/$folder" ] || continue
     while IFS= read -r -d '' file; do
         relative=${file#"$src"/}
@@ -142,7 +144,7 @@ check_links nolvane_core "Qt6::Core Qt6::Network Qt6::SerialPort"
 check_links nolvane_window "nolvane_core"
 
 # Control statements whose body is not in braces (see braces.awk).
-brace_folders=(serial settings device window ui app tools)
+brace_folders=(serial settings device history window ui app tools)
 while IFS= read -r finding; do
     problems+=("$finding  (body without braces)")
 done < <(

@@ -1,0 +1,29 @@
+#include "history/ChangeRecorder.h"
+
+#include "history/HistoryAppend.h"
+
+std::optional<QString> ChangeRecorder::begin() {
+    if (location_.off) {
+        return std::nullopt;
+    }
+    record_.result = HistoryResult::Started;
+    record_.sent = 0;
+    record_.saved = false;
+    record_.after.reset();
+    HistoryRecord line = record_;
+    return appendHistoryRecord(location_, line);
+}
+
+std::optional<QString> ChangeRecorder::finish(HistoryResult result, qint64 sent, bool saved,
+                                              std::optional<DeviceSettings> after) {
+    if (location_.off) {
+        return std::nullopt;
+    }
+    HistoryRecord line = record_;
+    line.time = historyTimeNow();
+    line.result = result;
+    line.sent = std::min(sent, line.planned);
+    line.saved = saved;
+    line.after = std::move(after);
+    return appendHistoryRecord(location_, line);
+}
