@@ -43,6 +43,23 @@ QString startHelpText() {
     QString help = parser.helpText();
     help.replace(0, help.indexOf(QLatin1Char('\n')),
                  QStringLiteral("Usage: nolvane-config [options]"));
+    // The parser has no place for what the program reads besides its
+    // arguments, nor for how it ends.
+    help += QStringLiteral(
+        "\nEnvironment:\n"
+        "  DISPLAY, WAYLAND_DISPLAY   the desktop's display (X11 or Wayland)\n"
+        "  QT_QPA_PLATFORM            Qt's platform, for example offscreen to run\n"
+        "                             without a display (tests, screenshots)\n"
+        "  NOLVANE_DEVICE_DIR         replaces /dev in the table of COM numbers\n"
+        "  NOLVANE_PORTS              the ports file instead of\n"
+        "                             $XDG_CONFIG_HOME/nolvane/ports.conf\n"
+        "  NOLVANE_TRACE              a file that records every byte sent and received\n"
+        "  XDG_CONFIG_HOME            where nolvane/ports.conf is looked for\n"
+        "                             (default ~/.config)\n"
+        "  LC_ALL, LC_MESSAGES, LANG  the first one set chooses the language: German\n"
+        "                             for a German locale, English otherwise\n"
+        "\n"
+        "Exit status: 0 the window was closed, 1 no display found (no window shown).\n");
     return help;
 }
 

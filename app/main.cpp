@@ -1,4 +1,5 @@
 #include "app/CVarnexConfigurationApp.h"
+#include "app/DisplayFailure.h"
 #include "app/StartOptions.h"
 
 #include <cstdio>
@@ -30,6 +31,10 @@ int main(int argc, char** argv) {
     case StartRequest::Window:
         break;
     }
+    // Without a display Qt cannot make the application object; the guard says
+    // so in one line instead of Qt's abort.
+    DisplayFailureGuard displayFailure;
     CVarnexConfigurationApp app(argc, argv);
+    displayFailure.release();
     return app.run();
 }

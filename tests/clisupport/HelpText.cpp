@@ -15,8 +15,8 @@ QStringList helpOptions(const QString& help) {
     return options;
 }
 
-QStringList helpEntries(const QString& help, const QString& heading) {
-    QStringList entries;
+QList<HelpEntry> helpBlock(const QString& help, const QString& heading) {
+    QList<HelpEntry> entries;
     const QStringList lines = help.split(QLatin1Char('\n'));
     const qsizetype start = lines.indexOf(heading);
     if (start < 0) {
@@ -25,12 +25,25 @@ QStringList helpEntries(const QString& help, const QString& heading) {
     static const QRegularExpression gap(QStringLiteral("\\s{2,}"));
     for (qsizetype i = start + 1; i < lines.size() && !lines[i].trimmed().isEmpty(); ++i) {
         // Continuation lines of a description are indented deeper.
-        if (!lines[i].startsWith(QLatin1String("  ")) ||
-            lines[i].startsWith(QLatin1String("   "))) {
+        if (lines[i].startsWith(QLatin1String("   "))) {
+            if (!entries.isEmpty()) {
+                entries.last().description += QLatin1Char(' ') + lines[i].trimmed();
+            }
             continue;
         }
-        const QString names = lines[i].trimmed().split(gap).first();
-        for (const QString& name : names.split(QLatin1String(", "))) {
+        if (!lines[i].startsWith(QLatin1String("  "))) {
+            continue;
+        }
+        const QStringList parts = lines[i].trimmed().split(gap);
+        entries.append({parts.first(), parts.mid(1).join(QLatin1Char(' '))});
+    }
+    return entries;
+}
+
+QStringList helpEntries(const QString& help, const QString& heading) {
+    QStringList entries;
+    for (const HelpEntry& entry : helpBlock(help, heading)) {
+        for (const QString& name : entry.name.split(QLatin1String(", "))) {
             entries << name.split(QLatin1Char(' ')).first();
         }
     }
