@@ -1,6 +1,7 @@
 #include "clisupport/CliProcess.h"
 #include "support/SimulatedDevice.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -8,7 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -195,5 +198,89 @@ TEST(DeviceSessionTest, StopNeedsOnlyAValidDropMode) {
         } else {
             EXPECT_TRUE(allQueries(received)) << describe(stop);
         }
+    }
+}
+
+namespace {
+
+// The lock files in the system's lock directory that name a process as
+// their holder.
+QStringList lockFilesOf(qint64 pid) {
+    QStringList held;
+    for (const char* directory : {"/run/lock", "/var/lock"}) {
+        const QDir locks(QString::fromLatin1(directory));
+        for (const QString& name : locks.entryList({QStringLiteral("LCK..*")}, QDir::Files)) {
+            QFile file(locks.filePath(name));
+            if (file.open(QIODevice::ReadOnly) &&
+                file.readLine(32).trimmed() == QByteArray::number(pid)) {
+                held.append(file.fileName());
+            }
+        }
+    }
+    return held;
+}
+
+} // namespace
+
+// A run over more devices than the limit on open files holds at once (300
+// ports against the usual 1024; here 40 against 64) takes them in turns:
+// every device ends in its result line, none is called busy, the program
+// does not abort, and it leaves no lock file behind. watch, which must
+// watch its devices side by side, says for each one beyond the limit that it
+// was not opened; with a hard limit above the soft one the program raises
+// its soft limit and watches every device.
+TEST(DeviceSessionTest, MoreDevicesThanTheOpenFilesLimitEachEndInAResult) {
+    constexpr int kDevices = 40;
+    std::vector<std::unique_ptr<sim::Simulator>> devices;
+    QStringList paths;
+    for (int i = 0; i < kDevices; ++i) {
+        devices.push_back(std::make_unique<sim::Simulator>(inverse(1)));
+        ASSERT_TRUE(devices.back()->start()) << devices.back()->errorText();
+        paths.append(QString::fromStdString(devices.back()->slavePath()));
+    }
+    const QString ports = paths.join(QLatin1Char(','));
+    const struct {
+        const char* name;
+        QStringList arguments;
+        OpenFilesLimit limit;
+        int exit;
+        // The result of every device, or of those beyond the limit.
+        const char* result;
+    } cases[] = {
+        {"save in turns", {"--json", "--port", ports, "save"}, {64, 64}, 0, "saved"},
+        {"watch beyond the limit",
+         {"--json", "--port", ports, "watch", "--count", "2"},
+         {64, 64},
+         2,
+         "error"},
+        {"watch with the soft limit raised",
+         {"--json", "--port", ports, "watch", "--count", "2"},
+         {64, 4096},
+         0,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = runCliWithOpenFilesLimit(c.arguments, c.limit);
+        EXPECT_EQ(run.exitCode, c.exit) << describe(run);
+        EXPECT_FALSE(run.err.contains("busy")) << describe(run);
+        EXPECT_FALSE(run.err.contains("Too many open files")) << describe(run);
+        int beyond = 0;
+        for (const QString& path : paths) {
+            const QJsonObject line = run.lineOf(path.toUtf8().constData());
+            ASSERT_FALSE(line.isEmpty()) << path.toStdString() << '\n' << describe(run);
+            if (line["result"].toString() == QLatin1String("error")) {
+                ++beyond;
+                EXPECT_TRUE(line["message"].toString().contains("limit on open files"))
+                    << describe(run);
+            } else if (c.result != nullptr && std::string_view(c.result) != "error") {
+                EXPECT_EQ(line["result"].toString(), QLatin1String(c.result));
+            }
+        }
+        EXPECT_EQ(beyond > 0, c.exit != 0) << describe(run);
+        EXPECT_TRUE(lockFilesOf(run.pid).isEmpty()) << lockFilesOf(run.pid).join(' ').toStdString();
+    }
+    for (const std::unique_ptr<sim::Simulator>& device : devices) {
+        ASSERT_TRUE(device->waitForIdle());
     }
 }

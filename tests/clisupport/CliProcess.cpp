@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 std::vector<QJsonObject> CliRun::jsonLines() const {
     std::vector<QJsonObject> objects;
@@ -30,15 +31,15 @@ QString cliPath() {
     return QStringLiteral(NOLVANE_CLI_PATH);
 }
 
-CliRun runCli(const QStringList& arguments, const QProcessEnvironment& environment) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(NOLVANE_CLI_PATH), arguments);
+namespace {
+
+CliRun waitForCli(QProcess& process, const QStringList& arguments) {
     CliRun run;
     if (!process.waitForStarted(kCliRunLimitMs)) {
         ADD_FAILURE() << "nolvane-cli did not start: " << process.errorString().toStdString();
         return run;
     }
+    run.pid = process.processId();
     if (!process.waitForFinished(kCliRunLimitMs)) {
         process.kill();
         process.waitForFinished(kCliRunLimitMs);
@@ -48,6 +49,31 @@ CliRun runCli(const QStringList& arguments, const QProcessEnvironment& environme
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
+}
+
+} // namespace
+
+CliRun runCli(const QStringList& arguments, const QProcessEnvironment& environment) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(NOLVANE_CLI_PATH), arguments);
+    return waitForCli(process, arguments);
+}
+
+void startCliWithOpenFilesLimit(QProcess& process, const QStringList& arguments,
+                                OpenFilesLimit limit) {
+    // Runs in the child between fork and exec: setrlimit only.
+    process.setChildProcessModifier([limit] {
+        const rlimit wanted{static_cast<rlim_t>(limit.soft), static_cast<rlim_t>(limit.hard)};
+        ::setrlimit(RLIMIT_NOFILE, &wanted);
+    });
+    process.start(QStringLiteral(NOLVANE_CLI_PATH), arguments);
+}
+
+CliRun runCliWithOpenFilesLimit(const QStringList& arguments, OpenFilesLimit limit) {
+    QProcess process;
+    startCliWithOpenFilesLimit(process, arguments, limit);
+    return waitForCli(process, arguments);
 }
 
 std::string describe(const CliRun& run) {

@@ -21,6 +21,8 @@ constexpr int kCliRunLimitMs = 60000;
 
 struct CliRun {
     int exitCode = -1;
+    // The child's process id while it ran.
+    qint64 pid = 0;
     QByteArray out;
     QByteArray err;
 
@@ -36,6 +38,18 @@ QString cliPath();
 
 CliRun runCli(const QStringList& arguments,
               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+
+// The limit on open files a child starts with: soft and hard.
+struct OpenFilesLimit {
+    unsigned long soft = 0;
+    unsigned long hard = 0;
+};
+// runCli with the child's limit on open files set before it starts, as a
+// shell's ulimit would.
+CliRun runCliWithOpenFilesLimit(const QStringList& arguments, OpenFilesLimit limit);
+// Starts the child with that limit (for a test that watches it run).
+void startCliWithOpenFilesLimit(QProcess& process, const QStringList& arguments,
+                                OpenFilesLimit limit);
 
 // The exit status and both outputs, for a failed assertion's message.
 std::string describe(const CliRun& run);

@@ -440,6 +440,11 @@ constexpr Entry kTexts[] = {
      "%1: belegt: der Server meldet \"%2\""},
     {Text::StateRefused, "not opened", "nicht geöffnet"},
     {Text::Skipped, "%1: skipped: %2", "%1: übersprungen: %2"},
+    {Text::NotAllAtOnce,
+     "%1: port not opened: the limit on open files (ulimit -n) lets %2 devices be handled at "
+     "once",
+     "%1: Schnittstelle nicht geöffnet: die Grenze offener Dateien (ulimit -n) erlaubt %2 "
+     "Geräte zugleich"},
     {Text::NetRefused, "connection refused (nothing listens there)",
      "Verbindung abgewiesen (dort wartet kein Dienst)"},
     {Text::NetUnreachable, "host unreachable", "Host nicht erreichbar"},

@@ -135,6 +135,8 @@ enum class Text {
     StateRefused,
     // A port that --all leaves out, with its reason.
     Skipped,
+    // A device beyond those the limit on open files lets be handled at once.
+    NotAllAtOnce,
     // Why a network port could not be opened or was lost.
     NetRefused,
     NetUnreachable,

@@ -6,6 +6,7 @@
 #include "PortSurveyText.h"
 #include "device/PrintableText.h"
 #include "device/ThreadPerDevice.h"
+#include "serial/OpenFilesLimit.h"
 #include "serial/OpenWithRetries.h"
 #include "serial/PermissionAdvice.h"
 
@@ -237,7 +238,8 @@ int refuseInvalidReply(const CommandContext& context, const Target& target,
 }
 
 int onEachDevice(CommandContext& context, Reading reading,
-                 const std::function<int(DeviceSession&)>& action, const TargetCheck& check) {
+                 const std::function<int(DeviceSession&)>& action, const TargetCheck& check,
+                 Turns turns) {
     const int skipped = resolveTargets(context);
     if (context.targets.empty()) {
         return skipped;
@@ -252,12 +254,24 @@ int onEachDevice(CommandContext& context, Reading reading,
                                     "interrupted");
     }
     std::vector<int> statuses(context.targets.size(), kDone);
-    runThreadPerDevice(context.targets.size(), [&](size_t i) {
-        DeviceSession session{context.targets[i], {}, {}, {}};
-        const int connected = reading == Reading::Identification
-                                  ? connectDevice(session, context)
-                                  : connectAndRead(session, context, reading);
-        statuses[i] = connected != kDone ? connected : action(session);
-    });
+    const size_t atOnce = devicesAtOnce();
+    size_t handled = context.targets.size();
+    if (turns == Turns::AllAtOnce) {
+        handled = std::min(handled, atOnce);
+        for (size_t i = handled; i < context.targets.size(); ++i) {
+            statuses[i] = fail(context, context.targets[i], kNoDevice,
+                               text(Text::NotAllAtOnce).arg(context.targets[i].label).arg(handled));
+        }
+    }
+    runThreadPerDevice(
+        handled,
+        [&](size_t i) {
+            DeviceSession session{context.targets[i], {}, {}, {}};
+            const int connected = reading == Reading::Identification
+                                      ? connectDevice(session, context)
+                                      : connectAndRead(session, context, reading);
+            statuses[i] = connected != kDone ? connected : action(session);
+        },
+        atOnce);
     return std::max(skipped, *std::max_element(statuses.begin(), statuses.end()));
 }

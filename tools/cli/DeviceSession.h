@@ -71,6 +71,11 @@ int interrupted(const CommandContext& context, const Target& target, const QStri
 // contacted; kDone lets the run go on, anything else ends it with that status.
 using TargetCheck = std::function<int(const CommandContext&)>;
 
+// Whether the devices may take turns within the limit on open files (each
+// action ends by itself), or must all be handled at once (watch, which runs
+// until it is stopped).
+enum class Turns { Allowed, AllAtOnce };
+
 // Resolves the targets (the ports named, each once, or under --all every
 // port where a Nolvane answers; kNoDevice, said, when --all finds none), runs
 // check on them, then connects to every device at once, one thread each,
@@ -78,10 +83,13 @@ using TargetCheck = std::function<int(const CommandContext&)>;
 // status. Under --all each port left out where a dispenser may be is named
 // with its reason first, and one that could not be checked (the survey's
 // Standing::Unchecked) makes the status at least kNoDevice. An interruption
-// that came before the devices says so and contacts none.
+// that came before the devices says so and contacts none. At most
+// devicesAtOnce() devices are handled at a time; with Turns::AllAtOnce each
+// device beyond that ends at once in its result line (kNoDevice), the port
+// not opened.
 int onEachDevice(CommandContext& context, Reading reading,
                  const std::function<int(DeviceSession&)>& action,
-                 const TargetCheck& check = nullptr);
+                 const TargetCheck& check = nullptr, Turns turns = Turns::Allowed);
 
 // Why a port did not open, for the operator: the path it tried and the
 // system's reason, who holds a busy device, or how to get a refused

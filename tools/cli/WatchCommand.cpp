@@ -122,7 +122,8 @@ int watchDevice(const CommandContext& context, DeviceSession& session) {
 } // namespace
 
 int runWatch(CommandContext& context) {
-    return onEachDevice(context, Reading::Identification, [&context](DeviceSession& session) {
-        return watchDevice(context, session);
-    });
+    return onEachDevice(
+        context, Reading::Identification,
+        [&context](DeviceSession& session) { return watchDevice(context, session); }, nullptr,
+        Turns::AllAtOnce);
 }

@@ -2,6 +2,7 @@
 #include "CliText.h"
 #include "Commands.h"
 #include "Interruption.h"
+#include "serial/OpenFilesLimit.h"
 #include "serial/PortsFile.h"
 #include "serial/SerialTrace.h"
 #include "settings/NumericLocale.h"
@@ -58,6 +59,9 @@ int finalStatus(int status, Output& output, const SerialTrace* trace) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread: hundreds of devices in one run need the
+    // descriptors the system allows, not the usual soft limit of 1024.
+    raiseOpenFilesLimit();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("nolvane-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(NOLVANE_VERSION));
