@@ -91,3 +91,88 @@ TEST(PortOptionTest, RelativePathsAreTakenFromTheCurrentDirectoryAndFailuresName
     }
     QDir::setCurrent(previous);
 }
+
+// A port whose device file is not there (nothing plugged in, a wrong name):
+// the message says so, names the ports of the same kind that are there, by
+// the ports file and the table, and points to `ports`.
+TEST(PortOptionTest, APortThatIsNotThereNamesSimilarPortsAndTheListOfPorts) {
+    const char* const hintOnly = "; \"nolvane-cli ports\" lists the ports that are present\n";
+    const struct {
+        const char* what;
+        QStringList files;      // device files that are there
+        QStringList links;      // NAME=TARGET: symbolic links in the directory
+        QByteArray portsFile;   // {dir} stands for the directory
+        QString port;           // {dir} likewise
+        const char* missing;    // the device file the port names
+        const char* suggestion; // "" for the hint alone; {dir} likewise
+    } cases[] = {
+        {"nothing there", {}, {}, "", "COM9", "ttyUSB0", ""},
+        {"another USB adapter", {"ttyACM0"}, {}, "", "COM9", "ttyUSB0", "COM25 ({dir}/ttyACM0)"},
+        {"a built-in port is not alike", {"ttyS0"}, {}, "", "COM9", "ttyUSB0", ""},
+        {"a built-in port for a built-in one",
+         {"ttyS0"},
+         {},
+         "",
+         "COM2",
+         "ttyS1",
+         "COM1 ({dir}/ttyS0)"},
+        {"the ports file's adapter and the table's",
+         {"ttyUSB3"},
+         {"usb-FTDI-port0=ttyUSB3"},
+         "COM5 = {dir}/usb-FTDI-port0\n",
+         "COM9",
+         "ttyUSB0",
+         "COM5 ({dir}/usb-FTDI-port0), COM12 ({dir}/ttyUSB3)"},
+        {"a path named directly",
+         {"ttyUSB0"},
+         {},
+         "",
+         "{dir}/ttyUSB7",
+         "ttyUSB7",
+         "COM9 ({dir}/ttyUSB0)"},
+        {"a vanished adapter's link", {}, {"ttyUSB0=ttyUSB5"}, "", "COM9", "ttyUSB0", ""},
+        {"a name with control characters, escaped",
+         {"usb\x1b[31m"},
+         {},
+         "COM6 = {dir}/usb\x1b[31m\n",
+         "COM9",
+         "ttyUSB0",
+         "COM6 ({dir}/usb\\x1b[31m)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const auto inDir = [&dir](QString text) {
+            return text.replace(QLatin1String("{dir}"), dir.path());
+        };
+        for (const QString& name : c.files) {
+            QFile file(dir.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        for (const QString& link : c.links) {
+            ASSERT_TRUE(QFile::link(link.section('=', 1), dir.filePath(link.section('=', 0, 0))));
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        environment.insert(QStringLiteral("NOLVANE_DEVICE_DIR"), dir.path());
+        environment.insert(
+            QStringLiteral("NOLVANE_PORTS"),
+            writeFile(dir, "ports.conf", inDir(QString::fromUtf8(c.portsFile)).toUtf8()));
+        const QString port = inDir(c.port);
+        const CliRun run = runCli({"--port", port, "show"}, environment);
+        EXPECT_EQ(run.exitCode, 2) << describe(run);
+        // A port named by its path is not named twice.
+        const QString missing = dir.filePath(QLatin1String(c.missing));
+        const QString opened = port + QStringLiteral(": port not opened: ") +
+                               (port == missing ? QString() : missing + QStringLiteral(": ")) +
+                               QStringLiteral("No such file or directory");
+        const QString expected =
+            *c.suggestion == '\0'
+                ? opened + QLatin1String(hintOnly)
+                : opened + QStringLiteral("; present instead: ") + inDir(c.suggestion) +
+                      QStringLiteral("; \"nolvane-cli ports\" lists every port and what "
+                                     "answers there\n");
+        EXPECT_EQ(QString::fromUtf8(run.err).toStdString(), expected.toStdString());
+    }
+}

@@ -444,6 +444,12 @@ constexpr Entry kTexts[] = {
     {Text::BusyAtServer, "%1: busy: the server says \"%2\"",
      "%1: belegt: der Server meldet \"%2\""},
     {Text::StateRefused, "not opened", "nicht geöffnet"},
+    {Text::MissingPortHint, "%1; \"nolvane-cli ports\" lists the ports that are present",
+     "%1; \"nolvane-cli ports\" zeigt die vorhandenen Schnittstellen"},
+    {Text::MissingPortSimilar,
+     "%1; present instead: %2; \"nolvane-cli ports\" lists every port and what answers there",
+     "%1; vorhanden sind: %2; \"nolvane-cli ports\" zeigt alle Schnittstellen und was dort "
+     "antwortet"},
     {Text::Skipped, "%1: skipped: %2", "%1: übersprungen: %2"},
     {Text::NotAllAtOnce,
      "%1: port not opened: the limit on open files (ulimit -n) lets %2 devices be handled at "

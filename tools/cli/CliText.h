@@ -133,6 +133,9 @@ enum class Text {
     StateBusyAtServer,
     BusyAtServer,
     StateRefused,
+    // A port whose device file is not there, and the ports that are.
+    MissingPortHint,
+    MissingPortSimilar,
     // A port that --all leaves out, with its reason.
     Skipped,
     // A device beyond those the limit on open files lets be handled at once.

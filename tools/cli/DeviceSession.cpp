@@ -2,6 +2,7 @@
 
 #include "CliText.h"
 #include "Interruption.h"
+#include "MissingPortHint.h"
 #include "NetworkFailureText.h"
 #include "PortSurveyText.h"
 #include "device/PrintableText.h"
@@ -9,6 +10,8 @@
 #include "serial/OpenFilesLimit.h"
 #include "serial/OpenWithRetries.h"
 #include "serial/PermissionAdvice.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -112,7 +115,17 @@ QString openFailureText(const Target& target, const SerialLink& link) {
     const QString tried = failure.target == target.label
                               ? failure.error
                               : failure.target + QStringLiteral(": ") + failure.error;
-    return text(Text::OpenFailed).arg(target.label, tried);
+    const QString message = text(Text::OpenFailed).arg(target.label, tried);
+    // A device file that is not there: nothing plugged in, or a wrong name.
+    if (failure.refusedByPortsFile || failure.target.isEmpty() ||
+        QFileInfo(failure.target).exists()) {
+        return message;
+    }
+    const QStringList similar = similarPresentPorts(failure.target);
+    if (similar.isEmpty()) {
+        return text(Text::MissingPortHint).arg(message);
+    }
+    return text(Text::MissingPortSimilar).arg(message, similar.join(QLatin1String(", ")));
 }
 
 int fail(const CommandContext& context, const Target& target, int status, const QString& message) {
