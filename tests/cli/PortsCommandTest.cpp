@@ -157,7 +157,7 @@ TEST(PortsCommandTest, AllNamesWhatItLeftOutAndFailsForWhatItCouldNotCheck) {
         EXPECT_EQ(line["result"].toString(), "skipped") << describe(json);
         EXPECT_EQ(line["state"].toString(), QLatin1String(s.state));
         EXPECT_EQ(line["exit"].toInt(), s.exit);
-        EXPECT_TRUE(line["reason"].toString().contains(QLatin1String(s.reason))) << describe(json);
+        EXPECT_TRUE(line["message"].toString().contains(QLatin1String(s.reason))) << describe(json);
         EXPECT_TRUE(text.err.contains(QByteArray(s.port) + ": skipped: ")) << describe(text);
         // `ports` gives the same reason on the port's line.
         const qsizetype at = listed.out.indexOf(QByteArray(s.port).leftJustified(6));

@@ -46,11 +46,10 @@ int reportSkipped(const CommandContext& context, const PortSurvey& entry, Standi
     const int status = standing == Standing::Unchecked ? kNoDevice : kDone;
     context.output.message(message);
     if (context.output.json()) {
-        report(context, Target{label, entry.target, entry.refusal}, status, QString(),
-               QJsonObject{{QStringLiteral("result"), QStringLiteral("skipped")},
-                           {QStringLiteral("state"), QLatin1String(surveyStateKey(entry.answer))},
-                           {QStringLiteral("reason"), reason},
-                           {QStringLiteral("message"), message}});
+        QJsonObject object = surveyAnswerObject(entry);
+        object.insert(QStringLiteral("result"), QStringLiteral("skipped"));
+        object.insert(QStringLiteral("message"), message);
+        report(context, Target{label, entry.target, entry.refusal}, status, QString(), object);
     }
     return status;
 }

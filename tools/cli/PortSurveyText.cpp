@@ -4,6 +4,7 @@
 #include "ConfigurationText.h"
 #include "device/PrintableText.h"
 #include "serial/PermissionAdvice.h"
+#include "settings/SettingsFields.h"
 
 const char* surveyStateKey(PortSurvey::Answer answer) {
     switch (answer) {
@@ -59,4 +60,33 @@ QString surveyAnswerText(const PortSurvey& entry) {
         break;
     }
     return text(Text::StateNoAnswer);
+}
+
+QJsonObject surveyAnswerObject(const PortSurvey& entry) {
+    QJsonObject object{{QStringLiteral("port"), QStringLiteral("COM%1").arg(entry.port.number)},
+                       {QStringLiteral("path"), entry.port.path},
+                       {QStringLiteral("adapter"), entry.port.description},
+                       {QStringLiteral("state"), QLatin1String(surveyStateKey(entry.answer))}};
+    if (entry.identification.answered) {
+        object.insert(QStringLiteral("reply"),
+                      QString::fromStdString(entry.identification.versionLine));
+    }
+    if (entry.answer == PortSurvey::Answer::Nolvane) {
+        object.insert(QStringLiteral("firmwareVersion"), entry.identification.firmwareVersion);
+        object.insert(settingsKeyName(SettingsKey::OperatingMode),
+                      entry.configuration.settings.operatingMode);
+        object.insert(settingsKeyName(SettingsKey::DropMode),
+                      entry.configuration.settings.dropMode);
+    }
+    if (entry.answer == PortSurvey::Answer::PermissionDenied) {
+        object.insert(QStringLiteral("group"), permissionAdvice(entry.port.path).group);
+    }
+    if (entry.holderPid > 0) {
+        object.insert(QStringLiteral("holderPid"), entry.holderPid);
+        object.insert(QStringLiteral("holderProgram"), entry.holderProgram);
+    }
+    if (!entry.openError.isEmpty()) {
+        object.insert(QStringLiteral("reason"), entry.openError);
+    }
+    return object;
 }

@@ -2,6 +2,7 @@
 
 #include "device/PortSurvey.h"
 
+#include <QJsonObject>
 #include <QString>
 
 // How the command line tells a surveyed port's answer: `ports` lists it, and
@@ -12,3 +13,8 @@ const char* surveyStateKey(PortSurvey::Answer answer);
 // The answer for a person, with its reason: the device's reply, who holds a
 // busy port, how to get a refused permission, why the port did not open.
 QString surveyAnswerText(const PortSurvey& entry);
+// The port and its answer for --json, in fixed English keys: port, path,
+// adapter, state and, where they are known, the reply, the Nolvane's
+// firmware, device type and drop mode, the group to join, the holder, and
+// the system's or the ports file's reason ("reason").
+QJsonObject surveyAnswerObject(const PortSurvey& entry);

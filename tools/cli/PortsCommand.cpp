@@ -2,43 +2,8 @@
 #include "Commands.h"
 #include "PortSurveyText.h"
 #include "device/PrintableText.h"
-#include "serial/PermissionAdvice.h"
-#include "settings/SettingsFields.h"
 
 #include <QJsonObject>
-
-namespace {
-
-QJsonObject answerObject(const PortSurvey& entry) {
-    QJsonObject object{{QStringLiteral("port"), QStringLiteral("COM%1").arg(entry.port.number)},
-                       {QStringLiteral("path"), entry.port.path},
-                       {QStringLiteral("adapter"), entry.port.description},
-                       {QStringLiteral("state"), QLatin1String(surveyStateKey(entry.answer))}};
-    if (entry.identification.answered) {
-        object.insert(QStringLiteral("reply"),
-                      QString::fromStdString(entry.identification.versionLine));
-    }
-    if (entry.answer == PortSurvey::Answer::Nolvane) {
-        object.insert(QStringLiteral("firmwareVersion"), entry.identification.firmwareVersion);
-        object.insert(settingsKeyName(SettingsKey::OperatingMode),
-                      entry.configuration.settings.operatingMode);
-        object.insert(settingsKeyName(SettingsKey::DropMode),
-                      entry.configuration.settings.dropMode);
-    }
-    if (entry.answer == PortSurvey::Answer::PermissionDenied) {
-        object.insert(QStringLiteral("group"), permissionAdvice(entry.port.path).group);
-    }
-    if (entry.holderPid > 0) {
-        object.insert(QStringLiteral("holderPid"), entry.holderPid);
-        object.insert(QStringLiteral("holderProgram"), entry.holderProgram);
-    }
-    if (!entry.openError.isEmpty()) {
-        object.insert(QStringLiteral("reason"), entry.openError);
-    }
-    return object;
-}
-
-} // namespace
 
 int runPorts(CommandContext& context) {
     const std::vector<PortSurvey> entries = surveyPorts(context.trace, true);
@@ -58,7 +23,7 @@ int runPorts(CommandContext& context) {
             // problem stands where the device would.
             line += printableText(entry.refusal.toUtf8().toStdString()) + QStringLiteral("  ") +
                     text(Text::StateRefused);
-            context.output.result(line, answerObject(entry));
+            context.output.result(line, surveyAnswerObject(entry));
             continue;
         }
         line += entry.port.path;
@@ -69,7 +34,7 @@ int runPorts(CommandContext& context) {
                 printableText(entry.port.description.toUtf8().toStdString()));
         }
         line += QStringLiteral("  ") + surveyAnswerText(entry);
-        context.output.result(line, answerObject(entry));
+        context.output.result(line, surveyAnswerObject(entry));
     }
     return kDone;
 }
