@@ -2,10 +2,19 @@
 
 #include "history/HistoryAppend.h"
 
+namespace {
+
+std::optional<DeviceSettings> recordable(std::optional<DeviceSettings> settings) {
+    return settings && settingsRecordable(*settings) ? settings : std::nullopt;
+}
+
+} // namespace
+
 std::optional<QString> ChangeRecorder::begin() {
     if (location_.off) {
         return std::nullopt;
     }
+    record_.before = recordable(record_.before);
     record_.result = HistoryResult::Started;
     record_.sent = 0;
     record_.saved = false;
@@ -24,6 +33,6 @@ std::optional<QString> ChangeRecorder::finish(HistoryResult result, qint64 sent,
     line.result = result;
     line.sent = std::min(sent, line.planned);
     line.saved = saved;
-    line.after = std::move(after);
+    line.after = recordable(std::move(after));
     return appendHistoryRecord(location_, line);
 }

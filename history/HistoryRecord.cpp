@@ -205,6 +205,12 @@ QByteArray settingsJson(const DeviceSettings& settings) {
     return line.mid(start, line.size() - 2 - start);
 }
 
+bool settingsRecordable(const DeviceSettings& settings) {
+    const QJsonDocument object = QJsonDocument::fromJson(settingsJson(settings));
+    return std::holds_alternative<std::optional<DeviceSettings>>(
+        settingsOf(QStringLiteral("before"), object.object()));
+}
+
 QByteArray historyRecordLine(const HistoryRecord& record) {
     const QByteArray values[] = {
         jsonValue(record.id),

@@ -101,3 +101,8 @@ std::variant<HistoryRecord, QString> parseHistoryRecord(const QByteArray& line);
 
 // The settings as the object of a configuration document's "settings" key.
 QByteArray settingsJson(const DeviceSettings& settings);
+// Whether a record can hold the settings: whether they pass a configuration
+// document's checks. A device may hold settings that do not (a value out of
+// range); a record gives null for them rather than a line that no longer
+// reads as a record.
+bool settingsRecordable(const DeviceSettings& settings);

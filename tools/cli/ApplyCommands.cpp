@@ -1,9 +1,11 @@
+#include "ChangeHistory.h"
 #include "CliText.h"
 #include "Commands.h"
 #include "ConfigurationText.h"
 #include "DocumentFile.h"
 #include "Interruption.h"
 #include "device/ConfigurationDifference.h"
+#include "device/PrintableText.h"
 #include "device/Protocol.h"
 #include "device/TransferPlan.h"
 #include "device/TransferSteps.h"
@@ -12,6 +14,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStringList>
 
 #include <optional>
 #include <variant>
@@ -84,7 +87,7 @@ void printDryRun(const CommandContext& context, const Target& target,
 // Gives the device the document's settings as the window's Send does, reads
 // everything back and compares; saves only after a match.
 int applyTo(const CommandContext& context, DeviceSession& session,
-            const ConfigurationDocument& document) {
+            const ConfigurationDocument& document, PendingChange& change) {
     const Invocation& invocation = context.invocation;
     const Target& target = session.target;
     const DeviceSettings& present = session.configuration.settings;
@@ -155,10 +158,14 @@ int applyTo(const CommandContext& context, DeviceSession& session,
         }
         return static_cast<int>(kNotTaken);
     };
+    if (const int refused = change.begin(static_cast<qint64>(settingsCount)); refused != kDone) {
+        return refused;
+    }
     // The settings go out one by one; an interruption stops them between two,
     // and the device is left unsaved, so that switching it off undoes them.
     const device::TransferOutcome sent =
         device::runTransfer(session.link, plan, false, [] { return !interruptionRequested(); });
+    change.sent(static_cast<qint64>(sent.sent));
     if (sent.portLost) {
         return lostAfter(sent.sent);
     }
@@ -178,6 +185,7 @@ int applyTo(const CommandContext& context, DeviceSession& session,
     if (const int status = refuseInvalidReply(context, target, found); status != kDone) {
         return status;
     }
+    change.after(found.settings);
     // The same comparison as diff's: what the transfer sent must now be there.
     QJsonArray differences;
     for (const SettingsDifference& difference :
@@ -205,6 +213,9 @@ int applyTo(const CommandContext& context, DeviceSession& session,
     if (invocation.save && !device::save(session.link)) {
         return fail(context, target, kNotTaken, text(Text::SaveUnanswered).arg(target.label));
     }
+    if (invocation.save) {
+        change.saved();
+    }
     report(context, target, kDone,
            text(invocation.save ? Text::AppliedAndSaved : Text::Applied).arg(target.label),
            QJsonObject{{QStringLiteral("result"),
@@ -217,7 +228,9 @@ int applyTo(const CommandContext& context, DeviceSession& session,
 int runApply(CommandContext& context) {
     return onEachDeviceWithDocument(
         context, [&context](DeviceSession& session, const ConfigurationDocument& document) {
-            return applyTo(context, session, document);
+            PendingChange change(context, session, HistoryAction::Apply,
+                                 settingsRead(session.configuration));
+            return change.finish(applyTo(context, session, document, change));
         });
 }
 
@@ -261,6 +274,88 @@ int runSet(CommandContext& context) {
             DeviceInfo{target.label, QString::fromStdString(session.configuration.versionLine)};
         document.settings = settings;
         document.given = values;
-        return applyTo(context, session, document);
+        PendingChange change(context, session, HistoryAction::Set,
+                             settingsRead(session.configuration));
+        return change.finish(applyTo(context, session, document, change));
+    });
+}
+
+namespace {
+
+// Why the recorded change should not be restored on this device, or
+// nothing: the reasons --force overrides.
+std::optional<QString> restoreRefusal(const DeviceSession& session, const RecordedChange& change,
+                                      const DeviceSettings& before) {
+    const Target& target = session.target;
+    const HistoryRecord& record = change.started;
+    const DeviceSettings& present = session.configuration.settings;
+    if (!recordConcerns(record, target)) {
+        return text(Text::RestoreOtherPort).arg(target.label, record.id, record.port);
+    }
+    const QString firmware = QString::fromStdString(session.identification.versionLine);
+    if (record.firmware != firmware) {
+        return text(Text::RestoreOtherFirmware)
+            .arg(target.label, record.id, printableText(record.firmware.toStdString()),
+                 printableText(firmware.toStdString()));
+    }
+    if (before.operatingMode != present.operatingMode) {
+        return text(Text::RestoreOtherType)
+            .arg(target.label, record.id, deviceTypeName(before.operatingMode),
+                 deviceTypeName(present.operatingMode));
+    }
+    if (!change.outcome || !change.outcome->after) {
+        return text(Text::RestoreNoAfter).arg(target.label, record.id);
+    }
+    QStringList changed;
+    for (const SettingsField& field : settingsFields()) {
+        const double left = field.access.get(*change.outcome->after);
+        const double now = field.access.get(present);
+        if (left != now) {
+            changed << QStringLiteral("%1 %2 -> %3")
+                           .arg(QLatin1String(field.name), settingValueText(left),
+                                settingValueText(now));
+        }
+    }
+    if (!changed.isEmpty()) {
+        return text(Text::RestoreChangedSince)
+            .arg(target.label, record.id, changed.join(QStringLiteral(", ")));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int runRestore(CommandContext& context) {
+    return onEachDevice(context, Reading::Configuration, [&context](DeviceSession& session) {
+        const Target& target = session.target;
+        int status = kDone;
+        const std::optional<RecordedChange> change =
+            findChange(context, target, context.invocation.restoreId, status);
+        if (!change) {
+            return status;
+        }
+        const std::optional<DeviceSettings>& before = change->started.before;
+        if (!before) {
+            return fail(context, target, kInvalidDocument,
+                        text(Text::RestoreNoBefore).arg(target.label, change->started.id));
+        }
+        if (const std::optional<QString> refusal = restoreRefusal(session, *change, *before);
+            refusal && !context.invocation.force) {
+            return fail(context, target, kInvalidDocument, *refusal);
+        }
+        // The recorded settings as the document apply would read: every key,
+        // checked as a document's are.
+        const auto parsed = parseConfigurationDocument(
+            configurationDocumentLine(DeviceInfo{target.label, change->started.firmware}, *before));
+        if (const auto* error = std::get_if<DocumentError>(&parsed)) {
+            return fail(
+                context, target, kInvalidDocument,
+                text(Text::SettingsInvalid)
+                    .arg(target.label, error->field + QStringLiteral(": ") + error->reason));
+        }
+        PendingChange record(context, session, HistoryAction::Restore,
+                             settingsRead(session.configuration));
+        return record.finish(
+            applyTo(context, session, std::get<ConfigurationDocument>(parsed), record));
     });
 }

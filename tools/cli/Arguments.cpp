@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 
 #include <cstdint>
 #include <optional>
@@ -15,8 +16,8 @@
 namespace {
 
 // What a command takes after its name: nothing, exactly one document file,
-// or at least one assignment.
-enum class Positionals { None, OneDocument, Assignments };
+// at least one assignment, or at most one record id.
+enum class Positionals { None, OneDocument, Assignments, OptionalId };
 
 // Every command, declared once: its name, its help, whether it acts on
 // devices (--port or --all), what follows its name and the usage error when
@@ -45,6 +46,8 @@ constexpr CommandEntry kCommands[] = {
      std::nullopt},
     {"watch", Command::Watch, Text::HelpWatch, true, Positionals::None, std::nullopt},
     {"diff", Command::Diff, Text::HelpDiff, true, Positionals::OneDocument, Text::DiffNeedsFile},
+    {"history", Command::History, Text::HelpHistory, false, Positionals::None, std::nullopt},
+    {"restore", Command::Restore, Text::HelpRestore, true, Positionals::OptionalId, std::nullopt},
 };
 
 const CommandEntry& commandEntry(Command command) {
@@ -78,7 +81,11 @@ enum class Option {
     DryRun,
     ChangeType,
     Yes,
-    Count
+    Count,
+    NoHistory,
+    Since,
+    Verify,
+    Force
 };
 
 constexpr uint32_t commandBit(Command command) {
@@ -86,7 +93,12 @@ constexpr uint32_t commandBit(Command command) {
 }
 
 constexpr uint32_t kEveryCommand = ~uint32_t{0};
-constexpr uint32_t kChangingCommands = commandBit(Command::Apply) | commandBit(Command::Set);
+constexpr uint32_t kChangingCommands =
+    commandBit(Command::Apply) | commandBit(Command::Set) | commandBit(Command::Restore);
+// The commands that change a device, each recorded in the change history.
+constexpr uint32_t kRecordedCommands =
+    kChangingCommands | commandBit(Command::Save) | commandBit(Command::Start) |
+    commandBit(Command::Stop) | commandBit(Command::Zero) | commandBit(Command::FactoryReset);
 
 // Every option, declared once: its one-letter name ("-o"), its long name
 // ("--port"), the name of its value (none for a switch) and the commands that
@@ -113,6 +125,10 @@ constexpr OptionEntry kOptions[] = {
     {Option::ChangeType, nullptr, "change-type", nullptr, kChangingCommands},
     {Option::Yes, nullptr, "yes", nullptr, commandBit(Command::FactoryReset)},
     {Option::Count, nullptr, "count", "N", commandBit(Command::Watch)},
+    {Option::NoHistory, nullptr, "no-history", nullptr, kRecordedCommands},
+    {Option::Since, nullptr, "since", "TIME", commandBit(Command::History)},
+    {Option::Verify, nullptr, "verify", nullptr, commandBit(Command::History)},
+    {Option::Force, nullptr, "force", nullptr, commandBit(Command::Restore)},
 };
 
 // The parser's name of the option: its long name, else its one letter.
@@ -202,6 +218,27 @@ std::optional<UsageError> addPorts(Invocation& invocation, const QString& value)
     return std::nullopt;
 }
 
+// A time as --since takes it: a date ("2026-12-17"), or a date and time
+// ("2026-12-17T08:00", seconds and milliseconds optional), in UTC unless it
+// names its offset ("Z", "+01:00").
+QDateTime timeNamed(const QString& value) {
+    static const QRegularExpression form(
+        QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}(T[0-9]{2}:[0-9]{2}(:[0-9]{2}(\\.[0-9]{1,3})?)?"
+                       "(Z|[+-][0-9]{2}:[0-9]{2})?)?$"));
+    if (!form.match(value).hasMatch()) {
+        return QDateTime();
+    }
+    if (!value.contains(QLatin1Char('T'))) {
+        const QDate date = QDate::fromString(value, Qt::ISODate);
+        return date.isValid() ? QDateTime(date, QTime(0, 0), Qt::UTC) : QDateTime();
+    }
+    QDateTime time = QDateTime::fromString(value, Qt::ISODateWithMs);
+    if (time.isValid() && time.timeSpec() == Qt::LocalTime) {
+        time.setTimeSpec(Qt::UTC);
+    }
+    return time.toUTC();
+}
+
 std::optional<UsageError> applyOption(Invocation& invocation, Option option, const QString& value) {
     switch (option) {
     case Option::Port:
@@ -238,6 +275,22 @@ std::optional<UsageError> applyOption(Invocation& invocation, Option option, con
     case Option::Yes:
         invocation.yes = true;
         break;
+    case Option::NoHistory:
+        invocation.noHistory = true;
+        break;
+    case Option::Since: {
+        invocation.since = timeNamed(value);
+        if (!invocation.since.isValid()) {
+            return UsageError{text(Text::BadSince).arg(value)};
+        }
+        break;
+    }
+    case Option::Verify:
+        invocation.verify = true;
+        break;
+    case Option::Force:
+        invocation.force = true;
+        break;
     case Option::Help:
     case Option::Version:
         // Requests that replace the run rather than parts of it; the
@@ -253,7 +306,9 @@ std::optional<UsageError> checkComplete(const Invocation& invocation,
     const Command command = invocation.command;
     const CommandEntry& entry = commandEntry(command);
     const QString name = QLatin1String(entry.name);
-    if (!entry.takesDevices && (invocation.all || !invocation.ports.empty())) {
+    // history takes --port as which records to show, and contacts no device.
+    const bool portsAsFilter = command == Command::History && !invocation.all;
+    if (!entry.takesDevices && !portsAsFilter && (invocation.all || !invocation.ports.empty())) {
         return UsageError{
             text(Text::UnexpectedArgument)
                 .arg(invocation.all ? QStringLiteral("--all") : QStringLiteral("--port"), name)};
@@ -275,11 +330,13 @@ std::optional<UsageError> checkComplete(const Invocation& invocation,
             return UsageError{text(*entry.positionalsMissing)};
         }
         return std::nullopt;
+    case Positionals::OptionalId:
     case Positionals::None:
         break;
     }
-    if (!positionals.isEmpty()) {
-        return UsageError{text(Text::UnexpectedArgument).arg(positionals.first(), name)};
+    const qsizetype allowed = entry.positionals == Positionals::OptionalId ? 1 : 0;
+    if (positionals.size() > allowed) {
+        return UsageError{text(Text::UnexpectedArgument).arg(positionals[allowed], name)};
     }
     if (command == Command::FactoryReset && !invocation.yes) {
         return UsageError{text(Text::NeedsYes)};
@@ -405,6 +462,9 @@ parseArguments(const QStringList& arguments) {
     const Positionals takes = commandEntry(*command).positionals;
     if (takes == Positionals::OneDocument) {
         invocation.documentFile = positionals.first();
+    }
+    if (takes == Positionals::OptionalId && !positionals.isEmpty()) {
+        invocation.restoreId = positionals.first();
     }
     if (takes == Positionals::Assignments) {
         for (const QString& argument : positionals) {

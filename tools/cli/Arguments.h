@@ -4,6 +4,7 @@
 #include "serial/PortTarget.h"
 #include "settings/ConfigurationCheck.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +25,9 @@ enum class Command {
     Stop,
     Zero,
     FactoryReset,
-    Watch
+    Watch,
+    History,
+    Restore
 };
 
 // A port as the operator named it ("COM9", a device path, or a network port)
@@ -59,6 +62,16 @@ struct Invocation {
     bool yes = false;
     // watch: the number of polls, 0 for no end
     int count = 0;
+    // every command that changes a device: no change history records
+    bool noHistory = false;
+    // history: the records from this time on (invalid for all), or the
+    // chain's check instead
+    QDateTime since;
+    bool verify = false;
+    // restore: the change whose configuration before it is sent (empty for
+    // the port's last change), and whether its refusals are overridden
+    QString restoreId;
+    bool force = false;
 };
 
 // --help, of the program (no command) or of one command.

@@ -37,6 +37,8 @@ constexpr Entry kTexts[] = {
      "  zero               zero the drop counter\n"
      "  factory-reset      restore the factory settings\n"
      "  watch              follow run state, counter and error code\n"
+     "  history            print or --verify the change history\n"
+     "  restore [ID]       send the configuration from before a recorded change\n"
      "\n"
      "Options:\n"
      "  --port PORT    COM1 to COM40, a device path such as /dev/ttyUSB0, or a\n"
@@ -50,7 +52,8 @@ constexpr Entry kTexts[] = {
      "  -h, --help     this text; COMMAND --help explains a command\n"
      "  --version      the program's name and version\n"
      "\n"
-     "Exit status: 0 done, 1 usage error or output not written, 2 port not opened,\n"
+     "Exit status: 0 done, 1 usage error, output or change history not written, 2 port\n"
+     "not opened,\n"
      "not a Nolvane, no answer or an answer that is no valid value, 3 the device did\n"
      "not take the configuration (diff: does not hold the document), 4 invalid\n"
      "configuration document (nothing sent), 128+N ended by signal N (Ctrl+C,\n"
@@ -73,6 +76,8 @@ constexpr Entry kTexts[] = {
      "  zero               den Tropfenzähler auf null setzen\n"
      "  factory-reset      die Werkseinstellungen wiederherstellen\n"
      "  watch              Laufzustand, Zähler und Fehlercode verfolgen\n"
+     "  history            den Änderungsverlauf ausgeben oder prüfen (--verify)\n"
+     "  restore [KENNUNG]  die Konfiguration von vor einer Änderung senden\n"
      "\n"
      "Optionen:\n"
      "  --port PORT    COM1 bis COM40, ein Gerätepfad wie /dev/ttyUSB0 oder eine\n"
@@ -87,7 +92,8 @@ constexpr Entry kTexts[] = {
      "  -h, --help     dieser Text; BEFEHL --help erklärt einen Befehl\n"
      "  --version      Name und Version des Programms\n"
      "\n"
-     "Rückgabewert: 0 erledigt, 1 Aufruffehler oder Ausgabe nicht geschrieben,\n"
+     "Rückgabewert: 0 erledigt, 1 Aufruffehler, Ausgabe oder Änderungsverlauf nicht\n"
+     "geschrieben,\n"
      "2 Schnittstelle nicht geöffnet, kein Nolvane, keine Antwort oder eine Antwort,\n"
      "die kein gültiger Wert ist, 3 das Gerät hat die Konfiguration nicht übernommen\n"
      "(diff: hält das Dokument nicht), 4 ungültiges Konfigurationsdokument (nichts\n"
@@ -144,7 +150,10 @@ constexpr Entry kTexts[] = {
      "  --dry-run      print the commands that would be sent, in order; send none\n"
      "  --change-type  allow the document to change the device type\n"
      "As the window's Send, zeroes the drop counter after the settings\n"
-     "(\"\\r!dropctr 0\\r\"), also while the device is dispensing.\n",
+     "(\"\\r!dropctr 0\\r\"), also while the device is dispensing.\n"
+     "\n"
+     "Each change is recorded in the change history first (see history);\n"
+     "--no-history makes it without a record.\n",
      "Aufruf: nolvane-cli --port PORT apply DATEI [--save] [--dry-run] [--change-type]\n"
      "\n"
      "Liest und prüft zuerst das ganze Dokument; ein ungültiges wird abgelehnt\n"
@@ -157,7 +166,10 @@ constexpr Entry kTexts[] = {
      "                 keinen senden\n"
      "  --change-type  dem Dokument erlauben, den Gerätetyp zu ändern\n"
      "Wie Senden im Fenster wird nach den Einstellungen der Tropfenzähler auf null\n"
-     "gesetzt (\"\\r!dropctr 0\\r\"), auch während das Gerät dosiert.\n"},
+     "gesetzt (\"\\r!dropctr 0\\r\"), auch während das Gerät dosiert.\n"
+     "\n"
+     "Jede Änderung wird zuerst im Änderungsverlauf aufgezeichnet (siehe\n"
+     "history); --no-history nimmt sie ohne Eintrag vor.\n"},
     {Text::HelpSet,
      "Usage: nolvane-cli --port PORT set KEY=VALUE... [--save] [--dry-run] [--change-type]\n"
      "\n"
@@ -168,6 +180,9 @@ constexpr Entry kTexts[] = {
      "device's own) is refused (exit 4), as is keyMode for firmware without one.\n"
      "As the window's Send, zeroes the drop counter after the settings\n"
      "(\"\\r!dropctr 0\\r\"), also while the device is dispensing.\n"
+     "Each change is recorded in the change history first (see history);\n"
+     "--no-history makes it without a record.\n"
+     "\n"
      "Keys: operatingMode dropMode dropNr leadTime intervalDispense idleTime interval\n"
      "timeBase initSystem initTime keyMode\n",
      "Aufruf: nolvane-cli --port PORT set SCHLÜSSEL=WERT... [--save] [--dry-run] "
@@ -182,53 +197,86 @@ constexpr Entry kTexts[] = {
      "(Rückgabewert 4), ebenso keyMode bei Firmware ohne Tastenmodi.\n"
      "Wie Senden im Fenster wird nach den Einstellungen der Tropfenzähler auf null\n"
      "gesetzt (\"\\r!dropctr 0\\r\"), auch während das Gerät dosiert.\n"
+     "Jede Änderung wird zuerst im Änderungsverlauf aufgezeichnet (siehe\n"
+     "history); --no-history nimmt sie ohne Eintrag vor.\n"
+     "\n"
      "Schlüssel: operatingMode dropMode dropNr leadTime intervalDispense idleTime\n"
      "interval timeBase initSystem initTime keyMode\n"},
     {Text::HelpSave,
      "Usage: nolvane-cli --port PORT save\n"
      "\n"
      "Has the device save its working configuration, so that it keeps it when\n"
-     "switched off.\n",
+     "switched off.\n"
+     "\n"
+     "Each change is recorded in the change history first (see history);\n"
+     "--no-history makes it without a record.\n",
      "Aufruf: nolvane-cli --port PORT save\n"
      "\n"
      "Lässt das Gerät seine aktuelle Konfiguration speichern, sodass es sie beim\n"
-     "Ausschalten behält.\n"},
+     "Ausschalten behält.\n"
+     "\n"
+     "Jede Änderung wird zuerst im Änderungsverlauf aufgezeichnet (siehe\n"
+     "history); --no-history nimmt sie ohne Eintrag vor.\n"},
     {Text::HelpStart,
      "Usage: nolvane-cli --port PORT start\n"
      "\n"
      "Starts dispensing as the window's Start does in the device's drop mode: a run\n"
-     "of the set drops or duration, or the interval programme.\n",
+     "of the set drops or duration, or the interval programme.\n"
+     "\n"
+     "Each change is recorded in the change history first (see history);\n"
+     "--no-history makes it without a record.\n",
      "Aufruf: nolvane-cli --port PORT start\n"
      "\n"
      "Startet die Abgabe wie Start im Fenster in der Dosierart des Geräts: einen\n"
-     "Lauf der eingestellten Tropfen oder Dauer oder das Intervallprogramm.\n"},
+     "Lauf der eingestellten Tropfen oder Dauer oder das Intervallprogramm.\n"
+     "\n"
+     "Jede Änderung wird zuerst im Änderungsverlauf aufgezeichnet (siehe\n"
+     "history); --no-history nimmt sie ohne Eintrag vor.\n"},
     {Text::HelpStop,
      "Usage: nolvane-cli --port PORT stop\n"
      "\n"
      "Stops dispensing as the window's Stop does in the device's drop mode. Only\n"
      "the drop mode has to be read as a valid value: a device that garbles another\n"
-     "reply is still stopped.\n",
+     "reply is still stopped.\n"
+     "\n"
+     "Each change is recorded in the change history first (see history);\n"
+     "--no-history makes it without a record.\n",
      "Aufruf: nolvane-cli --port PORT stop\n"
      "\n"
      "Stoppt die Abgabe wie Stop im Fenster in der Dosierart des Geräts. Nur die\n"
      "Dosierart muss als gültiger Wert gelesen werden: ein Gerät, das eine andere\n"
-     "Antwort verstümmelt, wird trotzdem gestoppt.\n"},
+     "Antwort verstümmelt, wird trotzdem gestoppt.\n"
+     "\n"
+     "Jede Änderung wird zuerst im Änderungsverlauf aufgezeichnet (siehe\n"
+     "history); --no-history nimmt sie ohne Eintrag vor.\n"},
     {Text::HelpZero,
      "Usage: nolvane-cli --port PORT zero\n"
      "\n"
-     "Sets the device's drop counter to zero.\n",
+     "Sets the device's drop counter to zero.\n"
+     "\n"
+     "Each change is recorded in the change history first (see history);\n"
+     "--no-history makes it without a record.\n",
      "Aufruf: nolvane-cli --port PORT zero\n"
      "\n"
-     "Setzt den Tropfenzähler des Geräts auf null.\n"},
+     "Setzt den Tropfenzähler des Geräts auf null.\n"
+     "\n"
+     "Jede Änderung wird zuerst im Änderungsverlauf aufgezeichnet (siehe\n"
+     "history); --no-history nimmt sie ohne Eintrag vor.\n"},
     {Text::HelpFactoryReset,
      "Usage: nolvane-cli --port PORT factory-reset --yes\n"
      "\n"
      "Restores the device's factory settings, as the service panel does, then\n"
-     "connects again and reads them back. Refused without --yes.\n",
+     "connects again and reads them back. Refused without --yes.\n"
+     "\n"
+     "Each change is recorded in the change history first (see history);\n"
+     "--no-history makes it without a record.\n",
      "Aufruf: nolvane-cli --port PORT factory-reset --yes\n"
      "\n"
      "Stellt die Werkseinstellungen des Geräts wieder her wie das Servicefeld,\n"
-     "verbindet dann erneut und liest sie zurück. Ohne --yes abgelehnt.\n"},
+     "verbindet dann erneut und liest sie zurück. Ohne --yes abgelehnt.\n"
+     "\n"
+     "Jede Änderung wird zuerst im Änderungsverlauf aufgezeichnet (siehe\n"
+     "history); --no-history nimmt sie ohne Eintrag vor.\n"},
     {Text::HelpWatch,
      "Usage: nolvane-cli --port PORT watch [--count N] [--json]\n"
      "\n"
@@ -467,6 +515,106 @@ constexpr Entry kTexts[] = {
      "der Server hat seine serielle Schnittstelle nicht auf 115200 8N1 gestellt"},
     {Text::NetClosed, "closed by the server", "vom Server beendet"},
     {Text::NetBroken, "the connection broke", "die Verbindung ist abgebrochen"},
+    {Text::HelpHistory,
+     "Usage: nolvane-cli history [--port PORT] [--since TIME] [--json]\n"
+     "       nolvane-cli history --verify\n"
+     "\n"
+     "Prints the change history, oldest first: a line per record with its id,\n"
+     "time, user, program, port, action, result and the settings that changed,\n"
+     "old and new (under --json each record as it stands in the file). --port\n"
+     "shows the records of that port (the name given or the device reached),\n"
+     "--since those from TIME on (2026-12-17, 2026-12-17T08:00, UTC unless it\n"
+     "names its offset). A line that is no record is skipped and named (exit 3).\n"
+     "\n"
+     "--verify checks every record and the chain of hashes: exit 0 when intact,\n"
+     "3 naming the first line that breaks it and why, 1 when the history cannot\n"
+     "be read. The file: $NOLVANE_HISTORY, else\n"
+     "$XDG_STATE_HOME/nolvane/history.jsonl (~/.local/state/nolvane/history.jsonl).\n",
+     "Aufruf: nolvane-cli history [--port PORT] [--since ZEIT] [--json]\n"
+     "        nolvane-cli history --verify\n"
+     "\n"
+     "Gibt den Änderungsverlauf aus, älteste zuerst: eine Zeile je Eintrag mit\n"
+     "Kennung, Zeit, Benutzer, Programm, Schnittstelle, Aktion, Ergebnis und den\n"
+     "geänderten Einstellungen, alt und neu (unter --json jeder Eintrag wie in der\n"
+     "Datei). --port zeigt die Einträge dieser Schnittstelle (der angegebene Name\n"
+     "oder das erreichte Gerät), --since die ab ZEIT (2026-12-17,\n"
+     "2026-12-17T08:00, UTC, wenn kein Versatz genannt ist). Eine Zeile, die kein\n"
+     "Eintrag ist, wird übersprungen und genannt (Rückgabewert 3).\n"
+     "\n"
+     "--verify prüft jeden Eintrag und die Kette der Hashes: Rückgabewert 0, wenn\n"
+     "unversehrt, 3 mit der ersten Zeile, die sie bricht, und warum, 1, wenn der\n"
+     "Verlauf nicht gelesen werden kann. Die Datei: $NOLVANE_HISTORY, sonst\n"
+     "$XDG_STATE_HOME/nolvane/history.jsonl (~/.local/state/nolvane/history.jsonl).\n"},
+    {Text::HelpRestore,
+     "Usage: nolvane-cli --port PORT restore [ID] [--save] [--dry-run] [--force]\n"
+     "       [--change-type]\n"
+     "\n"
+     "Sends the configuration the device held before change ID of the change\n"
+     "history (default: the port's last change of its settings), as apply does:\n"
+     "checked first, in the transfer's order, read back and compared; --save\n"
+     "saves it after a match. Refused, with the reason, unless --force: a change\n"
+     "without a configuration before it, one made on another firmware or device\n"
+     "type, and a device whose configuration is no longer the one the change left\n"
+     "(someone changed it since). The restore is recorded itself.\n"
+     "\n"
+     "Each change is recorded in the change history first (see history);\n"
+     "--no-history makes it without a record.\n",
+     "Aufruf: nolvane-cli --port PORT restore [KENNUNG] [--save] [--dry-run] [--force]\n"
+     "        [--change-type]\n"
+     "\n"
+     "Sendet die Konfiguration, die das Gerät vor der Änderung KENNUNG des\n"
+     "Änderungsverlaufs hatte (ohne Angabe: die letzte Änderung der Einstellungen\n"
+     "dieser Schnittstelle), wie apply: zuerst geprüft, in der Reihenfolge der\n"
+     "Übertragung, zurückgelesen und verglichen; --save speichert sie nach einer\n"
+     "Übereinstimmung. Abgelehnt mit Grund, außer mit --force: eine Änderung ohne\n"
+     "Konfiguration davor, eine auf anderer Firmware oder anderem Gerätetyp und ein\n"
+     "Gerät, dessen Konfiguration nicht mehr die ist, die die Änderung hinterließ\n"
+     "(jemand hat sie seitdem geändert). Die Wiederherstellung wird selbst\n"
+     "aufgezeichnet.\n"
+     "\n"
+     "Jede Änderung wird zuerst im Änderungsverlauf aufgezeichnet (siehe\n"
+     "history); --no-history nimmt sie ohne Eintrag vor.\n"},
+    {Text::BadSince, "--since needs a time such as 2026-12-17 or 2026-12-17T08:00:00Z, not \"%1\"",
+     "--since braucht eine Zeit wie 2026-12-17 oder 2026-12-17T08:00:00Z, nicht \"%1\""},
+    {Text::HistoryNotWritten, "%1: change history not written: %2; nothing sent",
+     "%1: Änderungsverlauf nicht geschrieben: %2; nichts gesendet"},
+    {Text::HistoryOutcomeNotWritten,
+     "%1: change history: the outcome of the change was not written: %2",
+     "%1: Änderungsverlauf: das Ergebnis der Änderung wurde nicht geschrieben: %2"},
+    {Text::HistoryOff, "the change history is off (NOLVANE_HISTORY=off)",
+     "der Änderungsverlauf ist abgeschaltet (NOLVANE_HISTORY=off)"},
+    {Text::HistoryNotRead, "change history not read: %1", "Änderungsverlauf nicht gelesen: %1"},
+    {Text::HistoryMissing, "no change history at %1", "kein Änderungsverlauf unter %1"},
+    {Text::HistoryLineSkipped, "%1: line %2 skipped: %3", "%1: Zeile %2 übersprungen: %3"},
+    {Text::HistoryIntact, "%1: intact, %2 records", "%1: unversehrt, %2 Einträge"},
+    {Text::HistoryBroken, "%1: line %2 breaks the history: %3",
+     "%1: Zeile %2 bricht den Verlauf: %3"},
+    {Text::RestoreNoChange, "%1: the change history holds no change of its settings",
+     "%1: der Änderungsverlauf enthält keine Änderung ihrer Einstellungen"},
+    {Text::RestoreUnknownId, "%1: the change history holds no change %2",
+     "%1: der Änderungsverlauf enthält keine Änderung %2"},
+    {Text::RestoreOtherPort, "%1: change %2 was made on %3, not on this port",
+     "%1: Änderung %2 wurde an %3 vorgenommen, nicht an dieser Schnittstelle"},
+    {Text::RestoreNoBefore, "%1: change %2 holds no configuration from before it",
+     "%1: Änderung %2 enthält keine Konfiguration von davor"},
+    {Text::RestoreOtherFirmware,
+     "%1: change %2 was made on firmware \"%3\", the device has \"%4\"; --force restores "
+     "anyway",
+     "%1: Änderung %2 wurde an Firmware \"%3\" vorgenommen, das Gerät hat \"%4\"; --force "
+     "stellt trotzdem wieder her"},
+    {Text::RestoreOtherType,
+     "%1: change %2 was made on device type %3, the device is %4; --force restores anyway",
+     "%1: Änderung %2 wurde an Gerätetyp %3 vorgenommen, das Gerät ist %4; --force stellt "
+     "trotzdem wieder her"},
+    {Text::RestoreNoAfter,
+     "%1: change %2 holds no configuration after it, so a later change cannot be ruled "
+     "out; --force restores anyway",
+     "%1: Änderung %2 enthält keine Konfiguration danach, eine spätere Änderung ist also "
+     "nicht auszuschließen; --force stellt trotzdem wieder her"},
+    {Text::RestoreChangedSince,
+     "%1: the device's configuration changed since change %2 (%3); --force restores anyway",
+     "%1: die Konfiguration des Geräts hat sich seit Änderung %2 geändert (%3); --force "
+     "stellt trotzdem wieder her"},
 };
 
 // The table lists every text once, in the order of its enumeration.

@@ -149,6 +149,26 @@ enum class Text {
     NetLineRefused,
     NetClosed,
     NetBroken,
+    // The change history.
+    HelpHistory,
+    HelpRestore,
+    BadSince,
+    HistoryNotWritten,
+    HistoryOutcomeNotWritten,
+    HistoryOff,
+    HistoryNotRead,
+    HistoryMissing,
+    HistoryLineSkipped,
+    HistoryIntact,
+    HistoryBroken,
+    RestoreNoChange,
+    RestoreUnknownId,
+    RestoreOtherPort,
+    RestoreNoBefore,
+    RestoreOtherFirmware,
+    RestoreOtherType,
+    RestoreNoAfter,
+    RestoreChangedSince,
     Count
 };
 

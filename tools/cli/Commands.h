@@ -12,6 +12,7 @@ int runExport(CommandContext& context);
 // ApplyCommands.cpp
 int runApply(CommandContext& context);
 int runSet(CommandContext& context);
+int runRestore(CommandContext& context);
 // DiffCommand.cpp
 int runDiff(CommandContext& context);
 // RunCommands.cpp
@@ -20,5 +21,7 @@ int runStart(CommandContext& context);
 int runStop(CommandContext& context);
 int runZero(CommandContext& context);
 int runFactoryReset(CommandContext& context);
+// HistoryCommand.cpp
+int runHistory(CommandContext& context);
 // WatchCommand.cpp
 int runWatch(CommandContext& context);

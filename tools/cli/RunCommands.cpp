@@ -1,3 +1,4 @@
+#include "ChangeHistory.h"
 #include "CliText.h"
 #include "Commands.h"
 #include "ConfigurationText.h"
@@ -26,70 +27,84 @@ int noRun(const CommandContext& context, const DeviceSession& session) {
 } // namespace
 
 int runSave(CommandContext& context) {
-    return onEachDevice(context, Reading::Identification, [&context](DeviceSession& session) {
-        if (!device::save(session.link)) {
-            return fail(context, session.target, kNotTaken,
-                        text(Text::SaveUnanswered).arg(session.target.label));
-        }
-        done(context, session.target, Text::Saved, "saved");
-        return static_cast<int>(kDone);
-    });
+    return onEachDevice(context, Reading::Identification,
+                        recorded(context, HistoryAction::Save, Reading::Identification,
+                                 [&context](DeviceSession& session) {
+                                     if (!device::save(session.link)) {
+                                         return fail(
+                                             context, session.target, kNotTaken,
+                                             text(Text::SaveUnanswered).arg(session.target.label));
+                                     }
+                                     done(context, session.target, Text::Saved, "saved");
+                                     return static_cast<int>(kDone);
+                                 }));
 }
 
 // As the window's Start in the device's drop mode: a counted run of the
 // device's drop number in drop modes 0 and 1, the interval programme in 2.
 int runStart(CommandContext& context) {
-    return onEachDevice(context, Reading::Configuration, [&context](DeviceSession& session) {
-        const DeviceSettings& settings = session.configuration.settings;
-        if (settings.dropMode == 0 || settings.dropMode == 1) {
-            device::startCountedRun(session.link, settings.dropNr);
-        } else if (settings.dropMode == 2) {
-            device::setIntervalRun(session.link, true);
-        } else {
-            return noRun(context, session);
-        }
-        done(context, session.target, Text::Started, "started");
-        return static_cast<int>(kDone);
-    });
+    return onEachDevice(context, Reading::Configuration,
+                        recorded(context, HistoryAction::Start, Reading::Configuration,
+                                 [&context](DeviceSession& session) {
+                                     const DeviceSettings& settings =
+                                         session.configuration.settings;
+                                     if (settings.dropMode == 0 || settings.dropMode == 1) {
+                                         device::startCountedRun(session.link, settings.dropNr);
+                                     } else if (settings.dropMode == 2) {
+                                         device::setIntervalRun(session.link, true);
+                                     } else {
+                                         return noRun(context, session);
+                                     }
+                                     done(context, session.target, Text::Started, "started");
+                                     return static_cast<int>(kDone);
+                                 }));
 }
 
 // Stopping needs only the drop mode: a device that garbles another reply must
 // still be stoppable.
 int runStop(CommandContext& context) {
-    return onEachDevice(context, Reading::DropMode, [&context](DeviceSession& session) {
-        if (session.configuration.settings.dropMode == 2) {
-            device::setIntervalRun(session.link, false);
-        } else {
-            device::stopRun(session.link);
-        }
-        done(context, session.target, Text::Stopped, "stopped");
-        return static_cast<int>(kDone);
-    });
+    return onEachDevice(context, Reading::DropMode,
+                        recorded(context, HistoryAction::Stop, Reading::DropMode,
+                                 [&context](DeviceSession& session) {
+                                     if (session.configuration.settings.dropMode == 2) {
+                                         device::setIntervalRun(session.link, false);
+                                     } else {
+                                         device::stopRun(session.link);
+                                     }
+                                     done(context, session.target, Text::Stopped, "stopped");
+                                     return static_cast<int>(kDone);
+                                 }));
 }
 
 int runZero(CommandContext& context) {
-    return onEachDevice(context, Reading::Identification, [&context](DeviceSession& session) {
-        device::zeroCounter(session.link);
-        done(context, session.target, Text::Zeroed, "zeroed");
-        return static_cast<int>(kDone);
-    });
+    return onEachDevice(context, Reading::Identification,
+                        recorded(context, HistoryAction::Zero, Reading::Identification,
+                                 [&context](DeviceSession& session) {
+                                     device::zeroCounter(session.link);
+                                     done(context, session.target, Text::Zeroed, "zeroed");
+                                     return static_cast<int>(kDone);
+                                 }));
 }
 
 // As the service panel: the factory command, a disconnect, a pause while the
 // device restarts, then a new connection that reads the restored settings.
 int runFactoryReset(CommandContext& context) {
-    return onEachDevice(context, Reading::Identification, [&context](DeviceSession& session) {
-        device::restoreFactorySettings(session.link);
-        std::this_thread::sleep_for(device::kFactoryCommandSettle);
-        serialClose(session.link);
-        if (waitForInterruption(static_cast<int>(device::kFactoryRestart.count()))) {
-            return interrupted(context, session.target,
-                               text(Text::InterruptedFactoryReset).arg(session.target.label));
-        }
-        if (const int status = connectAndRead(session, context); status != kDone) {
-            return status;
-        }
-        done(context, session.target, Text::FactoryRestored, "factory-settings");
-        return static_cast<int>(kDone);
-    });
+    return onEachDevice(
+        context, Reading::Identification,
+        recorded(context, HistoryAction::FactoryReset, Reading::Identification,
+                 [&context](DeviceSession& session) {
+                     device::restoreFactorySettings(session.link);
+                     std::this_thread::sleep_for(device::kFactoryCommandSettle);
+                     serialClose(session.link);
+                     if (waitForInterruption(static_cast<int>(device::kFactoryRestart.count()))) {
+                         return interrupted(
+                             context, session.target,
+                             text(Text::InterruptedFactoryReset).arg(session.target.label));
+                     }
+                     if (const int status = connectAndRead(session, context); status != kDone) {
+                         return status;
+                     }
+                     done(context, session.target, Text::FactoryRestored, "factory-settings");
+                     return static_cast<int>(kDone);
+                 }));
 }

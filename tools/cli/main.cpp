@@ -41,6 +41,10 @@ int runCommand(CommandContext& context) {
         return runZero(context);
     case Command::FactoryReset:
         return runFactoryReset(context);
+    case Command::History:
+        return runHistory(context);
+    case Command::Restore:
+        return runRestore(context);
     case Command::Watch:
         break;
     }
@@ -72,6 +76,10 @@ int main(int argc, char** argv) {
     // every port is closed and its lock file removed.
     catchInterruption();
     std::signal(SIGPIPE, SIG_IGN);
+    // A file size limit makes a write fail (EFBIG) instead of ending the
+    // program, so that a change history that cannot grow is said and the
+    // change not made.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     const auto parsed = parseArguments(arguments);

@@ -1,0 +1,309 @@
+#include "clisupport/CliProcess.h"
+#include "history/HistoryRecord.h"
+#include "support/SimulatedDevice.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace {
+
+// The command line's environment with the history at path.
+QProcessEnvironment historyAt(const QString& path) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("NOLVANE_HISTORY"), path);
+    return environment;
+}
+
+std::vector<HistoryRecord> recordsIn(const QString& path) {
+    QFile file(path);
+    std::vector<HistoryRecord> records;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return records;
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.isEmpty()) {
+            continue;
+        }
+        const auto parsed = parseHistoryRecord(line);
+        EXPECT_TRUE(std::holds_alternative<HistoryRecord>(parsed)) << line.toStdString();
+        if (const auto* record = std::get_if<HistoryRecord>(&parsed)) {
+            records.push_back(*record);
+        }
+    }
+    return records;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// Every command that changes a device writes a record before it and its
+// outcome after, with the same id; a query writes none.
+TEST(HistoryCommandTest, EveryChangeIsRecordedBeforeAndAfterAndQueriesAreNot) {
+    QTemporaryDir dir;
+    const QString document = writeFile(dir, "doc.json", manualDocument(R"("operatingMode": 1,
+        "dropMode": 1, "dropNr": 44, "leadTime": 3, "timeBase": 0.1, "initSystem": 1)"));
+    const struct {
+        QStringList arguments;
+        HistoryAction action;
+        bool before;
+        bool after;
+        bool saved;
+    } cases[] = {
+        {{"apply", document, "--save"}, HistoryAction::Apply, true, true, true},
+        {{"set", "dropNr=12"}, HistoryAction::Set, true, true, false},
+        {{"save"}, HistoryAction::Save, false, false, true},
+        {{"zero"}, HistoryAction::Zero, false, false, false},
+        {{"start"}, HistoryAction::Start, true, false, false},
+        {{"stop"}, HistoryAction::Stop, false, false, false},
+        {{"factory-reset", "--yes"}, HistoryAction::FactoryReset, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        SimulatedDevice devices(inverse(1));
+        ASSERT_TRUE(devices.isReady());
+        const QString path = dir.filePath(QStringLiteral("h-%1.jsonl").arg(c.arguments[0]));
+        const CliRun run = runCli(QStringList{"--port", "COM9"} + c.arguments, historyAt(path));
+        ASSERT_EQ(run.exitCode, 0) << describe(run);
+        const std::vector<HistoryRecord> records = recordsIn(path);
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0].id, records[1].id);
+        EXPECT_EQ(records[0].action, c.action);
+        EXPECT_EQ(records[0].result, HistoryResult::Started);
+        EXPECT_EQ(records[0].port, QStringLiteral("COM9"));
+        EXPECT_TRUE(records[0].target.endsWith(QStringLiteral("ttyUSB0")) ||
+                    records[0].target.startsWith(QStringLiteral("/dev/pts/")))
+            << records[0].target.toStdString();
+        EXPECT_EQ(records[0].firmware, QStringLiteral("Nolvane Dispenser Firmware 1.07,HW2"));
+        EXPECT_EQ(records[0].program, QStringLiteral("nolvane-cli"));
+        EXPECT_EQ(records[1].result, HistoryResult::Done);
+        EXPECT_EQ(records[1].sent, records[1].planned);
+        EXPECT_EQ(records[1].before.has_value(), c.before);
+        EXPECT_EQ(records[1].after.has_value(), c.after);
+        EXPECT_EQ(records[1].saved, c.saved);
+    }
+    SimulatedDevice devices(inverse(1));
+    const QString path = dir.filePath(QStringLiteral("queries.jsonl"));
+    for (const QStringList& query :
+         {QStringList{"show"}, QStringList{"export"}, QStringList{"diff", document},
+          QStringList{"apply", document, "--dry-run"}}) {
+        runCli(QStringList{"--port", "COM9"} + query, historyAt(path));
+    }
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// A record that cannot be written stops the change before a byte of it is
+// sent; --no-history makes it without one.
+TEST(HistoryCommandTest, AnUnwritableHistoryStopsTheChangeUnlessNoHistory) {
+    QTemporaryDir dir;
+    for (const QStringList& change : {QStringList{"set", "dropNr=12"}, QStringList{"zero"},
+                                      QStringList{"factory-reset", "--yes"}}) {
+        SCOPED_TRACE(change.join(' ').toStdString());
+        SimulatedDevice devices(inverse(1));
+        ASSERT_TRUE(devices.isReady());
+        const CliRun run = runCli(QStringList{"--port", "COM9"} + change, historyAt(dir.path()));
+        EXPECT_EQ(run.exitCode, 1) << describe(run);
+        EXPECT_TRUE(run.err.contains("COM9: change history not written: " + dir.path().toUtf8() +
+                                     " is a directory, not a regular file; nothing sent"))
+            << describe(run);
+        ASSERT_TRUE(devices.sim().waitForIdle());
+        EXPECT_TRUE(allQueries(devices.sim().commands())) << devices.sim().received();
+
+        const CliRun without =
+            runCli(QStringList{"--port", "COM9", "--no-history"} + change, historyAt(dir.path()));
+        EXPECT_EQ(without.exitCode, 0) << describe(without);
+    }
+}
+
+// A file size limit makes the write fail rather than end the program: said,
+// exit 1, nothing sent, and the history as it was.
+TEST(HistoryCommandTest, AHistoryThatCannotGrowIsSaidAndNothingSent) {
+    QTemporaryDir dir;
+    SimulatedDevice devices(inverse(1));
+    ASSERT_TRUE(devices.isReady());
+    const QString path = dir.filePath(QStringLiteral("history.jsonl"));
+    ASSERT_EQ(runCli({"--port", "COM9", "zero"}, historyAt(path)).exitCode, 0);
+    const QByteArray before = fileBytes(path);
+    ASSERT_TRUE(devices.sim().waitForIdle());
+    const size_t commandsBefore = devices.sim().commands().size();
+    QProcess process;
+    process.setProcessEnvironment(historyAt(path));
+    // ulimit -f counts blocks of 512 bytes: the file is larger already.
+    process.start(QStringLiteral("/bin/sh"), {"-c", "ulimit -f 1 && exec \"$0\" \"$@\"", cliPath(),
+                                              "--port", "COM9", "set", "dropNr=12"});
+    ASSERT_TRUE(process.waitForFinished(kCliRunLimitMs));
+    EXPECT_EQ(process.exitCode(), 1);
+    const QByteArray err = process.readAllStandardError();
+    EXPECT_TRUE(err.contains("File too large; nothing sent")) << err.toStdString();
+    EXPECT_EQ(fileBytes(path), before);
+    ASSERT_TRUE(devices.sim().waitForIdle());
+    const std::vector<std::string> commands = devices.sim().commands();
+    EXPECT_TRUE(allQueries({commands.begin() + static_cast<long>(commandsBefore), commands.end()}));
+}
+
+// history prints the records oldest first, of one port or from a time on,
+// as text or as the file's own lines; a line that is no record is named and
+// skipped; --verify says whether the chain holds.
+TEST(HistoryCommandTest, ListsFiltersAndVerifies) {
+    QTemporaryDir dir;
+    SimulatedDevice devices(inverse(1));
+    ASSERT_TRUE(devices.isReady());
+    devices.addDevice(10, inverse(1));
+    const QString path = dir.filePath(QStringLiteral("history.jsonl"));
+    ASSERT_EQ(runCli({"--port", "COM9", "set", "dropNr=12"}, historyAt(path)).exitCode, 0);
+    ASSERT_EQ(runCli({"--port", "COM10", "zero"}, historyAt(path)).exitCode, 0);
+
+    CliRun run = runCli({"history"}, historyAt(path));
+    ASSERT_EQ(run.exitCode, 0) << describe(run);
+    QList<QByteArray> lines = run.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 4) << describe(run);
+    EXPECT_TRUE(lines[0].contains(" nolvane-cli COM9 set started 0/")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(" nolvane-cli COM9 set done ")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(" -> 12")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[3].contains(" COM10 zero done 1/1")) << lines[3].toStdString();
+
+    run = runCli({"history", "--port", "COM10", "--json"}, historyAt(path));
+    lines = run.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << describe(run);
+    EXPECT_EQ(lines[0] + '\n' + lines[1] + '\n',
+              fileBytes(path).mid(fileBytes(path).indexOf(lines[0])));
+    EXPECT_EQ(runCli({"history", "--since", "2999-01-01"}, historyAt(path)).out, "");
+    EXPECT_EQ(runCli({"history", "--since", "2000-01-01T00:00Z"}, historyAt(path)).out.count('\n'),
+              4);
+
+    run = runCli({"history", "--verify"}, historyAt(path));
+    EXPECT_EQ(run.exitCode, 0) << describe(run);
+    EXPECT_TRUE(run.out.contains("intact, 4 records")) << describe(run);
+
+    QByteArray edited = fileBytes(path);
+    edited.replace("\"zero\"", "\"stop\"");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+        file.write("garbage \x1b[31m\n");
+    }
+    run = runCli({"history"}, historyAt(path));
+    EXPECT_EQ(run.exitCode, 3) << describe(run);
+    EXPECT_EQ(run.out.count('\n'), 4);
+    EXPECT_TRUE(run.err.contains(": line 5 skipped: not JSON")) << describe(run);
+    run = runCli({"history", "--verify", "--json"}, historyAt(path));
+    EXPECT_EQ(run.exitCode, 3) << describe(run);
+    EXPECT_EQ(run.jsonLines().at(0)["line"].toInt(), 5) << describe(run);
+
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(edited);
+    }
+    run = runCli({"history", "--verify"}, historyAt(path));
+    EXPECT_EQ(run.exitCode, 3) << describe(run);
+    EXPECT_TRUE(run.err.contains("line 4 breaks the history: prev is not the hash of line 3"))
+        << describe(run);
+
+    run = runCli({"history", "--verify"}, historyAt(dir.filePath(QStringLiteral("none"))));
+    EXPECT_EQ(run.exitCode, 1) << describe(run);
+    run = runCli({"history"}, historyAt(QStringLiteral("off")));
+    EXPECT_EQ(run.exitCode, 1) << describe(run);
+    EXPECT_TRUE(run.err.contains("the change history is off")) << describe(run);
+    run = runCli({"history", "--since", "yesterday"}, historyAt(path));
+    EXPECT_EQ(run.exitCode, 1) << describe(run);
+}
+
+// restore sends what the device held before the change, by apply's rules,
+// and is recorded itself; it refuses a device that changed since, a change
+// that left no outcome (a process killed before it wrote one), and a change
+// on another firmware, unless --force.
+TEST(HistoryCommandTest, RestoreSendsTheConfigurationBeforeAChangeAndRefusesAStaleOne) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.jsonl"));
+    {
+        SimulatedDevice devices(inverse(1));
+        ASSERT_TRUE(devices.isReady());
+        ASSERT_TRUE(devices.sim().waitForIdle());
+        const uint32_t original = devices.sim().state().dropNr;
+        ASSERT_NE(original, 12u);
+        ASSERT_EQ(runCli({"--port", "COM9", "set", "dropNr=12"}, historyAt(path)).exitCode, 0);
+        const HistoryRecord change = recordsIn(path).at(0);
+
+        CliRun run = runCli({"--port", "COM9", "restore", "--dry-run"}, historyAt(path));
+        EXPECT_EQ(run.exitCode, 0) << describe(run);
+        EXPECT_TRUE(run.out.contains(QByteArray("!dropnr ") + QByteArray::number(original)))
+            << describe(run);
+        run = runCli({"--port", "COM9", "restore", change.id, "--save"}, historyAt(path));
+        EXPECT_EQ(run.exitCode, 0) << describe(run);
+        ASSERT_TRUE(devices.sim().waitForIdle());
+        EXPECT_EQ(devices.sim().state().dropNr, original);
+        EXPECT_EQ(devices.sim().state().saved.dropNr, original);
+        const std::vector<HistoryRecord> records = recordsIn(path);
+        ASSERT_EQ(records.size(), 4u);
+        EXPECT_EQ(records[3].action, HistoryAction::Restore);
+        EXPECT_EQ(records[3].result, HistoryResult::Done);
+        EXPECT_TRUE(records[3].saved);
+
+        // Changed since, without a record: the change's after is no longer
+        // what the device holds.
+        ASSERT_EQ(runCli({"--port", "COM9", "--no-history", "set", "dropNr=30"}).exitCode, 0);
+        const size_t sentBefore = devices.sim().commands().size();
+        run = runCli({"--port", "COM9", "restore", change.id}, historyAt(path));
+        EXPECT_EQ(run.exitCode, 4) << describe(run);
+        EXPECT_TRUE(run.err.contains("changed since change " + change.id.toUtf8() +
+                                     " (dropNr 12 -> 30); --force restores anyway"))
+            << describe(run);
+        ASSERT_TRUE(devices.sim().waitForIdle());
+        const std::vector<std::string> commands = devices.sim().commands();
+        EXPECT_TRUE(allQueries({commands.begin() + static_cast<long>(sentBefore), commands.end()}));
+        run = runCli({"--port", "COM9", "restore", change.id, "--force"}, historyAt(path));
+        EXPECT_EQ(run.exitCode, 0) << describe(run);
+        ASSERT_TRUE(devices.sim().waitForIdle());
+        EXPECT_EQ(devices.sim().state().dropNr, original);
+
+        run = runCli({"--port", "COM9", "restore", "000000000000"}, historyAt(path));
+        EXPECT_EQ(run.exitCode, 4) << describe(run);
+        EXPECT_TRUE(run.err.contains("holds no change 000000000000")) << describe(run);
+    }
+    // The outcome of the last change lost, as when the process was killed
+    // after the change: the chain still holds, the change shows as started,
+    // and restore cannot tell what it left.
+    QByteArray bytes = fileBytes(path);
+    bytes.chop(1);
+    bytes = bytes.left(bytes.lastIndexOf('\n') + 1);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    EXPECT_EQ(runCli({"history", "--verify"}, historyAt(path)).exitCode, 0);
+    SimulatedDevice devices(inverse(1));
+    ASSERT_TRUE(devices.isReady());
+    CliRun run = runCli({"--port", "COM9", "restore"}, historyAt(path));
+    EXPECT_EQ(run.exitCode, 4) << describe(run);
+    EXPECT_TRUE(run.err.contains("holds no configuration after it")) << describe(run);
+
+    // Another firmware: refused unless --force.
+    SimulatedDevice other(answering("Nolvane Dispenser Firmware 1.08,HW3"), 11);
+    ASSERT_TRUE(other.isReady());
+    ASSERT_EQ(runCli({"--port", "COM11", "--no-history", "zero"}).exitCode, 0);
+    QByteArray moved = fileBytes(path);
+    moved.replace("\"port\":\"COM9\"", "\"port\":\"COM11\"");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(moved);
+    }
+    run = runCli({"--port", "COM11", "restore", recordsIn(path).at(0).id}, historyAt(path));
+    EXPECT_EQ(run.exitCode, 4) << describe(run);
+    EXPECT_TRUE(run.err.contains("was made on firmware \"Nolvane Dispenser Firmware 1.07,HW2\", "
+                                 "the device has \"Nolvane Dispenser Firmware 1.08,HW3\""))
+        << describe(run);
+}
