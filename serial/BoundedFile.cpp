@@ -14,6 +14,7 @@ FileRead failure(FileReadError error, int systemError = 0) {
     read.error = error;
     if (systemError != 0) {
         read.systemReason = qt_error_string(systemError);
+        read.systemError = systemError;
     }
     return read;
 }

@@ -26,6 +26,8 @@ struct FileRead {
     FileReadError error = FileReadError::None;
     // The system's reason for FileReadError::System (and Missing).
     QString systemReason;
+    // The system's error number behind systemReason, 0 when there is none.
+    int systemError = 0;
 
     bool ok() const { return error == FileReadError::None; }
 };

@@ -26,4 +26,10 @@ struct OpenFailure {
     // program name; 0 and empty otherwise.
     qint64 holderPid = 0;
     QString holderProgram;
+    // The lock file of another program that holds a busy device; empty when
+    // the device's own lock (this tool's) or its driver refused the open.
+    QString lockFile;
+    // Whether the process or the system had no file descriptor left for the
+    // open; error gives the system's reason.
+    bool outOfDescriptors = false;
 };

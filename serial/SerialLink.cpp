@@ -4,6 +4,7 @@
 #include "serial/ComPorts.h"
 #include "serial/PortsFile.h"
 #include "serial/SerialTrace.h"
+#include "serial/UucpLock.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,19 +28,6 @@ constexpr int kWriteGiveUpMs = 1000;
 bool isPortGone(QSerialPort::SerialPortError error) {
     return error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
            error == QSerialPort::WriteError;
-}
-
-// A program's name as the system keeps it, with anything unprintable
-// replaced, since it is shown to the operator.
-QString programName(qint64 pid) {
-    const FileRead comm = readBoundedFile(QStringLiteral("/proc/%1/comm").arg(pid));
-    QString name = QString::fromUtf8(comm.bytes).trimmed();
-    for (QChar& c : name) {
-        if (!c.isPrint()) {
-            c = QLatin1Char('?');
-        }
-    }
-    return name;
 }
 
 // The process holding the lock on the device behind fd, as the system's
@@ -63,6 +52,51 @@ qint64 lockHolder(int fd) {
         }
     }
     return 0;
+}
+
+bool isDescriptorShortage(int error) {
+    return error == EMFILE || error == ENFILE;
+}
+
+// The system's reason when the process or the system has no file descriptor
+// to spare for a port, 0 otherwise. A port's open needs two at once beside
+// the device's lock (QSerialPort's lock file and the device), so two are
+// asked for; QSerialPort reports a shortage at its lock file as a refused
+// permission, so the shortage is looked for here instead.
+int descriptorShortage(int fd) {
+    const int first = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const int firstError = errno;
+    if (first < 0) {
+        return isDescriptorShortage(firstError) ? firstError : 0;
+    }
+    const int second = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const int secondError = errno;
+    ::close(first);
+    if (second < 0) {
+        return isDescriptorShortage(secondError) ? secondError : 0;
+    }
+    ::close(second);
+    return 0;
+}
+
+// The real path of the device behind fd, which is what the open was asked
+// for; path itself when the system's name for it does not lead to the same
+// device (it was removed or replaced meanwhile, or is no device).
+QString realDevicePath(int fd, const QString& path) {
+    char target[PATH_MAX];
+    const QByteArray link = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+    const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+    if (length <= 0) {
+        return path;
+    }
+    target[length] = '\0';
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode) || ::stat(target, &named) != 0 ||
+        !S_ISCHR(named.st_mode) || named.st_rdev != opened.st_rdev) {
+        return path;
+    }
+    return QFile::decodeName(QByteArray(target, static_cast<int>(length)));
 }
 
 } // namespace
@@ -191,13 +225,67 @@ struct SerialLink::Core {
         OpenFailure& failure = link.lastOpenFailure_;
         failure.busy = true;
         failure.holderPid = holderPid;
-        failure.holderProgram = holderPid > 0 ? programName(holderPid) : QString();
+        failure.holderProgram = holderPid > 0 ? holderProgramName(holderPid) : QString();
         failure.error = holderPid > 0 ? QStringLiteral("in use by %1 (PID %2)")
                                             .arg(failure.holderProgram.isEmpty()
                                                      ? QStringLiteral("another program")
                                                      : failure.holderProgram)
                                             .arg(holderPid)
                                       : QStringLiteral("in use by another program");
+    }
+
+    static void recordNoDescriptors(SerialLink& link, const QString& path, const QString& reason) {
+        recordOpenFailure(link, path, QStringLiteral("no file descriptor left (%1)").arg(reason),
+                          false);
+        link.lastOpenFailure_.outOfDescriptors = true;
+    }
+
+    // Another program's lock file holds the device, or cannot be looked at.
+    static void recordLockFile(SerialLink& link, const QString& path,
+                               const LockFileHolder& holder) {
+        if (holder.state == LockFileHolder::State::NoDescriptors) {
+            recordNoDescriptors(link, path, holder.reason);
+            return;
+        }
+        recordOpenFailure(link, path, QString(), false);
+        OpenFailure& failure = link.lastOpenFailure_;
+        failure.busy = true;
+        failure.lockFile = holder.file;
+        if (holder.state == LockFileHolder::State::Held) {
+            failure.holderPid = holder.pid;
+            failure.holderProgram = holder.program;
+            failure.error = QStringLiteral("in use by %1 (PID %2, lock file %3)")
+                                .arg(holder.program.isEmpty() ? QStringLiteral("another program")
+                                                              : holder.program)
+                                .arg(holder.pid)
+                                .arg(holder.file);
+        } else {
+            failure.error = QStringLiteral("locked by %1, which names no process").arg(holder.file);
+        }
+    }
+
+    // Before QSerialPort writes its lock file: it would take over the lock
+    // of another program that it cannot tell from a stale one, and cannot
+    // lock under a name longer than a file name may be.
+    static bool checkLockFiles(SerialLink& link, const QString& path, const QString& devicePath) {
+        const int nameBytes = static_cast<int>(QFile::encodeName(ownLockName(devicePath)).size());
+        if (nameBytes > kMaxLockNameBytes) {
+            recordOpenFailure(link, path,
+                              QStringLiteral("cannot be locked: the name of its lock file would be "
+                                             "%1 bytes long, more than the %2 a file name may "
+                                             "have (the device's real path %3 is too long)")
+                                  .arg(nameBytes)
+                                  .arg(kMaxLockNameBytes)
+                                  .arg(devicePath),
+                              false);
+            return false;
+        }
+        const LockFileHolder holder = findLockHolder(path, devicePath);
+        if (holder.state != LockFileHolder::State::Free) {
+            recordLockFile(link, path, holder);
+            return false;
+        }
+        return true;
     }
 
     // Locks the device itself through a descriptor of its own, which stays open
@@ -212,6 +300,10 @@ struct SerialLink::Core {
             // further opens with EBUSY.
             if (error == EBUSY) {
                 recordBusy(link, path, 0);
+                return false;
+            }
+            if (isDescriptorShortage(error)) {
+                recordNoDescriptors(link, path, qt_error_string(error));
                 return false;
             }
             recordOpenFailure(link, path, qt_error_string(error),
@@ -302,8 +394,17 @@ struct SerialLink::Core {
         if (link.isOpen_) {
             return true;
         }
-        const ComPortResolution resolution = resolveComPort(loadPortsFile(), portNumber);
+        const PortsFile ports = loadPortsFile();
+        const ComPortResolution resolution = resolveComPort(ports, portNumber);
         if (!resolution.refusal.isEmpty()) {
+            // A file that could not be read for want of descriptors says
+            // nothing about the ports file.
+            const PortsFileProblem* problem = ports.badLineOf(portNumber);
+            if (problem != nullptr && problem->error == PortsFileError::Unreadable &&
+                isDescriptorShortage(problem->fileRead.systemError)) {
+                recordNoDescriptors(link, ports.path, problem->fileRead.systemReason);
+                return false;
+            }
             recordOpenFailure(link, resolution.portsFile, resolution.refusal, false);
             link.lastOpenFailure_.refusedByPortsFile = true;
             return false;
@@ -337,15 +438,31 @@ struct SerialLink::Core {
         if (!lockDevice(link, path)) {
             return false;
         }
+        // The device is opened, and so locked, by its real path: other
+        // programs find the lock under the device's own name whatever link
+        // it was opened by, and a long link's name does not matter.
+        const QString devicePath = realDevicePath(link.lockDescriptor_, path);
+        if (!checkLockFiles(link, path, devicePath)) {
+            releaseDeviceLock(link);
+            return false;
+        }
         QSerialPort* port = openPortObject(link);
+        // The trace names the port as it was asked for.
         port->setPortName(path);
+        const QString name = port->portName();
+        port->setPortName(devicePath);
         // Applied by the open itself, which fails when the driver refuses them.
         port->setBaudRate(QSerialPort::Baud115200);
         port->setDataBits(QSerialPort::Data8);
         port->setParity(QSerialPort::NoParity);
         port->setStopBits(QSerialPort::OneStop);
         if (!port->open(QIODevice::ReadWrite)) {
+            const int shortage = descriptorShortage(link.lockDescriptor_);
             releaseDeviceLock(link);
+            if (shortage != 0) {
+                recordNoDescriptors(link, path, qt_error_string(shortage));
+                return false;
+            }
             recordOpenFailure(link, path, port->errorString(),
                               port->error() == QSerialPort::PermissionError);
             // The port's lock file under this name is held by another program;
@@ -369,7 +486,7 @@ struct SerialLink::Core {
         // reply to the previous connection) would be taken for the first reply.
         port->clear(QSerialPort::Input);
         port->clearError();
-        acceptOpen(link, port, port->portName());
+        acceptOpen(link, port, name);
         return true;
     }
 

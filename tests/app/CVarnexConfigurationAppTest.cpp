@@ -1,10 +1,12 @@
 #include "app/CVarnexConfigurationApp.h"
 #include "serial/SerialLink.h"
+#include "serial/UucpLock.h"
 #include "support/SimulatedDevice.h"
 #include "ui/CVarnexConfigurationDlg.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -65,17 +67,11 @@ TEST(CVarnexConfigurationAppTest, EscAndTheCloseBoxEndTheRunButEnterDoesNot) {
     }
 }
 
-// The lock files that the port writes for a device path: LCK.. and the path
-// with every slash made an underscore, in the first usable lock directory.
+// Whether the lock file that the port keeps while it holds the device behind
+// portPath exists.
 bool portLockExists(const QString& portPath) {
-    const QString name = QStringLiteral("LCK..") + QString(portPath).replace(u'/', u'_');
-    for (const char* directory : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
-                                  "/tmp", "/var/tmp", "/var/lock/lockdev", "/run/lock"}) {
-        if (QFile::exists(QLatin1String(directory) + u'/' + name)) {
-            return true;
-        }
-    }
-    return false;
+    return QFile::exists(QLatin1String(kLockDirectory) + u'/' +
+                         ownLockName(QFileInfo(portPath).canonicalFilePath()));
 }
 
 enum class OpenWindow { MainWindow, MessageBox, AboutBox };

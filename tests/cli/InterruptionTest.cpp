@@ -1,8 +1,10 @@
 #include "clisupport/CliProcess.h"
+#include "serial/UucpLock.h"
 #include "support/SimulatedDevice.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -40,10 +42,10 @@ Moment received(const std::string& command) {
         [command](const std::vector<std::string>& commands) { return contains(commands, command); };
 }
 
-// The lock file QSerialPort keeps for a port while it is open, named after
-// the port's whole path.
+// The lock file QSerialPort keeps while it holds the device behind portPath.
 QString lockFileOf(const QString& portPath) {
-    return QStringLiteral("/run/lock/LCK..") + QString(portPath).replace('/', '_');
+    return QLatin1String(kLockDirectory) + u'/' +
+           ownLockName(QFileInfo(portPath).canonicalFilePath());
 }
 
 // The program started (with SIGHUP ignored, as nohup starts it, when asked),

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -33,6 +34,54 @@ TEST(PortOptionTest, AHeldDeviceIsBusyUnderEveryNameAndTheHolderIsNamed) {
     ASSERT_TRUE(devices.sim().waitForIdle());
     EXPECT_TRUE(devices.sim().commands().empty());
     EXPECT_TRUE(holder.isOpen());
+}
+
+// Another program's lock file on the device, in the forms minicom, lockdev,
+// ser2net and Qt programs write, is honoured: the run is refused as busy and
+// names the holder (or the lock that names none), nothing reaches the device,
+// and the lock file is left as it was.
+TEST(PortOptionTest, AnotherProgramsLockFileIsHonouredAndKept) {
+    if (!QFileInfo(QStringLiteral("/run/lock")).isWritable()) {
+        GTEST_SKIP() << "/run/lock is not writable for this user";
+    }
+    SimulatedDevice devices(inverse(1));
+    ASSERT_TRUE(devices.isReady());
+    QProcess holder;
+    holder.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(holder.waitForStarted());
+    const QByteArray pid = QByteArray::number(holder.processId());
+    const QString lockFile =
+        QStringLiteral("/run/lock/LCK..pts_") +
+        QFileInfo(QString::fromStdString(devices.sim().slavePath())).fileName();
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QByteArray said;
+    } cases[] = {
+        {"%10d", pid.rightJustified(10, ' ') + '\n', "is held by sleep (PID " + pid + ")"},
+        {"PID and program", pid + "\nminicom\n", "is held by minicom (PID " + pid + ")"},
+        {"no process", "\n", "is locked by " + lockFile.toUtf8() + ", which names no process"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile lock(lockFile);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+        lock.write(c.bytes);
+        lock.close();
+        const CliRun shown = runCli({"--port", devices.portPath(), "show"});
+        ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+        const QByteArray kept = lock.readAll();
+        lock.close();
+        lock.remove();
+        EXPECT_EQ(shown.exitCode, 2) << describe(shown);
+        EXPECT_TRUE(shown.err.contains(": busy: ")) << describe(shown);
+        EXPECT_TRUE(shown.err.contains(c.said)) << describe(shown);
+        EXPECT_EQ(kept, c.bytes);
+    }
+    holder.kill();
+    holder.waitForFinished();
+    ASSERT_TRUE(devices.sim().waitForIdle());
+    EXPECT_TRUE(devices.sim().commands().empty());
 }
 
 // One device named several times in one run (its COM number, its link, its

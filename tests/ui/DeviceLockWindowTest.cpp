@@ -1,7 +1,11 @@
 #include "serial/SerialLink.h"
+#include "support/DescriptorShortage.h"
+#include "support/PlantedLockFile.h"
 #include "uisupport/DeviceWindowFixture.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -44,4 +48,44 @@ TEST_F(DeviceWindowFixture, ADeviceHeldUnderAnotherNameIsBusyForTheWindowAndVice
     pollOnce();
     EXPECT_TRUE(context().serialLink.isOpen());
     EXPECT_FALSE(device().commands().empty());
+}
+
+// Another program's lock file on the device, and a process without a file
+// descriptor to spare: the window does not connect, sends nothing, and its
+// status tooltip says which it was.
+TEST_F(DeviceWindowFixture, AnotherProgramsLockAndAShortageOfDescriptorsAreSaid) {
+    if (!QFileInfo(QStringLiteral("/run/lock")).isWritable()) {
+        GTEST_SKIP() << "/run/lock is not writable for this user";
+    }
+    startDevice();
+    QProcess holder;
+    holder.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(holder.waitForStarted());
+    const QString lockFile = QStringLiteral("/run/lock/LCK..pts_") +
+                             QFileInfo(QString::fromStdString(device().slavePath())).fileName();
+    {
+        const QByteArray bytes = QByteArray::number(holder.processId()) + "\nminicom\n";
+        const PlantedLockFile lock(lockFile, bytes);
+        ASSERT_TRUE(lock.written());
+        selectPort("COM9");
+        EXPECT_FALSE(context().serialLink.isOpen());
+        EXPECT_EQ(textOf(IDC_STATUS_TEXT), text(TXT_CONNECTION_ERROR));
+        const QString tip = widget(IDC_STATUS_TEXT)->toolTip();
+        EXPECT_TRUE(tip.contains(QStringLiteral("in use by minicom (PID %1, lock file %2)")
+                                     .arg(holder.processId())
+                                     .arg(lockFile)))
+            << tip.toStdString();
+        EXPECT_EQ(lock.contents(), bytes);
+    }
+    holder.kill();
+    holder.waitForFinished();
+    {
+        const DescriptorShortage shortage(0);
+        selectPort("COM9");
+    }
+    EXPECT_FALSE(context().serialLink.isOpen());
+    const QString tip = widget(IDC_STATUS_TEXT)->toolTip();
+    EXPECT_TRUE(tip.contains(QStringLiteral("no file descriptor left"))) << tip.toStdString();
+    ASSERT_TRUE(device().waitForIdle());
+    EXPECT_TRUE(device().received().empty());
 }

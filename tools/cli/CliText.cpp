@@ -486,6 +486,11 @@ constexpr Entry kTexts[] = {
      "%1: belegt: %2 wird von %3 gehalten (PID %4)"},
     {Text::BusyUnknownHolder, "%1: busy: %2 is held by another program",
      "%1: belegt: %2 wird von einem anderen Programm gehalten"},
+    {Text::BusyLockFile,
+     "%1: busy: %2 is locked by %3, which names no process (remove it if no program uses the "
+     "port)",
+     "%1: belegt: %2 ist durch %3 gesperrt, die keinen Prozess nennt (löschen, wenn kein Programm "
+     "die Schnittstelle nutzt)"},
     {Text::StateBusyHolder, "busy (held by %1, PID %2)", "belegt (von %1 gehalten, PID %2)"},
     {Text::StateNotOpened, "not opened: %1", "nicht geöffnet: %1"},
     {Text::StateBusyAtServer, "busy (the server says \"%1\")", "belegt (der Server meldet \"%1\")"},

@@ -128,6 +128,7 @@ enum class Text {
     StatePermissionGroupDenied,
     Busy,
     BusyUnknownHolder,
+    BusyLockFile,
     StateBusyHolder,
     StateNotOpened,
     StateBusyAtServer,

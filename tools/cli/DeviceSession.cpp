@@ -99,6 +99,9 @@ QString openFailureText(const Target& target, const SerialLink& link) {
                  failure.holderProgram.isEmpty() ? QStringLiteral("?") : failure.holderProgram)
             .arg(failure.holderPid);
     }
+    if (failure.busy && !failure.lockFile.isEmpty()) {
+        return text(Text::BusyLockFile).arg(target.label, failure.target, failure.lockFile);
+    }
     if (failure.busy) {
         return text(Text::BusyUnknownHolder).arg(target.label, failure.target);
     }
