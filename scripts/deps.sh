@@ -2,7 +2,9 @@
 # Installs the Debian 12 packages the build and the tests need, when missing:
 # the tests put ser2net in front of the simulated device, rsvg-convert renders
 # the icon, groff checks the manual pages and bash-completion runs the
-# completion of nolvane-cli in its test.
+# completion of nolvane-cli in its test; the exporter reads its web
+# configuration with libyaml and checks its bcrypt hashes with libcrypt, and
+# its tests run Debian's prometheus and promtool.
 # Sourced by run.sh and test.sh; usage: ensure_packages pkg...
 set -euo pipefail
 
@@ -12,6 +14,8 @@ NOLVANE_BUILD_PACKAGES=(
     libgtest-dev
     ser2net
     librsvg2-bin groff-base bash-completion
+    libyaml-dev libcrypt-dev
+    prometheus
 )
 
 # What scripts/lint-package.sh needs besides the build: the package build

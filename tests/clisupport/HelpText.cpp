@@ -3,9 +3,10 @@
 #include <QRegularExpression>
 
 QStringList helpOptions(const QString& help) {
-    // An option starts a word; "read-back" or "1e-3" do not name one.
+    // An option starts a word; "read-back" or "1e-3" do not name one. Its
+    // name may have dotted parts, as Prometheus's "--web.listen-address".
     static const QRegularExpression option(
-        QStringLiteral("(?:^|[\\s\\[(|,])(--?[A-Za-z][A-Za-z0-9-]*)"));
+        QStringLiteral("(?:^|[\\s\\[(|,])(--?[A-Za-z][A-Za-z0-9-]*(?:\\.[A-Za-z0-9-]+)*)"));
     QStringList options;
     for (const QRegularExpressionMatch& match : option.globalMatch(help)) {
         if (!options.contains(match.captured(1))) {

@@ -250,6 +250,7 @@ const Program kPrograms[] = {
     {"nolvane-cli", QStringLiteral(NOLVANE_CLI_PATH), true, false},
     {"nolvane-sim", QStringLiteral(NOLVANE_SIM_PATH), false, false},
     {"nolvane-config", QStringLiteral(NOLVANE_CONFIG_PATH), true, true},
+    {"nolvane-exporter", QStringLiteral(NOLVANE_EXPORTER_PATH), false, false},
 };
 
 // The program's help and the helps of its commands.

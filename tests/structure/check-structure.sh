@@ -158,10 +158,11 @@ done < <(
 # The settings keys' names, as the table of the settings fields spells them;
 # everywhere else in the tool they come from the table. The simulator is the
 # device's side of the wire and keeps its own. CliText.cpp holds the texts for
-# people, whose words may be a key's name ("interval" names a drop mode).
+# people, whose words may be a key's name ("interval" names a drop mode), and
+# so does the exporter's ProbeMetrics.cpp for its label values.
 fields_table=settings/SettingsFields.cpp
 key_folders=(serial settings device window ui app tools/cli tools/exporter)
-key_exempt=("$fields_table" tools/cli/CliText.cpp)
+key_exempt=("$fields_table" tools/cli/CliText.cpp tools/exporter/ProbeMetrics.cpp)
 mapfile -t key_names < <(grep -oE '\{SettingsKey::[A-Za-z]+, "[A-Za-z]+"' "$src/$fields_table" |
     sed -E 's/.*"([A-Za-z]+)"/\1/')
 if [ ${#key_names[@]} -eq 0 ]; then

@@ -1,0 +1,422 @@
+#include "clisupport/CliProcess.h"
+#include "exportersupport/ExporterProcess.h"
+#include "serial/SerialLink.h"
+#include "support/PseudoTerminal.h"
+#include "support/Ser2Net.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char* const kStates[] = {"ok",         "absent",      "denied",        "busy",
+                               "no_answer",  "not_nolvane", "invalid_reply", "unreachable",
+                               "bad_mapping"};
+
+// The one state that is 1, or what is wrong with the states.
+std::string stateOf(const QByteArray& exposition) {
+    std::string found;
+    for (const char* state : kStates) {
+        const double value =
+            sampleOf(exposition, QByteArray("nolvane_port_state{state=\"") + state + "\"}");
+        if (std::isnan(value)) {
+            return std::string("no series for ") + state;
+        }
+        if (value == 1) {
+            found += found.empty() ? state : std::string(" and ") + state;
+        }
+    }
+    return found;
+}
+
+// A device on a pseudo-terminal that names itself a Nolvane and answers
+// every other query with a number far out of any field's range.
+class OutOfRangeDevice {
+public:
+    explicit OutOfRangeDevice(const QString& linkPath) {
+        terminal_.linkAs(linkPath);
+        thread_ = std::thread([this] {
+            QByteArray command;
+            while (!stop_) {
+                // A read gives what has come, which may be several commands.
+                for (const char c : terminal_.receive(1, 50)) {
+                    if (c != '\r') {
+                        command += c;
+                        continue;
+                    }
+                    if (command == "?version") {
+                        terminal_.send("Nolvane Dispenser Firmware 1.07,HW2\r");
+                    } else if (!command.isEmpty()) {
+                        terminal_.send("99999999\r");
+                    }
+                    command.clear();
+                }
+            }
+        });
+    }
+    ~OutOfRangeDevice() {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    PseudoTerminal terminal_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+QProcessEnvironment withPortsFile(const QString& path) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("NOLVANE_PORTS"), path);
+    return environment;
+}
+
+} // namespace
+
+// Each state a port can be in, as a probe tells it: exactly one state series
+// is 1, nolvane_up only for a Nolvane read in full, the device's values only
+// then, every answer as promtool wants it, within the scrape's timeout, and
+// nothing but queries on the wire.
+TEST(ExporterTest, ProbeTellsTheStateOfEachPort) {
+    SimulatedDevice devices(inverse(1), 9);
+    devices.addDevice(10, answering("Acme Pump Firmware 2.0,X"));
+    devices.addDevice(11, withFault(sim::Fault::Silent));
+    devices.addDevice(12, withFault(sim::Fault::Garbage));
+    const OutOfRangeDevice outOfRange(devices.directory() + QStringLiteral("/ttyUSB6"));
+    devices.addDevice(13, withFault(sim::Fault::Trickle));
+    devices.addDevice(14, upright());
+    ASSERT_TRUE(devices.isReady());
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QByteArray refusing = "tcp://127.0.0.1:" + QByteArray::number(closed.serverPort());
+    closed.close();
+    QTemporaryDir dir;
+    const QString ports =
+        writeFile(dir, "ports.conf", "COM3 = " + refusing + "\nCOM4 = tcp://127.0.0.1:40O1\n");
+    ExporterProcess exporter({}, withPortsFile(ports));
+    ASSERT_TRUE(exporter.isReady()) << exporter.errors().toStdString();
+
+    // COM14 is held by another program (here the test) for the whole probe.
+    SerialLink holder;
+    ASSERT_TRUE(serialOpen(holder, 14));
+
+    const struct {
+        const char* target;
+        const char* state;
+    } cases[] = {
+        {"COM9", "ok"},
+        {"com9", "ok"},
+        {"COM20", "absent"},
+        {"COM10", "not_nolvane"},
+        {"COM11", "no_answer"},
+        {"COM12", "not_nolvane"},
+        {"COM15", "invalid_reply"},
+        {"COM13", "no_answer"},
+        {"COM14", "busy"},
+        {"COM3", "unreachable"},
+        {"COM4", "bad_mapping"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        for (int number = 9; number <= 14; ++number) {
+            devices.device(number).clearReceived();
+        }
+        QElapsedTimer timer;
+        timer.start();
+        HttpAnswer answer = exporter.get(QByteArray("/probe?target=") + c.target,
+                                         "X-Prometheus-Scrape-Timeout-Seconds: 3\r\n");
+        const qint64 took = timer.elapsed();
+        ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+        EXPECT_EQ(answer.headers["content-type"], "text/plain; version=0.0.4; charset=utf-8");
+        EXPECT_EQ(stateOf(answer.body), c.state) << answer.body.toStdString();
+        const bool ok = std::string(c.state) == "ok";
+        EXPECT_EQ(sampleOf(answer.body, "nolvane_up"), ok ? 1 : 0);
+        EXPECT_EQ(std::isnan(sampleOf(answer.body, "nolvane_dispensed_units")), !ok)
+            << answer.body.toStdString();
+        EXPECT_LT(took, 3000);
+        EXPECT_EQ(promtoolComplaint(answer.body), QString()) << answer.body.toStdString();
+        for (int number = 9; number <= 14; ++number) {
+            EXPECT_TRUE(allQueries(devices.device(number).commands()))
+                << devices.device(number).received();
+        }
+    }
+    // The held port is answered again once it is free.
+    serialClose(holder);
+    EXPECT_EQ(stateOf(exporter.get("/probe?target=COM14").body), "ok");
+}
+
+// What a Nolvane answers, as the metrics give it: the device's facts and
+// status, the counter in seconds in a timed drop mode only, each setting the
+// drop mode uses.
+TEST(ExporterTest, ProbeExportsWhatTheDeviceAnswers) {
+    sim::Options interval = inverse(2);
+    interval.error = 20;
+    SimulatedDevice devices(interval, 9);
+    devices.addDevice(10, upright());
+    ASSERT_TRUE(devices.isReady());
+    ExporterProcess exporter;
+    ASSERT_TRUE(exporter.isReady()) << exporter.errors().toStdString();
+
+    const QByteArray timed = exporter.get("/probe?target=COM9").body;
+    EXPECT_EQ(sampleOf(timed, "nolvane_device_info{firmware=\"1.07\",device_type=\"inverse\","
+                              "drop_mode=\"interval\"}"),
+              1)
+        << timed.toStdString();
+    EXPECT_EQ(sampleOf(timed, "nolvane_error_code"), 20);
+    EXPECT_EQ(sampleOf(timed, "nolvane_firmware_version"), 1.07);
+    EXPECT_EQ(sampleOf(timed, "nolvane_dispensing"), 0);
+    EXPECT_EQ(sampleOf(timed, "nolvane_interval_state"), 0);
+    EXPECT_FALSE(std::isnan(sampleOf(timed, "nolvane_dispensed_seconds")));
+    EXPECT_FALSE(std::isnan(sampleOf(timed, "nolvane_setting{field=\"interval\"}")));
+    EXPECT_TRUE(std::isnan(sampleOf(timed, "nolvane_setting{field=\"dropNr\"}")));
+
+    const QByteArray drops = exporter.get("/probe?target=COM10").body;
+    EXPECT_EQ(sampleOf(drops, "nolvane_error_code"), 0);
+    EXPECT_TRUE(std::isnan(sampleOf(drops, "nolvane_dispensed_seconds")));
+    EXPECT_TRUE(std::isnan(sampleOf(drops, "nolvane_interval_state")));
+    EXPECT_FALSE(std::isnan(sampleOf(drops, "nolvane_setting{field=\"dropNr\"}")));
+    EXPECT_EQ(promtoolComplaint(drops), QString());
+}
+
+// A device compared with a document, as diff compares it: it matches the
+// document exported from it, and after a colleague changed a setting it
+// differs in that field alone.
+TEST(ExporterTest, ProbeComparesWithADocument) {
+    SimulatedDevice devices(inverse(1), 9);
+    ASSERT_TRUE(devices.isReady());
+    QTemporaryDir documents;
+    const CliRun exported = runCli(
+        {"--port", "COM9", "export", "-o", documents.filePath(QStringLiteral("line-a.json"))});
+    ASSERT_EQ(exported.exitCode, 0) << describe(exported);
+    ExporterProcess exporter({QStringLiteral("--documents"), documents.path()});
+    ASSERT_TRUE(exporter.isReady()) << exporter.errors().toStdString();
+
+    const QByteArray same = exporter.get("/probe?target=COM9&document=line-a.json").body;
+    EXPECT_EQ(sampleOf(same, "nolvane_configuration_matches{document=\"line-a.json\"}"), 1)
+        << same.toStdString();
+    EXPECT_FALSE(same.contains("nolvane_configuration_difference{"));
+
+    const CliRun changed = runCli({"--port", "COM9", "set", "dropNr=44"});
+    ASSERT_EQ(changed.exitCode, 0) << describe(changed);
+    devices.sim().clearReceived();
+    const QByteArray drift = exporter.get("/probe?target=COM9&document=line-a.json").body;
+    EXPECT_EQ(sampleOf(drift, "nolvane_configuration_matches{document=\"line-a.json\"}"), 0)
+        << drift.toStdString();
+    EXPECT_EQ(sampleOf(drift, "nolvane_configuration_difference{document=\"line-a.json\","
+                              "field=\"dropNr\"}"),
+              1);
+    EXPECT_EQ(drift.count("nolvane_configuration_difference{"), 1);
+    EXPECT_EQ(promtoolComplaint(drift), QString());
+    EXPECT_TRUE(allQueries(devices.sim().commands())) << devices.sim().received();
+}
+
+// Whoever reaches the exporter can make it reach only the ports the machine
+// names, and read only documents in its directory; a request that is not
+// sound HTTP is refused with its status. None of them touches a device.
+TEST(ExporterTest, RefusesBadRequests) {
+    SimulatedDevice devices(inverse(1), 9);
+    ASSERT_TRUE(devices.isReady());
+    QTemporaryDir documents;
+    QTemporaryDir outside;
+    writeFile(outside, "secret.json", manualDocument(R"("dropNr": 5)"));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("secret.json")),
+                            documents.filePath(QStringLiteral("link.json"))));
+    writeFile(documents, "broken.json", "{");
+    ASSERT_TRUE(QDir(documents.path()).mkdir(QStringLiteral("folder")));
+    ExporterProcess exporter({QStringLiteral("--documents"), documents.path()});
+    ASSERT_TRUE(exporter.isReady()) << exporter.errors().toStdString();
+
+    const QByteArray longLine = "GET /" + QByteArray(5000, 'a') + " HTTP/1.1\r\n\r\n";
+    QByteArray manyHeaders = "GET / HTTP/1.1\r\n";
+    for (int i = 0; i < 100; ++i) {
+        manyHeaders += "X-" + QByteArray::number(i) + ": 1\r\n";
+    }
+    manyHeaders += "\r\n";
+    const QByteArray hugeHeader = "GET / HTTP/1.1\r\nX-A: " + QByteArray(20000, 'a') + "\r\n\r\n";
+    const struct {
+        QByteArray request;
+        int status;
+    } cases[] = {
+        {"GET /probe HTTP/1.1\r\n\r\n", 400},
+        {"GET /probe?target= HTTP/1.1\r\n\r\n", 400},
+        {"GET /probe?target=COM0 HTTP/1.1\r\n\r\n", 400},
+        {"GET /probe?target=COM41 HTTP/1.1\r\n\r\n", 400},
+        {"GET /probe?target=COM9&target=COM9 HTTP/1.1\r\n\r\n", 400},
+        {"GET /probe?target=%2Fdev%2FttyUSB0 HTTP/1.1\r\n\r\n", 400},
+        {"GET /probe?target=tcp%3A%2F%2F127.0.0.1%3A4001 HTTP/1.1\r\n\r\n", 400},
+        {"GET /probe?target=COM9%ZZ HTTP/1.1\r\n\r\n", 400},
+        {"GET /probe?target=COM9&document=..%2Fsecret.json HTTP/1.1\r\n\r\n", 400},
+        {"GET /probe?target=COM9&document=.. HTTP/1.1\r\n\r\n", 400},
+        {"GET /probe?target=COM9&document=link.json HTTP/1.1\r\n\r\n", 400},
+        {"GET /probe?target=COM9&document=missing.json HTTP/1.1\r\n\r\n", 400},
+        {"GET /probe?target=COM9&document=broken.json HTTP/1.1\r\n\r\n", 400},
+        {"GET /probe?target=COM9&document=folder HTTP/1.1\r\n\r\n", 400},
+        {"GET /probe?target=COM9 HTTP/1.1\r\nX-Prometheus-Scrape-Timeout-Seconds: soon\r\n\r\n",
+         400},
+        {"POST /probe?target=COM9 HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 405},
+        {"DELETE /metrics HTTP/1.1\r\n\r\n", 405},
+        {"GET /nowhere HTTP/1.1\r\n\r\n", 404},
+        {"GET /../etc/passwd HTTP/1.1\r\n\r\n", 404},
+        {"GET / HTTP/2.0\r\n\r\n", 505},
+        {"GET / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello", 400},
+        {"GET / HTTP/1.1\r\n folded\r\n\r\n", 400},
+        {"GET / HTTP/1.1\nHost: x\n\n\r\n\r\n", 400},
+        {"GET\r\n\r\n", 400},
+        {longLine, 414},
+        {manyHeaders, 431},
+        {hugeHeader, 431},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request.left(80).toStdString());
+        const HttpAnswer answer = exporter.raw(c.request);
+        EXPECT_EQ(answer.status, c.status) << answer.body.toStdString();
+        EXPECT_FALSE(answer.body.isEmpty());
+    }
+    EXPECT_TRUE(devices.sim().commands().empty()) << devices.sim().received();
+    // HEAD is GET without the body.
+    HttpAnswer head = exporter.raw("HEAD /metrics HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(head.status, 200);
+    EXPECT_TRUE(head.body.isEmpty());
+    EXPECT_GT(head.headers["content-length"].toInt(), 0);
+}
+
+// Clients that hold connections without finishing a request: a thousand
+// idle ones and one that sends a byte a second. A scrape is answered
+// meanwhile, and the slow one is dropped within the head's bound.
+TEST(ExporterTest, IdleAndSlowClientsDoNotKeepAScrapeOut) {
+    SimulatedDevice devices(inverse(1), 9);
+    ASSERT_TRUE(devices.isReady());
+    ExporterProcess exporter;
+    ASSERT_TRUE(exporter.isReady()) << exporter.errors().toStdString();
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 1000; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, exporter.port());
+        if (socket->waitForConnected(2000)) {
+            idle.push_back(std::move(socket));
+        }
+    }
+    ASSERT_GT(idle.size(), 500u);
+    QTcpSocket slow;
+    slow.connectToHost(QHostAddress::LocalHost, exporter.port());
+    ASSERT_TRUE(slow.waitForConnected(2000));
+    slow.write("G");
+    slow.flush();
+
+    const HttpAnswer scrape = exporter.get("/probe?target=COM9");
+    EXPECT_EQ(scrape.status, 200);
+    EXPECT_EQ(stateOf(scrape.body), "ok");
+
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray rest = "ET / HTTP/1.1\r\n";
+    for (qsizetype i = 0; i < rest.size() && slow.state() == QAbstractSocket::ConnectedState; ++i) {
+        slow.write(rest.mid(i, 1));
+        slow.waitForBytesWritten(1000);
+        slow.waitForDisconnected(1000);
+    }
+    EXPECT_NE(slow.state(), QAbstractSocket::ConnectedState);
+    EXPECT_LT(timer.elapsed(), 14000);
+    EXPECT_EQ(exporter.process().state(), QProcess::Running);
+}
+
+// /sd: every port where a Nolvane answers, a network port of the ports file
+// too, with its labels, in the format of Prometheus's HTTP service discovery.
+TEST(ExporterTest, ServiceDiscoveryListsTheNolvanes) {
+    SimulatedDevice devices(inverse(2), 9);
+    devices.addDevice(10, answering("Acme Pump Firmware 2.0,X"));
+    ASSERT_TRUE(devices.isReady());
+    // Outside the device table, so that only the network reaches it.
+    sim::Simulator behindNetwork(upright());
+    ASSERT_TRUE(behindNetwork.start());
+    Ser2Net server;
+    ASSERT_TRUE(
+        server.start(QString::fromStdString(behindNetwork.slavePath()), Ser2Net::Mode::RawTcp));
+    QTemporaryDir dir;
+    const QString ports =
+        writeFile(dir, "ports.conf", "COM5 = " + server.target().text().toUtf8() + "\n");
+    ExporterProcess exporter({}, withPortsFile(ports));
+    ASSERT_TRUE(exporter.isReady()) << exporter.errors().toStdString();
+
+    HttpAnswer answer = exporter.get("/sd");
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.headers["content-type"], "application/json");
+    const QJsonArray groups = QJsonDocument::fromJson(answer.body).array();
+    // COM10 is no Nolvane.
+    const struct {
+        const char* port;
+        const char* deviceType;
+        const char* dropMode;
+    } expected[] = {
+        {"COM5", "upright", "drops"},
+        {"COM9", "inverse", "interval"},
+    };
+    ASSERT_EQ(groups.size(), static_cast<qsizetype>(std::size(expected)))
+        << answer.body.toStdString();
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].port);
+        const QJsonObject group = groups[static_cast<qsizetype>(i)].toObject();
+        EXPECT_EQ(group["targets"].toArray(), QJsonArray{QLatin1String(expected[i].port)});
+        const QJsonObject labels = group["labels"].toObject();
+        EXPECT_EQ(labels["port"].toString(), QLatin1String(expected[i].port));
+        EXPECT_EQ(labels["firmware"].toString(), QLatin1String("1.07"));
+        EXPECT_EQ(labels["device_type"].toString(), QLatin1String(expected[i].deviceType));
+        EXPECT_EQ(labels["drop_mode"].toString(), QLatin1String(expected[i].dropMode));
+    }
+}
+
+// The exporter's own metrics and its page; both pass promtool and name what
+// happened.
+TEST(ExporterTest, OwnMetricsCountTheProbes) {
+    SimulatedDevice devices(inverse(1), 9);
+    ASSERT_TRUE(devices.isReady());
+    ExporterProcess exporter;
+    ASSERT_TRUE(exporter.isReady()) << exporter.errors().toStdString();
+    exporter.get("/probe?target=COM9");
+    exporter.get("/probe?target=COM20");
+    exporter.get("/probe?target=COM20");
+    const QByteArray metrics = exporter.get("/metrics").body;
+    EXPECT_EQ(sampleOf(metrics, "nolvane_exporter_probes_total{outcome=\"ok\"}"), 1);
+    EXPECT_EQ(sampleOf(metrics, "nolvane_exporter_probes_total{outcome=\"absent\"}"), 2);
+    EXPECT_EQ(sampleOf(metrics, "nolvane_exporter_probe_duration_seconds_count"), 3);
+    EXPECT_EQ(sampleOf(metrics, "nolvane_exporter_build_info{version=\"" NOLVANE_VERSION "\"}"), 1);
+    EXPECT_EQ(promtoolComplaint(metrics), QString()) << metrics.toStdString();
+    const HttpAnswer page = exporter.get("/");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(page.body.contains("/probe") && page.body.contains("/sd") &&
+                page.body.contains("/metrics"));
+}
+
+// SIGTERM while a probe waits for a slow device: the probe ends, the port is
+// closed and free again, and the exporter ends with 0.
+TEST(ExporterTest, EndsCleanlyOnSigterm) {
+    sim::Options late = withFault(sim::Fault::Late);
+    SimulatedDevice devices(late, 9);
+    ASSERT_TRUE(devices.isReady());
+    auto exporter = std::make_unique<ExporterProcess>();
+    ASSERT_TRUE(exporter->isReady());
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, exporter->port());
+    ASSERT_TRUE(client.waitForConnected(2000));
+    client.write("GET /probe?target=COM9 HTTP/1.1\r\n\r\n");
+    client.waitForBytesWritten(1000);
+    QThread::msleep(300);
+    exporter->process().terminate();
+    ASSERT_TRUE(exporter->process().waitForFinished(15000));
+    EXPECT_EQ(exporter->process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(exporter->process().exitCode(), 0) << exporter->errors().toStdString();
+    SerialLink link;
+    EXPECT_TRUE(serialOpen(link, 9)) << link.lastOpenFailure().error.toStdString();
+}

@@ -1,0 +1,97 @@
+#include "Probe.h"
+
+#include "device/PortSurvey.h"
+#include "serial/OpenWithRetries.h"
+#include "serial/PortsFile.h"
+#include "serial/SerialLink.h"
+
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+// Whether every status reply the metrics take came and holds a number.
+PortState statusState(const device::StatusReplies& status, int32_t dropMode) {
+    const bool answered = status.status.answered && status.dropCounter.answered &&
+                          status.error.answered && (dropMode != 2 || status.intervalState.answered);
+    if (!answered) {
+        return PortState::NoAnswer;
+    }
+    const bool numbers = status.status.value && status.dropCounter.value && status.error.value &&
+                         (dropMode != 2 || status.intervalState.value);
+    return numbers ? PortState::Ok : PortState::InvalidReply;
+}
+
+void readDevice(ProbeResult& result, SerialLink& link, const ConfigurationDocument* document) {
+    result.identification = device::identify(link);
+    if (!result.identification.answered) {
+        // A server that ended the connection before the device answered is
+        // the network's failure, as during the open.
+        result.state = link.lossReason() != NetworkPort::Failure::None ? PortState::Unreachable
+                                                                       : PortState::NoAnswer;
+        return;
+    }
+    if (!result.identification.isNolvane) {
+        result.state = PortState::NotNolvane;
+        return;
+    }
+    // The read-back first: its drop mode, checked, says which status replies
+    // the poll asks for.
+    result.configuration = device::readConfiguration(link);
+    if (result.configuration.unanswered > 0) {
+        result.state = PortState::NoAnswer;
+        return;
+    }
+    if (device::firstInvalidReply(result.configuration) != nullptr) {
+        result.state = PortState::InvalidReply;
+        return;
+    }
+    const int32_t dropMode = result.configuration.settings.dropMode;
+    result.status = device::pollStatus(
+        link, [dropMode](const device::StatusReplies&) { return dropMode == 2; });
+    result.state = statusState(result.status, dropMode);
+    if (result.state == PortState::Ok && document != nullptr) {
+        result.differences = configurationDifferences(*document, result.configuration.settings,
+                                                      result.configuration.firmwareVersion);
+    }
+}
+
+} // namespace
+
+bool ProbeResult::dispensing() const {
+    if (configuration.settings.dropMode == 2) {
+        return status.intervalState.value.value_or(0) == 1;
+    }
+    return status.status.value.value_or(0) == 1;
+}
+
+ProbeResult probePort(int32_t comNumber, const ConfigurationDocument* document, DeviceLocks& locks,
+                      DeviceLocks::Clock::time_point deadline) {
+    ProbeResult result;
+    const ComPortResolution resolution = resolveComPort(loadPortsFile(), comNumber);
+    if (!resolution.refusal.isEmpty()) {
+        result.state = PortState::BadMapping;
+        return result;
+    }
+    const DeviceLocks::Hold hold = locks.acquire(deviceOf(resolution.target), deadline);
+    if (!hold.held()) {
+        result.state = PortState::Busy;
+        return result;
+    }
+    SerialLink link;
+    // A device that the command line or the window holds for a moment is
+    // asked again for a short while before it counts as busy.
+    const auto busyUntil =
+        std::min(deadline, DeviceLocks::Clock::now() + std::chrono::milliseconds(kBusyWaitMs));
+    while (!serialOpenWithRetries(link, resolution.target)) {
+        result.state = stateOfOpenFailure(link.lastOpenFailure());
+        if (result.state != PortState::Busy || DeviceLocks::Clock::now() >= busyUntil) {
+            return result;
+        }
+        QThread::msleep(kBusyRetryMs);
+    }
+    readDevice(result, link, document);
+    serialClose(link);
+    return result;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Probe.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The answer to /probe: nolvane_up, the duration and the port's state always;
+// the device's facts, status and settings only when the probe is ok; with a
+// document, whether the device matches it and in which fields it differs.
+QByteArray probeMetrics(const ProbeResult& result, double durationSeconds,
+                        const QString& documentName);
+
+// The label values of a device type and a drop mode: "upright", "inverse";
+// "drops", "manual", "interval"; empty for a code the device does not have.
+QString deviceTypeLabel(int32_t operatingMode);
+QString dropModeLabel(int32_t dropMode);
+// The firmware as its version number reads, "1.07".
+QString firmwareLabel(double firmwareVersion);
