@@ -47,7 +47,7 @@ declare -A allowed=(
     [app]="app ui window device history settings serial"
     [tools/sim]="sim"
     [tools/cli]="device history settings serial"
-    [tools/exporter]="device settings serial"
+    [tools/exporter]="device history settings serial"
 )
 # Folders whose Qt headers must come from Qt Core, Qt Network or Qt SerialPort.
 core_qt_folders="serial settings device history window"
