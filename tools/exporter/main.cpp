@@ -22,6 +22,22 @@ namespace {
 constexpr char kDefaultListenAddress[] = "127.0.0.1:10042";
 constexpr int kUsageError = 2;
 
+constexpr char kHelp[] =
+    "Usage: nolvane-exporter [OPTIONS]\n"
+    "\n"
+    "Prometheus exporter of Nolvane dispensers: probes a port when Prometheus\n"
+    "scrapes /probe?target=COMn[&document=NAME], lists the ports where a Nolvane\n"
+    "answers at /sd, its own metrics at /metrics.\n"
+    "\n"
+    "Options:\n"
+    "  --web.listen-address ADDRESS  HOST:PORT, [IPv6]:PORT or :PORT to listen on\n"
+    "                                (default 127.0.0.1:10042, loopback only)\n"
+    "  --web.config.file FILE        web configuration file of Prometheus's exporters:\n"
+    "                                tls_server_config, basic_auth_users or both\n"
+    "  --documents DIR               the directory of the documents a probe may name\n"
+    "  -h, --help                    this text\n"
+    "  -v, --version                 the program's name and version\n";
+
 void say(const QString& line) {
     std::fputs(qPrintable(QStringLiteral("nolvane-exporter: ") + line + QLatin1Char('\n')), stderr);
 }
@@ -77,38 +93,25 @@ int main(int argc, char** argv) {
     useDotDecimalSeparator();
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Read by QCommandLineParser; the help is written here, so that it names
+    // each value as the manual page does.
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Prometheus exporter of Nolvane dispensers: probes a port when Prometheus scrapes "
-        "/probe?target=COMn, lists the ports where a Nolvane answers at /sd."));
-    const QCommandLineOption listen(QStringLiteral("web.listen-address"),
-                                    QStringLiteral("Address and port to listen on (default %1).")
-                                        .arg(QLatin1String(kDefaultListenAddress)),
-                                    QStringLiteral("address"),
+    const QCommandLineOption listen(QStringLiteral("web.listen-address"), QString(),
+                                    QStringLiteral("ADDRESS"),
                                     QLatin1String(kDefaultListenAddress));
-    const QCommandLineOption webConfig(
-        QStringLiteral("web.config.file"),
-        QStringLiteral("Web configuration file (TLS certificate and key, basic-auth users)."),
-        QStringLiteral("file"));
-    const QCommandLineOption documents(
-        QStringLiteral("documents"),
-        QStringLiteral("Directory of the configuration documents that /probe?document= names."),
-        QStringLiteral("dir"));
-    parser.addOption(listen);
-    parser.addOption(webConfig);
-    parser.addOption(documents);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Shows these options."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Shows the version."));
-    parser.addOption(help);
-    parser.addOption(version);
+    const QCommandLineOption webConfig(QStringLiteral("web.config.file"), QString(),
+                                       QStringLiteral("FILE"));
+    const QCommandLineOption documents(QStringLiteral("documents"), QString(),
+                                       QStringLiteral("DIR"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, QString());
+    parser.addOptions({listen, webConfig, documents, help, version});
     if (!parser.parse(QCoreApplication::arguments())) {
         say(parser.errorText());
         return kUsageError;
     }
     if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+        std::fputs(kHelp, stdout);
         return 0;
     }
     if (parser.isSet(version)) {
