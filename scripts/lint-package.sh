@@ -36,7 +36,7 @@ metainfo=("$unpacked"/usr/share/metainfo/*.metainfo.xml)
 appstreamcli validate --no-net "${metainfo[@]}" || fail "the AppStream metadata is not valid"
 
 echo "== Manual pages"
-for program in nolvane-config nolvane-cli nolvane-sim; do
+for program in nolvane-config nolvane-cli nolvane-sim nolvane-exporter; do
     page="$unpacked/usr/share/man/man1/$program.1.gz"
     [ -f "$page" ] || fail "$program has no manual page"
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) ||
@@ -45,7 +45,7 @@ for program in nolvane-config nolvane-cli nolvane-sim; do
 done
 
 echo "== --version"
-for program in nolvane-config nolvane-cli nolvane-sim; do
+for program in nolvane-config nolvane-cli nolvane-sim nolvane-exporter; do
     version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$unpacked/usr/bin/$program" --version) ||
         fail "$program --version failed"
     echo "$version"
