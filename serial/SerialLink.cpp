@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -58,25 +59,25 @@ bool isDescriptorShortage(int error) {
     return error == EMFILE || error == ENFILE;
 }
 
-// The system's reason when the process or the system has no file descriptor
-// to spare for a port, 0 otherwise. A port's open needs two at once beside
-// the device's lock (QSerialPort's lock file and the device), so two are
-// asked for; QSerialPort reports a shortage at its lock file as a refused
-// permission, so the shortage is looked for here instead.
-int descriptorShortage(int fd) {
-    const int first = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    const int firstError = errno;
-    if (first < 0) {
-        return isDescriptorShortage(firstError) ? firstError : 0;
+// The system's reason when the process or the system has fewer than `needed`
+// file descriptors to spare, 0 otherwise. Qt reports a shortage in its own
+// steps as something else (QSerialPort's lock file as a refused permission,
+// a socket as a network error), so it is looked for after a failed open.
+int descriptorShortage(int needed) {
+    std::vector<int> taken;
+    int error = 0;
+    while (static_cast<int>(taken.size()) < needed) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            error = isDescriptorShortage(errno) ? errno : 0;
+            break;
+        }
+        taken.push_back(fd);
     }
-    const int second = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    const int secondError = errno;
-    ::close(first);
-    if (second < 0) {
-        return isDescriptorShortage(secondError) ? secondError : 0;
+    for (const int fd : taken) {
+        ::close(fd);
     }
-    ::close(second);
-    return 0;
+    return error;
 }
 
 // The real path of the device behind fd, which is what the open was asked
@@ -345,6 +346,11 @@ struct SerialLink::Core {
     static bool openNetwork(SerialLink& link, const PortTarget& target) {
         NetworkPort* port = openNetworkObject(link);
         if (!port->connectTo(target, kNetworkConnectMs)) {
+            // The connection needs a descriptor of its own.
+            if (const int shortage = descriptorShortage(1); shortage != 0) {
+                recordNoDescriptors(link, target.text(), qt_error_string(shortage));
+                return false;
+            }
             return refuseNetworkOpen(link, *port, target);
         }
         // As on a local port: what the server's device sent before this
@@ -457,7 +463,9 @@ struct SerialLink::Core {
         port->setParity(QSerialPort::NoParity);
         port->setStopBits(QSerialPort::OneStop);
         if (!port->open(QIODevice::ReadWrite)) {
-            const int shortage = descriptorShortage(link.lockDescriptor_);
+            // QSerialPort's lock file and the device, open at once beside the
+            // device's own lock.
+            const int shortage = descriptorShortage(2);
             releaseDeviceLock(link);
             if (shortage != 0) {
                 recordNoDescriptors(link, path, qt_error_string(shortage));

@@ -1,6 +1,7 @@
 #include "serial/OpenWithRetries.h"
 #include "serial/SerialLink.h"
 #include "support/DescriptorShortage.h"
+#include "support/LoopbackListener.h"
 #include "support/PlantedLockFile.h"
 #include "support/PseudoTerminal.h"
 
@@ -329,23 +330,32 @@ TEST_F(ForeignLockTest, ADeviceWithTooLongALockNameIsRefusedWithTheReason) {
 }
 
 // An open that finds no file descriptor left, at any of its steps (the ports
-// file, the device, the lock files, QSerialPort's lock file and device), says
-// so, and is neither busy nor refused by permission or the ports file.
+// file, the device, the lock files, QSerialPort's lock file and device, a
+// network port's connection), says so, and is neither busy nor refused by
+// permission, the ports file or the network.
 TEST_F(DeviceLockTest, AnOpenWithoutDescriptorsSaysSo) {
     QFile ports(deviceDir.filePath(QStringLiteral("ports.conf")));
     ASSERT_TRUE(ports.open(QIODevice::WriteOnly));
     ports.write("# the lab's ports\n");
     ports.close();
-    const QString link = deviceDir.filePath(QStringLiteral("ttyUSB0"));
+    uint16_t serverPort = 0;
+    const int server = listenOnLoopback(1, serverPort);
+    ASSERT_GE(server, 0);
+    const PortTarget network =
+        *parsePortTarget(QStringLiteral("tcp://127.0.0.1:%1").arg(serverPort)).target;
+    const PortTarget local{
+        PortTarget::Kind::LocalPath, deviceDir.filePath(QStringLiteral("ttyUSB0")), {}, 0};
+    enum class Open { ByNumber, Local, Network };
     const struct {
         const char* name;
         int spare;
-        bool byNumber;
+        Open open;
     } cases[] = {
-        {"no descriptor: the ports file", 0, true},
-        {"no descriptor: the device", 0, false},
-        {"one: the lock files", 1, false},
-        {"two: QSerialPort's device", 2, false},
+        {"no descriptor: the ports file", 0, Open::ByNumber},
+        {"no descriptor: the device", 0, Open::Local},
+        {"one: the lock files", 1, Open::Local},
+        {"two: QSerialPort's device", 2, Open::Local},
+        {"no descriptor: the network connection", 0, Open::Network},
     };
     qputenv("NOLVANE_PORTS", QFile::encodeName(ports.fileName()));
     for (const auto& c : cases) {
@@ -354,7 +364,9 @@ TEST_F(DeviceLockTest, AnOpenWithoutDescriptorsSaysSo) {
         bool opened = false;
         {
             const DescriptorShortage shortage(c.spare);
-            opened = c.byNumber ? serialOpen(channel, 9) : serialOpenPath(channel, link);
+            opened = c.open == Open::ByNumber
+                         ? serialOpen(channel, 9)
+                         : serialOpenTarget(channel, c.open == Open::Local ? local : network);
         }
         EXPECT_FALSE(opened);
         const OpenFailure failure = channel.lastOpenFailure();
@@ -362,6 +374,7 @@ TEST_F(DeviceLockTest, AnOpenWithoutDescriptorsSaysSo) {
         EXPECT_FALSE(failure.busy);
         EXPECT_FALSE(failure.permissionDenied);
         EXPECT_FALSE(failure.refusedByPortsFile);
+        EXPECT_EQ(failure.networkFailure, NetworkPort::Failure::None);
         EXPECT_TRUE(failure.error.contains(QStringLiteral("no file descriptor left")))
             << failure.error.toStdString();
         EXPECT_FALSE(channel.holdsDeviceLock());
@@ -369,5 +382,9 @@ TEST_F(DeviceLockTest, AnOpenWithoutDescriptorsSaysSo) {
     SerialLink channel;
     EXPECT_TRUE(serialOpen(channel, 9)) << channel.lastOpenFailure().error.toStdString();
     EXPECT_FALSE(channel.lastOpenFailure().outOfDescriptors);
+    SerialLink connection;
+    EXPECT_TRUE(serialOpenTarget(connection, network))
+        << connection.lastOpenFailure().error.toStdString();
+    ::close(server);
     qputenv("NOLVANE_PORTS", "/nonexistent");
 }
