@@ -37,8 +37,9 @@ std::vector<SettingsDifference> configurationDifferences(const ConfigurationDocu
                                                          double firmwareVersion) {
     std::vector<SettingsDifference> differences;
     for (const SettingsKey key : kSettingsKeys) {
+        const KeyTransfer transfer = keyTransfer(key, document.settings.dropMode, firmwareVersion);
         if (!compared(key, document) ||
-            keyTransfer(key, document.settings.dropMode, firmwareVersion) != KeyTransfer::Sent) {
+            (transfer != KeyTransfer::Sent && transfer != KeyTransfer::NotInFirmware)) {
             continue;
         }
         const FieldAccess& access = settingsField(key).access;
@@ -50,4 +51,17 @@ std::vector<SettingsDifference> configurationDifferences(const ConfigurationDocu
         }
     }
     return differences;
+}
+
+std::optional<SettingsDifference> differenceBeyondFirmware(const ConfigurationDocument& document,
+                                                           const DeviceSettings& device,
+                                                           double firmwareVersion) {
+    for (const SettingsDifference& difference :
+         configurationDifferences(document, device, firmwareVersion)) {
+        if (keyTransfer(difference.key, document.settings.dropMode, firmwareVersion) ==
+            KeyTransfer::NotInFirmware) {
+            return difference;
+        }
+    }
+    return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include "settings/ConfigurationDocument.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // Whether a transfer of settings in a drop mode gives a device one setting,
@@ -33,12 +34,22 @@ struct SettingsDifference {
     bool operator==(const SettingsDifference&) const = default;
 };
 
-// The settings a transfer of the document would send to a device with this
-// firmware, as the document gives them, in which the device's settings differ;
-// in the document's key order. A key the document leaves out is not compared;
-// the interval is compared as the document gives it, as interval when it has
-// one, else as idling time. Integers must be equal, the time base exactly
-// equal (a NaN differs from everything).
+// The settings of the document in which the device's settings differ, in the
+// document's key order: those a transfer of the document would send to a
+// device with this firmware, and those the firmware does not have (the key
+// mode before 1.07), which such a device holds only as the value its record
+// keeps, 0, the value a document exported from it holds. A key the document
+// leaves out is not compared; the interval is compared as the document gives
+// it, as interval when it has one, else as idling time. Integers must be
+// equal, the time base exactly equal (a NaN differs from everything).
 std::vector<SettingsDifference> configurationDifferences(const ConfigurationDocument& document,
                                                          const DeviceSettings& device,
                                                          double firmwareVersion);
+
+// The first difference above in a setting that the firmware does not have: no
+// transfer can give it to the device, so the device can never hold the
+// document. apply refuses such a document before it sends anything; diff
+// reports the difference as any other.
+std::optional<SettingsDifference> differenceBeyondFirmware(const ConfigurationDocument& document,
+                                                           const DeviceSettings& device,
+                                                           double firmwareVersion);

@@ -1,12 +1,16 @@
 #include "device/DocumentRead.h"
 
+#include "device/PrintableText.h"
 #include "serial/BoundedFile.h"
 
 #include <variant>
 
+// The field is a path of the document's own keys, which may hold anything a
+// terminal obeys; it is shown as a device's text is.
 QString describeDocumentError(const DocumentError& error) {
-    QString where =
-        error.field.isEmpty() ? error.reason : error.field + QStringLiteral(": ") + error.reason;
+    QString where = error.field.isEmpty()
+                        ? error.reason
+                        : printableText(error.field) + QStringLiteral(": ") + error.reason;
     if (error.line > 0) {
         where += QStringLiteral(" (line %1, column %2)").arg(error.line).arg(error.column);
     }

@@ -22,5 +22,6 @@ struct DocumentRead {
 
 DocumentRead readDocumentFile(const QString& path);
 
-// What is wrong with a document, with its place where the reader knows it.
+// What is wrong with a document, with its place where the reader knows it;
+// the document's keys escaped as printableText escapes a device's text.
 QString describeDocumentError(const DocumentError& error);

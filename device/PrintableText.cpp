@@ -1,8 +1,24 @@
 #include "device/PrintableText.h"
 
+#include <QChar>
+
 #include <cstdio>
 
 namespace {
+
+// Characters that show nothing of themselves yet change what is shown: a
+// byte-order mark or zero-width space that hides in "3", a bidirectional
+// override that turns the text around, a line separator.
+bool invisible(char32_t codePoint) {
+    switch (QChar::category(codePoint)) {
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // The length of the valid UTF-8 sequence starting at i, or 0 when the byte at
 // i does not start one. Overlong forms, surrogates and code points beyond
@@ -49,12 +65,16 @@ size_t sequenceLength(const std::string& bytes, size_t i, char32_t& codePoint) {
 }
 
 QString escape(const char* format, unsigned value) {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, format, value);
     return QString::fromLatin1(text);
 }
 
 } // namespace
+
+QString printableText(const QString& text) {
+    return printableText(text.toStdString());
+}
 
 QString printableText(const std::string& bytes) {
     QString text;
@@ -78,8 +98,9 @@ QString printableText(const std::string& bytes) {
             text += QLatin1String("\\\\");
         } else if (codePoint < 0x20 || codePoint == 0x7f) {
             text += escape("\\x%02x", static_cast<unsigned>(codePoint));
-        } else if (codePoint >= 0x80 && codePoint <= 0x9f) {
-            text += escape("\\u%04x", static_cast<unsigned>(codePoint));
+        } else if ((codePoint >= 0x80 && codePoint <= 0x9f) || invisible(codePoint)) {
+            text += escape(codePoint <= 0xffff ? "\\u%04x" : "\\U%08x",
+                           static_cast<unsigned>(codePoint));
         } else {
             text += QString::fromUtf8(bytes.data() + i, static_cast<qsizetype>(length));
         }

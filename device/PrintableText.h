@@ -12,6 +12,12 @@
 //   \xNN             every other C0 control, DEL, and each byte that is not
 //                    part of valid UTF-8 (NN in lower-case hex)
 //   \uNNNN           the C1 controls U+0080 to U+009F, which some terminals
-//                    obey as they do ESC sequences
+//                    obey as they do ESC sequences, and the characters that
+//                    show nothing yet change what is shown (format characters
+//                    such as the byte-order mark U+FEFF, a zero-width space or
+//                    a bidirectional override; line and paragraph separators)
+//   \UNNNNNNNN       such a character beyond U+FFFF
 // JSON output needs none of this: the JSON writer escapes controls itself.
 QString printableText(const std::string& bytes);
+// The same for text that came as text, such as a key of a document.
+QString printableText(const QString& text);

@@ -99,5 +99,7 @@ struct ComPortResolution {
     QString refusal;
     // The ports file's path, when refused.
     QString portsFile;
+
+    bool operator==(const ComPortResolution&) const = default;
 };
 ComPortResolution resolveComPort(const PortsFile& ports, int32_t comNumber);

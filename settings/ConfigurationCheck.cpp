@@ -112,6 +112,12 @@ Problem deviceTypeProblem(const DeviceSettings& settings) {
     return std::nullopt;
 }
 
+// leadTime + intervalDispense + idleTime without the record's wrap, for the
+// messages: an idleTime of -5 must not read as an interval of 4294967293.
+qint64 exactInterval(int32_t idleTime, const DeviceSettings& settings) {
+    return static_cast<qint64>(idleTime) + settings.intervalDispense + settings.leadTime;
+}
+
 // Checks interval and idleTime together once both are read: one of them where
 // the drop mode uses them, and both agreeing where both are given. An idleTime
 // given alone has set the interval it makes. The sum wraps as the record's
@@ -126,13 +132,15 @@ Problem settleInterval(const SettingsValues& values, DeviceSettings& settings) {
             SettingsKey::Interval,
             QStringLiteral("missing: drop mode %1 uses interval, idleTime or both").arg(dropMode)};
     }
+    const int32_t idleTime =
+        hasIdle ? static_cast<int32_t>(*values[SettingsKey::IdleTime]) : idleTimeOf(settings);
     if (hasIdle && hasInterval) {
-        const uint32_t sum = intervalOf(static_cast<int32_t>(*values[SettingsKey::IdleTime]),
-                                        settings.intervalDispense, settings.leadTime);
+        const uint32_t sum = intervalOf(idleTime, settings.intervalDispense, settings.leadTime);
         if (settings.interval != sum) {
             return SettingsProblem{
                 SettingsKey::Interval,
-                QStringLiteral("must equal leadTime + intervalDispense + idleTime (%1)").arg(sum)};
+                QStringLiteral("must equal leadTime + intervalDispense + idleTime (%1)")
+                    .arg(exactInterval(idleTime, settings))};
         }
     } else if (hasIdle) {
         if (used && !intervalValid(settings.interval)) {
@@ -140,7 +148,7 @@ Problem settleInterval(const SettingsValues& values, DeviceSettings& settings) {
                 SettingsKey::IdleTime,
                 QStringLiteral("makes the interval leadTime + intervalDispense + idleTime %1; "
                                "it must be from 1 to %2")
-                    .arg(settings.interval)
+                    .arg(exactInterval(idleTime, settings))
                     .arg(kMaxUnits)};
         }
     } else if (hasInterval && used) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "serial/PortsFile.h"
 #include "window/SettingField.h"
 #include "window/TransferLamps.h"
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 
 // The window's own state beside the two settings records and the device's
@@ -36,4 +38,7 @@ struct AppState {
     bool runShown = false;
     bool connected = false;
     TransferLamps transferShown = TransferLamps::Dark;
+    // Where each entry of the port list led when the list was filled, by port
+    // number: a connect goes there and nowhere the operator did not see.
+    std::map<int32_t, ComPortResolution> listedRoutes;
 };

@@ -1,5 +1,6 @@
 #include "window/ConfigurationFile.h"
 
+#include "device/PrintableText.h"
 #include "device/Protocol.h"
 #include "serial/BoundedFile.h"
 #include "settings/ConfigurationDocument.h"
@@ -61,10 +62,12 @@ std::optional<QByteArray> readDocumentFile(const AppContext& ctx, MainView& view
 }
 
 // What is wrong with the document, as "settings.dropNr: must be from 1 to
-// 6000", with the place in the text where the reader knows it.
+// 6000", with the place in the text where the reader knows it. The field is a
+// path of the document's own keys, shown escaped as a device's text is.
 QString describeProblem(const AppContext& ctx, const DocumentError& error) {
-    QString problem =
-        error.field.isEmpty() ? error.reason : error.field + QStringLiteral(": ") + error.reason;
+    QString problem = error.field.isEmpty()
+                          ? error.reason
+                          : printableText(error.field) + QStringLiteral(": ") + error.reason;
     if (error.line > 0) {
         problem += textOf(ctx, TXT_IMPORT_PLACE)
                        .replace(QStringLiteral("{line}"), QString::number(error.line))

@@ -31,21 +31,32 @@ QString permissionAdviceText(const AppContext& ctx, const QString& path) {
         .replace(QStringLiteral("{path}"), advice.path);
 }
 
-// Why the open failed, and for a refused permission how the operator gets it.
-void explainOpenFailure(AppContext& ctx, MainView& view) {
-    const OpenFailure failure = ctx.serialLink.lastOpenFailure();
-    QString reason = failure.networkFailure != NetworkPort::Failure::None
-                         ? networkFailureText(ctx, failure.networkFailure, failure.target)
-                         : failure.error;
+// The status text's tool tip for an open that failed, with its reason.
+QString openFailedTip(const AppContext& ctx, QString reason) {
     if (reason.isEmpty()) {
         reason = QString::fromUtf8(ctx.text(TXT_TIP_UNKNOWN_REASON));
     }
-    QString tip = QString::fromUtf8(ctx.text(TXT_TIP_OPEN_FAILED))
-                      .replace(QStringLiteral("{reason}"), reason);
+    return QString::fromUtf8(ctx.text(TXT_TIP_OPEN_FAILED))
+        .replace(QStringLiteral("{reason}"), reason);
+}
+
+// Why the open failed, and for a refused permission how the operator gets it.
+void explainOpenFailure(AppContext& ctx, MainView& view) {
+    const OpenFailure failure = ctx.serialLink.lastOpenFailure();
+    QString tip =
+        openFailedTip(ctx, failure.networkFailure != NetworkPort::Failure::None
+                               ? networkFailureText(ctx, failure.networkFailure, failure.target)
+                               : failure.error);
     if (failure.permissionDenied) {
         tip += permissionAdviceText(ctx, failure.target);
     }
     view.explainStatus(tip.toUtf8().constData());
+}
+
+// A port that the ports file refuses is not opened at all; the reason is the
+// file's.
+void explainOpenFailureReason(const AppContext& ctx, MainView& view, const QString& reason) {
+    view.explainStatus(openFailedTip(ctx, reason).toUtf8().constData());
 }
 
 // The firmware's version line, kept for the export, which names it.
@@ -234,9 +245,24 @@ void connectPort(AppContext& ctx, MainView& view, int portNumber) {
         return;
     }
 
+    // Where the entry said the port leads, or nowhere: the ports file may
+    // have sent the number elsewhere since the list was filled. The open
+    // takes that target rather than the number, which it would look up in
+    // the file once more.
+    const std::optional<ComPortResolution> route =
+        routeAsListed(ctx, view, ctx.appState.portNumber);
+    if (!route) {
+        return;
+    }
+
     // The connect blocks the window for a while; let the operator see why.
     view.showStatusNow(ctx.text(TXT_CONNECTING));
-    if (!serialOpenWithRetries(ctx.serialLink, ctx.appState.portNumber)) {
+    if (!route->refusal.isEmpty()) {
+        view.showStatus(ctx.text(TXT_CONNECTION_ERROR));
+        explainOpenFailureReason(ctx, view, route->refusal);
+        return;
+    }
+    if (!serialOpenWithRetries(ctx.serialLink, route->target)) {
         view.showStatus(ctx.text(TXT_CONNECTION_ERROR));
         explainOpenFailure(ctx, view);
         return;

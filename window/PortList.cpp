@@ -103,7 +103,7 @@ std::string portEntry(int portNumber) {
     return entry;
 }
 
-void scanPorts(const AppContext& ctx, MainView& view) {
+void scanPorts(AppContext& ctx, MainView& view) {
     const PortsFile ports = loadPortsFile();
     std::vector<ListedPort> listed = mappedPorts(ctx, ports);
     // A number that an unusable line claims is listed with that line's
@@ -128,8 +128,11 @@ void scanPorts(const AppContext& ctx, MainView& view) {
               [](const ListedPort& a, const ListedPort& b) { return a.number < b.number; });
     std::vector<PortChoice> choices;
     choices.reserve(listed.size());
+    ctx.appState.listedRoutes.clear();
     for (const ListedPort& port : listed) {
         choices.push_back({port.number, portEntry(port.number), port.detail});
+        // By the same reading of the ports file as the entry's detail.
+        ctx.appState.listedRoutes[port.number] = resolveComPort(ports, port.number);
     }
     view.addPortChoices(choices);
     // The scan follows an emptied list, so what it added is all the list holds.
@@ -142,4 +145,19 @@ void refreshPortList(AppContext& ctx, MainView& view) {
     view.clearPortChoices();
     view.showPortText(ctx.text(TXT_SELECT_PORT));
     scanPorts(ctx, view);
+}
+
+std::optional<ComPortResolution> routeAsListed(AppContext& ctx, MainView& view,
+                                               int32_t portNumber) {
+    const ComPortResolution now = resolveComPort(loadPortsFile(), portNumber);
+    const auto listed = ctx.appState.listedRoutes.find(portNumber);
+    if (listed != ctx.appState.listedRoutes.end() && listed->second == now) {
+        return now;
+    }
+    refreshPortList(ctx, view);
+    const QString message =
+        QString::fromUtf8(ctx.text(TXT_PORT_LIST_CHANGED))
+            .replace(QStringLiteral("{port}"), QString::fromStdString(portEntry(portNumber)));
+    view.report(message.toUtf8().constData(), ctx.text(TXT_ERROR));
+    return std::nullopt;
 }

@@ -240,6 +240,14 @@ constexpr TextRow kRows[TXT_COUNT] = {
     // line.
     {TXT_PORTS_FILE_PROBLEMS,
      "The ports file has problems:", "Die Schnittstellendatei hat Probleme:"},
+    // A port chosen from the list that the ports file has since sent
+    // elsewhere; the window fills in {port}.
+    {TXT_PORT_LIST_CHANGED,
+     "{port} no longer leads where the port list showed: the ports file has changed since. The "
+     "list is now up to date; choose the port again.",
+     "{port} führt nicht mehr dorthin, wo die Liste der Schnittstellen es zeigte: die "
+     "Schnittstellendatei wurde inzwischen geändert. Die Liste ist jetzt aktuell; wählen Sie die "
+     "Schnittstelle erneut."},
 };
 
 // Every row sits at the position of its identifier, so a lookup by TextId

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -46,6 +47,11 @@ const BadReply kBadReplies[] = {
     {2, "?interval", "20", "interval", "20"},
     {2, "?interval", "20 0", "interval", "20 0"},
     {1, "?inittime", "\x01\x7f\"x\\", "initTime", "\\x01\\x7f\\\"x\\\\"},
+    // A byte-order mark shows nothing; unescaped, the message would read "3".
+    {1, "?leadtime",
+     "\xef\xbb\xbf"
+     "3",
+     "leadTime", "\\ufeff3"},
     {1, "?dropctr", "", "dropCounter", ""},
 };
 
@@ -166,6 +172,42 @@ TEST(DeviceSessionTest, TricklingDeviceIsADeviceThatDoesNotAnswer) {
         EXPECT_EQ(run.exitCode, 2) << describe(run);
         EXPECT_TRUE(run.err.contains("COM9: no answer")) << describe(run);
         EXPECT_TRUE(run.out.isEmpty()) << describe(run);
+    }
+}
+
+// Queries left unanswered are counted in the message, one in the singular,
+// in English and German.
+TEST(DeviceSessionTest, UnansweredQueriesAreCounted) {
+    const struct {
+        std::vector<const char*> silenced;
+        bool inGerman;
+        const char* message;
+    } cases[] = {
+        {{"?leadtime"}, false, "COM9: 1 query of the read-back went unanswered\n"},
+        {{"?leadtime", "?initsystem"}, false, "COM9: 2 queries of the read-back went unanswered\n"},
+        {{"?leadtime"},
+         true,
+         "COM9: 1 Abfrage beim Zur\xc3\xbc"
+         "cklesen blieb ohne Antwort\n"},
+        {{"?leadtime", "?initsystem"},
+         true,
+         "COM9: 2 Abfragen beim Zur\xc3\xbc"
+         "cklesen blieben ohne Antwort\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        SimulatedDevice devices(inverse(1));
+        ASSERT_TRUE(devices.isReady());
+        for (const char* query : c.silenced) {
+            devices.sim().silence(query);
+        }
+        // Taken once the device's directory is in the environment.
+        QProcessEnvironment german = QProcessEnvironment::systemEnvironment();
+        german.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+        const CliRun run = c.inGerman ? runCli({"--port", "COM9", "show"}, german)
+                                      : runCli({"--port", "COM9", "show"});
+        EXPECT_EQ(run.exitCode, 2) << describe(run);
+        EXPECT_TRUE(run.err.contains(c.message)) << describe(run);
     }
 }
 

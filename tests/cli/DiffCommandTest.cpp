@@ -98,13 +98,14 @@ TEST(DiffCommandTest, ComparesTheFieldsATransferWouldSend) {
          3,
          {"keyMode 3 1"},
          {"COM9: keyMode: document 3, device 1"}},
+        // Firmware without key modes holds key mode 0 only, as apply takes it.
         {"key mode on firmware 1.06, which has none",
          answering("Nolvane Dispenser Firmware 1.06,HW2"),
          {},
          kManualKeyMode3,
-         0,
-         {},
-         {"COM9: holds the document"}},
+         3,
+         {"keyMode 3 0"},
+         {"COM9: keyMode: document 3, device 0", "COM9: does not hold the document"}},
         {"upright, held", upright(), {}, kUprightHeld, 0, {}, {"COM9: holds the document"}},
         {"upright document, inverse device",
          inverse(1),
@@ -148,6 +149,46 @@ TEST(DiffCommandTest, ComparesTheFieldsATransferWouldSend) {
 
         ASSERT_TRUE(devices.sim().waitForIdle());
         EXPECT_TRUE(allQueries(devices.sim().commands())) << devices.sim().received();
+    }
+}
+
+// diff and apply judge a key mode that the firmware lacks by one rule: what
+// diff finds held, apply takes without sending a key mode, and what apply
+// refuses (exit 4, nothing sent), diff finds not held.
+TEST(DiffCommandTest, DiffAndApplyAgreeOnAKeyModeTheFirmwareLacks) {
+    const struct {
+        const char* firmware;
+        int keyMode;
+        int diffExit;
+        int applyExit;
+    } cases[] = {
+        {"Nolvane Dispenser Firmware 1.05,HW2", 0, 0, 0},
+        {"Nolvane Dispenser Firmware 1.05,HW2", 1, 3, 4},
+        {"Nolvane Dispenser Firmware 1.06,HW2", 3, 3, 4},
+        {"Nolvane Dispenser Firmware 1.07,HW2", 3, 3, 0},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.firmware) + ", keyMode " + std::to_string(c.keyMode));
+        SimulatedDevice devices(answering(c.firmware));
+        ASSERT_TRUE(devices.isReady());
+        const QByteArray settings = QByteArray(R"("operatingMode": 1, "dropMode": 1, "dropNr": 10,
+                                                  "leadTime": 2, "timeBase": 1, "initSystem": 0,
+                                                  "keyMode": )") +
+                                    QByteArray::number(c.keyMode);
+        const QString path = writeFile(dir, "lab.json", manualDocument(settings.constData()));
+
+        const CliRun diff = runCli({"--port", "COM9", "diff", path});
+        EXPECT_EQ(diff.exitCode, c.diffExit) << describe(diff);
+        const CliRun apply = runCli({"--port", "COM9", "apply", path});
+        EXPECT_EQ(apply.exitCode, c.applyExit) << describe(apply);
+        ASSERT_TRUE(devices.sim().waitForIdle());
+        if (c.applyExit == 4) {
+            EXPECT_TRUE(allQueries(devices.sim().commands())) << devices.sim().received();
+        }
+        const bool keyModeSent =
+            contains(devices.sim().commands(), "!keymode " + std::to_string(c.keyMode));
+        EXPECT_EQ(keyModeSent, c.applyExit == 0 && std::string(c.firmware).ends_with("1.07,HW2"));
     }
 }
 

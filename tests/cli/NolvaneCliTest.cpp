@@ -534,6 +534,10 @@ TEST(NolvaneCliTest, UsageErrorsEndWithStatusOneAndTouchNoDevice) {
         {{"--port", "COM9", "set", "dropNr"}, "dropNr: expected KEY=VALUE"},
         {{"--port", "COM9", "set", "drops=4"}, "drops: no such setting"},
         {{"--port", "COM9", "set", "dropNr=many"}, "expected KEY=VALUE with a number"},
+        // A key given twice, as a document may not give it.
+        {{"--port", "COM9", "set", "leadTime=3", "leadTime=4"}, "leadTime=4: leadTime given twice"},
+        {{"--port", "COM9", "set", "idleTime=3", "dropNr=2", "idleTime=3"},
+         "idleTime=3: idleTime given twice"},
         {{"--port", "COM9", "watch", "--count", "0"}, "--count needs"},
         {{"--port", "COM9", "show", "--save"}, "--save: unexpected argument"},
         {{"--port", "COM9,COM10", "export", "-o", "lab.json"}, "must contain {port}"},

@@ -165,6 +165,66 @@ TEST(OutputTest, ADevicesJsonDocumentDoesNotDependOnTheNumberOfDevices) {
     }
 }
 
+// A trace file that is also an output of the run is refused before anything
+// is opened: the trace would empty the file and be mixed into it. Paths are
+// compared by the file they lead to, also through a link, and for export's
+// file of every port the run may reach.
+TEST(OutputTest, ATraceFileThatIsAlsoAnOutputIsRefused) {
+    SimulatedDevice devices(inverse(1), 9);
+    devices.addDevice(10, inverse(1));
+    ASSERT_TRUE(devices.isReady());
+    QTemporaryDir dir;
+    const QString kept = writeFile(dir, "COM10.json", "kept\n");
+    const QString link = dir.filePath(QStringLiteral("link.json"));
+    ASSERT_TRUE(QFile::link(kept, link));
+    const QString pattern = dir.filePath(QStringLiteral("{port}.json"));
+    const QString unseen = dir.filePath(QStringLiteral("COM33.json"));
+    const struct {
+        QStringList arguments;
+        QString output;
+    } cases[] = {
+        {{"--trace", kept, "--port", "COM10", "export", "-o", kept}, kept},
+        {{"--trace", link, "--port", "COM10", "export", "-o", kept}, kept},
+        {{"--trace", kept, "--port", "COM10", "export", "-o", link}, link},
+        {{"--trace", dir.path() + QStringLiteral("/./COM10.json"), "--port", "COM10", "export",
+          "-o", kept},
+         kept},
+        {{"--trace", kept, "--port", "COM9,COM10", "export", "-o", pattern}, kept},
+        // With --all, any port's file may be written, whether a device is
+        // found there or not.
+        {{"--trace", unseen, "--all", "export", "-o", pattern}, unseen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CliRun run = runCli(c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << describe(run);
+        const QString message =
+            QStringLiteral("--trace %1: the same file as %2; give the trace a file of its own\n")
+                .arg(c.arguments[1], c.output);
+        EXPECT_TRUE(run.err.contains(message.toUtf8())) << describe(run);
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "kept\n");
+        EXPECT_FALSE(QFile::exists(unseen));
+    }
+    // Standard output that is the trace file.
+    const CliRun intoTrace = runCliInto({"--trace", kept, "--port", "COM9", "show"}, kept);
+    EXPECT_EQ(intoTrace.exitCode, 1) << describe(intoTrace);
+    EXPECT_TRUE(intoTrace.err.contains(
+        QStringLiteral("--trace %1: the same file as standard output").arg(kept).toUtf8()))
+        << describe(intoTrace);
+    for (const int com : {9, 10}) {
+        ASSERT_TRUE(devices.device(com).waitForIdle());
+        EXPECT_TRUE(devices.device(com).received().empty()) << com;
+    }
+    // A trace of its own is taken, beside the documents.
+    const QString trace = dir.filePath(QStringLiteral("trace.txt"));
+    const CliRun apart =
+        runCli({"--trace", trace, "--port", "COM9,COM10", "export", "-o", pattern});
+    EXPECT_EQ(apart.exitCode, 0) << describe(apart);
+    EXPECT_TRUE(QFile::exists(trace));
+}
+
 // Text a device sends reaches the terminal with its control characters
 // escaped, in every line that carries it; JSON escapes them as JSON does.
 TEST(OutputTest, DeviceTextIsPrintedWithControlCharactersEscaped) {
@@ -191,6 +251,42 @@ TEST(OutputTest, DeviceTextIsPrintedWithControlCharactersEscaped) {
         EXPECT_TRUE(both.contains(c.shown)) << describe(run);
         for (const char control : {'\x1b', '\x07', '\x9b'}) {
             EXPECT_FALSE(both.contains(control)) << int(control) << describe(run);
+        }
+    }
+}
+
+// Keys of a document reach the terminal as escaped as a device's text, in
+// every message that names them, and JSON carries them as JSON escapes.
+TEST(OutputTest, DocumentKeysArePrintedWithControlCharactersEscaped) {
+    const struct {
+        const char* name;
+        QByteArray document;
+        const char* shown;
+    } cases[] = {
+        {"unknown setting",
+         manualDocument(R"("operatingMode": 1, "\u001b]0;owned\u0007\u001b[31m": 4)"),
+         "settings.\\x1b]0;owned\\x07\\x1b[31m: unknown key"},
+        {"unknown device key",
+         R"({"format": "nolvane-configuration", "formatVersion": 1,
+             "device": {"\u009b2J": "x"}, "settings": {}})",
+         "device.\\u009b2J: unknown key"},
+        {"key given twice", manualDocument(R"("operatingMode": 1, "\u001b[2J": 1, "\u001b[2J": 2)"),
+         "settings.\\x1b[2J: key given twice"},
+        {"a byte-order mark hidden in a known key", manualDocument(R"("\ufeffdropNr": 4)"),
+         "settings.\\ufeffdropNr: unknown key"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(dir, "hostile.json", c.document);
+        for (const char* command : {"apply", "diff"}) {
+            SCOPED_TRACE(command);
+            const CliRun run = runCli({"--port", "COM9", command, path});
+            EXPECT_EQ(run.exitCode, 4) << describe(run);
+            EXPECT_TRUE(run.err.contains(c.shown)) << describe(run);
+            for (const char* control : {"\x1b", "\x07", "\xc2\x9b", "\xef\xbb\xbf"}) {
+                EXPECT_FALSE(run.err.contains(control)) << describe(run);
+            }
         }
     }
 }

@@ -131,9 +131,16 @@ TEST(ConfigurationDifferenceTest, ComparesWhatATransferOfTheDocumentSends) {
          changed([](DeviceSettings& s) { s.timeBase = std::nan(""); }),
          1.07,
          {"timeBase 0.1 nan"}},
+        // Firmware without key modes holds key mode 0 only, the value its
+        // record keeps.
         {"manual, key mode on firmware 1.06",
          kManual,
          changed([](DeviceSettings& s) { s.keyMode = 0; }),
+         1.06,
+         {"keyMode 2 0"}},
+        {"manual, firmware 1.06 with the document's key mode in its record",
+         kManual,
+         changed([](DeviceSettings& s) { s.keyMode = 2; }),
          1.06,
          {}},
         {"manual, key mode on firmware 1.07",
@@ -208,6 +215,32 @@ TEST(ConfigurationDifferenceTest, ComparesWhatATransferOfTheDocumentSends) {
         EXPECT_EQ(
             described(configurationDifferences(documentWith(c.document), c.device, c.firmware)),
             c.differences);
+    }
+}
+
+// Of the differences, those in a setting the firmware lacks are the ones no
+// transfer can mend.
+TEST(ConfigurationDifferenceTest, FindsTheDifferenceBeyondTheFirmware) {
+    const struct {
+        const char* name;
+        const char* document;
+        double firmware;
+        std::vector<std::string> beyond;
+    } cases[] = {
+        {"key mode on firmware 1.06", kManual, 1.06, {"keyMode 2 0"}},
+        {"key mode on firmware 1.07", kManual, 1.07, {}},
+        {"no key mode in the document", kManualWithoutKeyMode, 1.06, {}},
+    };
+    const DeviceSettings device = changed([](DeviceSettings& s) {
+        s.keyMode = 0;
+        s.dropNr = 1;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<SettingsDifference> beyond =
+            differenceBeyondFirmware(documentWith(c.document), device, c.firmware);
+        EXPECT_EQ(described(beyond ? std::vector{*beyond} : std::vector<SettingsDifference>{}),
+                  c.beyond);
     }
 }
 

@@ -25,6 +25,22 @@ TEST(PrintableTextTest, EscapesWhatATerminalWouldObey) {
         {"\xc2\x9b"
          "31m",
          "\\u009b31m"},
+        // Characters that show nothing: a byte-order mark before a number, a
+        // zero-width space, a right-to-left override, a line separator and a
+        // tag character beyond U+FFFF.
+        {"\xef\xbb\xbf"
+         "3",
+         "\\ufeff3"},
+        {"1\xe2\x80\x8b"
+         "0",
+         "1\\u200b0"},
+        {"abc\xe2\x80\xae"
+         "fed",
+         "abc\\u202efed"},
+        {"a\xe2\x80\xa8"
+         "b",
+         "a\\u2028b"},
+        {"\xf3\xa0\x80\x81", "\\U000e0001"},
         // Bytes that are no UTF-8: lone, cut short, overlong, surrogates.
         {"\xff\xfe", "\\xff\\xfe"},
         {"cut \xe2\x82", "cut \\xe2\\x82"},

@@ -306,6 +306,10 @@ TEST(ConfigurationDocumentTest, RefusesBadDocumentsNamingFieldAndReason) {
         {"unused idleTime and interval disagree",
          upright(R"("dropNr": 10, "idleTime": 1, "interval": 0)"), "settings.interval",
          "must equal leadTime + intervalDispense + idleTime (1)", 0, 0},
+        // The sum in the message is the true one, not wrapped to 32 bits.
+        {"unused negative idleTime and interval disagree",
+         upright(R"("dropNr": 10, "leadTime": 2, "idleTime": -5, "interval": 20)"),
+         "settings.interval", "must equal leadTime + intervalDispense + idleTime (-3)", 0, 0},
         // Whole numbers and the time base.
         {"dropNr 2.5", upright(R"("dropNr": 2.5)"), "settings.dropNr", "must be a whole number", 0,
          0},

@@ -4,11 +4,29 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
+
+// Every byte that connections to the server brought, once they are taken. A
+// probe of the port list connects and sends nothing; a connect asks the
+// version.
+QByteArray bytesReceived(QTcpServer& server) {
+    QByteArray bytes;
+    while (server.waitForNewConnection(100)) {
+        while (QTcpSocket* connection = server.nextPendingConnection()) {
+            const std::unique_ptr<QTcpSocket> socket(connection);
+            socket->waitForReadyRead(100);
+            bytes += socket->readAll();
+        }
+    }
+    return bytes;
+}
 
 // The real window with the simulated device at COM9 (ttyUSB0 in the table)
 // and a ports file, named by NOLVANE_PORTS, that cannot be used for COM9.
@@ -104,4 +122,70 @@ TEST_F(PortsFileWindowTest, APortsFileThatIsNoFileIsShownAndRefusesTheConnect) {
         EXPECT_TRUE(widget(IDC_PORT_LIST)->toolTip().contains(problem));
         expectConnectRefused(problem);
     }
+}
+
+// The port list shows where each port leads. When the ports file sends a
+// listed port elsewhere while the list is open, choosing the entry connects
+// to nothing the operator did not see: the list is filled afresh, the
+// operator told so, and the next choice goes where the list now shows.
+TEST_F(PortsFileWindowTest, AChangedPortsFileRefreshesTheListInsteadOfConnectingElsewhere) {
+    QTcpServer shown;
+    QTcpServer other;
+    ASSERT_TRUE(shown.listen(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    const QString shownTarget = QStringLiteral("tcp://127.0.0.1:%1").arg(shown.serverPort());
+    const QString otherTarget = QStringLiteral("tcp://127.0.0.1:%1").arg(other.serverPort());
+    const struct {
+        const char* name;
+        const char* entry;
+        QByteArray listed;
+        QByteArray changed;
+        QString detailAfter;
+    } cases[] = {
+        {"a network port sent to another server", "COM1",
+         QStringLiteral("COM1 = %1\n").arg(shownTarget).toUtf8(),
+         QStringLiteral("COM1 = %1\n").arg(otherTarget).toUtf8(), otherTarget},
+        {"a port of the table mapped to a server", "COM9", "# nothing mapped\n",
+         QStringLiteral("COM9 = %1\n").arg(otherTarget).toUtf8(), otherTarget},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("NOLVANE_PORTS", QFile::encodeName(writePortsFile(c.listed)));
+        startDevice();
+        bytesReceived(shown);
+        writePortsFile(c.changed);
+        messageBoxes.clear();
+        device().clearReceived();
+
+        selectPort(c.entry);
+        EXPECT_FALSE(context().serialLink.isOpen());
+        EXPECT_EQ(bytesReceived(shown), QByteArray());
+        EXPECT_EQ(bytesReceived(other), QByteArray());
+        EXPECT_TRUE(device().waitForIdle());
+        EXPECT_TRUE(device().received().empty());
+        ASSERT_EQ(messageBoxes.boxes().size(), 1u);
+        EXPECT_EQ(messageBoxes.boxes()[0].title, text(TXT_ERROR));
+        EXPECT_EQ(messageBoxes.boxes()[0].text,
+                  QString::fromUtf8(text(TXT_PORT_LIST_CHANGED))
+                      .replace(QStringLiteral("{port}"), QLatin1String(c.entry))
+                      .toStdString());
+        EXPECT_EQ(detailOf(c.entry), c.detailAfter);
+        EXPECT_TRUE(enabled(IDC_PORT_LIST));
+
+        // The entry as the list now shows it is where the connect goes.
+        messageBoxes.clear();
+        selectPort(c.entry);
+        EXPECT_TRUE(messageBoxes.boxes().empty());
+        EXPECT_TRUE(bytesReceived(other).contains("\r?version\r"));
+    }
+}
+
+// A change of the file elsewhere leaves a listed port's connect alone.
+TEST_F(PortsFileWindowTest, AChangeThatKeepsWhereThePortLeadsConnects) {
+    qputenv("NOLVANE_PORTS", QFile::encodeName(writePortsFile("# nothing mapped\n")));
+    startDevice();
+    writePortsFile("# the lab's pump\nCOM5 = tcp://127.0.0.1:1\n");
+    selectPort("COM9");
+    EXPECT_TRUE(messageBoxes.boxes().empty());
+    EXPECT_TRUE(context().serialLink.isOpen()) << textOf(IDC_STATUS_TEXT);
 }

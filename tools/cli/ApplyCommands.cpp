@@ -6,7 +6,6 @@
 #include "Interruption.h"
 #include "device/ConfigurationDifference.h"
 #include "device/PrintableText.h"
-#include "device/Protocol.h"
 #include "device/TransferPlan.h"
 #include "device/TransferSteps.h"
 #include "settings/ConfigurationDocument.h"
@@ -92,7 +91,6 @@ int applyTo(const CommandContext& context, DeviceSession& session,
     const Target& target = session.target;
     const DeviceSettings& present = session.configuration.settings;
     const double firmware = session.configuration.firmwareVersion;
-    const bool keyModes = protocol::exchangesKeyMode(firmware);
 
     if (document.settings.operatingMode != present.operatingMode && !invocation.changeType) {
         return fail(context, target, kInvalidDocument,
@@ -100,8 +98,10 @@ int applyTo(const CommandContext& context, DeviceSession& session,
                         .arg(target.label, deviceTypeName(document.settings.operatingMode),
                              deviceTypeName(present.operatingMode)));
     }
-    if (document.has(SettingsKey::KeyMode) && !keyModes &&
-        document.settings.keyMode != present.keyMode) {
+    // By the rule diff follows, so that a document diff finds held is one
+    // apply takes.
+    // The key mode is the one setting that firmware may lack.
+    if (differenceBeyondFirmware(document, present, firmware)) {
         return fail(context, target, kInvalidDocument,
                     text(Text::NoKeyModes)
                         .arg(target.label, firmwareText(firmware))
@@ -180,7 +180,7 @@ int applyTo(const CommandContext& context, DeviceSession& session,
     }
     if (found.unanswered > 0) {
         return fail(context, target, kNoDevice,
-                    text(Text::ReadBackIncomplete).arg(target.label).arg(found.unanswered));
+                    readBackIncompleteText(target.label, found.unanswered));
     }
     if (const int status = refuseInvalidReply(context, target, found); status != kDone) {
         return status;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -472,7 +473,15 @@ parseArguments(const QStringList& arguments) {
             if (auto* error = std::get_if<UsageError>(&assignment)) {
                 return *error;
             }
-            invocation.assignments.push_back(std::get<std::pair<SettingsKey, double>>(assignment));
+            const auto& [key, value] = std::get<std::pair<SettingsKey, double>>(assignment);
+            // As in a document, a key given twice is refused: which of its
+            // values was meant is not for the program to guess.
+            if (std::any_of(invocation.assignments.begin(), invocation.assignments.end(),
+                            [key](const auto& given) { return given.first == key; })) {
+                return UsageError{
+                    text(Text::SettingGivenTwice).arg(argument, settingsKeyName(key))};
+            }
+            invocation.assignments.emplace_back(key, value);
         }
     }
     return invocation;

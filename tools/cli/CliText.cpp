@@ -315,6 +315,8 @@ constexpr Entry kTexts[] = {
      "%1: SCHLÜSSEL=WERT mit einer Zahl erwartet"},
     {Text::UnknownSetting, "%1: no such setting; the settings are %2",
      "%1: keine solche Einstellung; die Einstellungen sind %2"},
+    {Text::SettingGivenTwice, "%1: %2 given twice; give each setting once",
+     "%1: %2 doppelt angegeben; jede Einstellung nur einmal angeben"},
     {Text::NeedsYes,
      "factory-reset restores the factory settings of every named device; give --yes to do so",
      "factory-reset stellt die Werkseinstellungen jedes genannten Geräts wieder her; dazu "
@@ -324,6 +326,10 @@ constexpr Entry kTexts[] = {
     {Text::UnexpectedArgument, "%1: unexpected argument; see nolvane-cli %2 --help",
      "%1: unerwartetes Argument; siehe nolvane-cli %2 --help"},
     {Text::TraceNotOpened, "--trace %1: %2", "--trace %1: %2"},
+    {Text::TraceIsOutput, "--trace %1: the same file as %2; give the trace a file of its own",
+     "--trace %1: dieselbe Datei wie %2; für die Aufzeichnung eine eigene Datei angeben"},
+    {Text::StandardOutput, "standard output", "die Standardausgabe"},
+    {Text::StandardError, "standard error", "die Standardfehlerausgabe"},
     {Text::NoNolvaneFound, "no Nolvane answers on any port",
      "an keiner Schnittstelle antwortet ein Nolvane"},
     {Text::OpenFailed, "%1: port not opened: %2", "%1: Schnittstelle nicht geöffnet: %2"},
@@ -336,6 +342,8 @@ constexpr Entry kTexts[] = {
     {Text::NotNolvane, "%1: not a Nolvane (answered \"%2\")", "%1: kein Nolvane (Antwort \"%2\")"},
     {Text::ReadBackIncomplete, "%1: %2 queries of the read-back went unanswered",
      "%1: %2 Abfragen beim Zurücklesen blieben ohne Antwort"},
+    {Text::ReadBackIncompleteOne, "%1: 1 query of the read-back went unanswered",
+     "%1: 1 Abfrage beim Zurücklesen blieb ohne Antwort"},
     {Text::PortLost, "%1: port lost", "%1: Schnittstelle verloren"},
     {Text::PortLostTransfer, "%1: port lost after %2 of %3 settings; not saved",
      "%1: Schnittstelle verloren nach %2 von %3 Einstellungen; nicht gespeichert"},
@@ -654,4 +662,11 @@ QString text(Text id) {
 
 QString englishText(Text id) {
     return QString::fromUtf8(kTexts[static_cast<size_t>(id)].english);
+}
+
+QString readBackIncompleteText(const QString& port, int unanswered) {
+    if (unanswered == 1) {
+        return text(Text::ReadBackIncompleteOne).arg(port);
+    }
+    return text(Text::ReadBackIncomplete).arg(port).arg(unanswered);
 }

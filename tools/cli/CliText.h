@@ -30,10 +30,14 @@ enum class Text {
     SetNeedsAssignment,
     BadAssignment,
     UnknownSetting,
+    SettingGivenTwice,
     NeedsYes,
     ExportNeedsPortInName,
     UnexpectedArgument,
     TraceNotOpened,
+    TraceIsOutput,
+    StandardOutput,
+    StandardError,
     // Connection outcomes.
     NoNolvaneFound,
     OpenFailed,
@@ -41,6 +45,7 @@ enum class Text {
     NoAnswer,
     NotNolvane,
     ReadBackIncomplete,
+    ReadBackIncompleteOne,
     PortLost,
     PortLostTransfer,
     DeviceSilent,
@@ -179,3 +184,6 @@ enum class Text {
 QString text(Text id);
 // The English text, for machine output.
 QString englishText(Text id);
+
+// "COM9: 2 queries of the read-back went unanswered", in the singular for one.
+QString readBackIncompleteText(const QString& port, int unanswered);

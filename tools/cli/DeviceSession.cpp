@@ -213,9 +213,7 @@ int connectAndRead(DeviceSession& session, const CommandContext& context, Readin
                                          : session.configuration.unanswered > 0;
     if (incomplete) {
         return fail(context, session.target, kNoDevice,
-                    text(Text::ReadBackIncomplete)
-                        .arg(session.target.label)
-                        .arg(session.configuration.unanswered));
+                    readBackIncompleteText(session.target.label, session.configuration.unanswered));
     }
     if (interruptionRequested()) {
         return interrupted(context, session.target,

@@ -1,9 +1,9 @@
 #include "CliText.h"
 #include "Commands.h"
 #include "ConfigurationText.h"
+#include "OutputFiles.h"
 #include "settings/ConfigurationDocument.h"
 
-#include <QFileInfo>
 #include <QJsonObject>
 
 #include <map>
@@ -24,32 +24,6 @@ QByteArray documentForOutput(const CommandContext& context, const DeviceSession&
         return configurationDocumentLine(deviceInfo(session), session.configuration.settings);
     }
     return configurationDocumentJson(deviceInfo(session), session.configuration.settings);
-}
-
-// The file a device's document goes to: the pattern with {port} replaced by
-// the last part of the port's name, since a device path names no file well.
-QString exportPath(const QString& pattern, const Target& target) {
-    QString path = pattern;
-    return path.replace(QLatin1String("{port}"),
-                        target.label.mid(target.label.lastIndexOf(QLatin1Char('/')) + 1));
-}
-
-// Links followed no further than the kernel follows them.
-constexpr int kLinkLimit = 40;
-
-// What decides whether two paths are one file: the file's own canonical path
-// when it exists, else, with a link followed to where it points (a new file
-// is written there), the folder's canonical path with the name.
-QString fileIdentity(const QString& path) {
-    QFileInfo info(path);
-    if (info.exists()) {
-        return info.canonicalFilePath();
-    }
-    for (int link = 0; link < kLinkLimit && info.isSymLink(); ++link) {
-        info = QFileInfo(info.symLinkTarget());
-    }
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
 }
 
 // Two devices whose names end alike would write one file, and the first

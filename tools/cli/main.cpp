@@ -2,6 +2,7 @@
 #include "CliText.h"
 #include "Commands.h"
 #include "Interruption.h"
+#include "OutputFiles.h"
 #include "serial/OpenFilesLimit.h"
 #include "serial/PortsFile.h"
 #include "serial/SerialTrace.h"
@@ -104,6 +105,13 @@ int main(int argc, char** argv) {
     const Invocation& invocation = std::get<Invocation>(parsed);
     Output output(invocation.json);
     std::unique_ptr<SerialTrace> trace;
+    // Opening the trace empties its file: one that is also an output is
+    // refused before that.
+    if (const std::optional<QString> clash = outputOfTrace(invocation)) {
+        return finalStatus(
+            output.error(kUsageError, text(Text::TraceIsOutput).arg(invocation.traceFile, *clash)),
+            output, nullptr);
+    }
     if (!invocation.traceFile.isEmpty()) {
         trace = std::make_unique<SerialTrace>();
         if (!trace->open(invocation.traceFile)) {
