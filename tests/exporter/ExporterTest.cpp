@@ -8,12 +8,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 
 #include <atomic>
 #include <cmath>
+#include <crypt.h>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <thread>
@@ -419,4 +421,120 @@ TEST(ExporterTest, EndsCleanlyOnSigterm) {
     EXPECT_EQ(exporter->process().exitCode(), 0) << exporter->errors().toStdString();
     SerialLink link;
     EXPECT_TRUE(serialOpen(link, 9)) << link.lastOpenFailure().error.toStdString();
+}
+
+namespace {
+
+// A bcrypt hash of password, at the lowest cost, as htpasswd -B makes them.
+QByteArray bcryptHash(const char* password) {
+    char salt[CRYPT_GENSALT_OUTPUT_SIZE] = {};
+    if (crypt_gensalt_rn("$2y$", 4, nullptr, 0, salt, sizeof salt) == nullptr) {
+        return {};
+    }
+    crypt_data data = {};
+    const char* hash = crypt_rn(password, salt, &data, sizeof data);
+    return hash == nullptr ? QByteArray() : QByteArray(hash);
+}
+
+QByteArray basic(const char* credentials) {
+    return "Authorization: Basic " + QByteArray(credentials).toBase64() + "\r\n";
+}
+
+} // namespace
+
+// With the web configuration file of Prometheus's exporters: only a request
+// with a user's password is answered, a plain request to the TLS listener
+// gets no HTTP answer, and a file that cannot be used stops the start with
+// what is wrong.
+TEST(ExporterTest, WebConfigurationAsksForCredentialsAndTls) {
+    SimulatedDevice devices(inverse(1), 9);
+    ASSERT_TRUE(devices.isReady());
+    QTemporaryDir dir;
+    QProcess openssl;
+    openssl.setWorkingDirectory(dir.path());
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem", "-out",
+                   "cert.pem", "-days", "2", "-subj", "/CN=127.0.0.1"});
+    ASSERT_TRUE(openssl.waitForFinished(60000));
+    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+    const QByteArray hash = bcryptHash("s3cret");
+    ASSERT_FALSE(hash.isEmpty());
+
+    const QString authOnly =
+        writeFile(dir, "auth.yml", "basic_auth_users:\n  prometheus: " + hash + "\n");
+    {
+        ExporterProcess exporter({QStringLiteral("--web.config.file"), authOnly});
+        ASSERT_TRUE(exporter.isReady()) << exporter.errors().toStdString();
+        const struct {
+            QByteArray headers;
+            int status;
+        } cases[] = {
+            {"", 401},
+            {basic("prometheus:wrong"), 401},
+            {basic("nobody:s3cret"), 401},
+            {basic("prometheus"), 401},
+            {"Authorization: Basic !!!\r\n", 401},
+            {"Authorization: Bearer s3cret\r\n", 401},
+            {basic("prometheus:s3cret"), 200},
+            {basic("prometheus:s3cret"), 200},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.headers.toStdString());
+            HttpAnswer answer = exporter.get("/probe?target=COM9", c.headers);
+            EXPECT_EQ(answer.status, c.status);
+            if (c.status == 401) {
+                EXPECT_EQ(answer.headers["www-authenticate"], "Basic realm=\"nolvane-exporter\"");
+                EXPECT_FALSE(answer.body.contains("nolvane_up"));
+            }
+        }
+    }
+
+    const QString tls = writeFile(dir, "tls.yml",
+                                  "tls_server_config:\n  cert_file: cert.pem\n  key_file: key.pem\n"
+                                  "basic_auth_users:\n  prometheus: " +
+                                      hash + "\n");
+    {
+        ExporterProcess exporter({QStringLiteral("--web.config.file"), tls});
+        ASSERT_TRUE(exporter.isReady()) << exporter.errors().toStdString();
+        EXPECT_EQ(exporter.get("/metrics", basic("prometheus:s3cret")).status, 0);
+        QSslSocket socket;
+        socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), exporter.port());
+        ASSERT_TRUE(socket.waitForEncrypted(10000)) << socket.errorString().toStdString();
+        socket.write("GET /metrics HTTP/1.1\r\n" + basic("prometheus:s3cret") + "\r\n");
+        QByteArray bytes;
+        while (socket.waitForReadyRead(5000)) {
+            bytes += socket.readAll();
+        }
+        EXPECT_EQ(parseAnswer(bytes).status, 200) << bytes.toStdString();
+    }
+
+    const struct {
+        const char* name;
+        QByteArray text;
+        const char* says;
+    } bad[] = {
+        {"unknown.yml", "http_server_config:\n  http2: false\n", "http_server_config"},
+        {"hash.yml", "basic_auth_users:\n  prometheus: s3cret\n", "not a bcrypt hash"},
+        {"half.yml", "tls_server_config:\n  cert_file: cert.pem\n", "key_file"},
+        {"missing.yml", "tls_server_config:\n  cert_file: none.pem\n  key_file: key.pem\n",
+         "none.pem"},
+        {"nokey.yml", "tls_server_config:\n  cert_file: cert.pem\n  key_file: cert.pem\n",
+         "private key"},
+        {"yaml.yml", "basic_auth_users: [\n", "line"},
+        {"twice.yml", "basic_auth_users:\n  a: " + hash + "\n  a: " + hash + "\n", "twice"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(dir, c.name, c.text);
+        QProcess process;
+        process.start(exporterPath(), {QStringLiteral("--web.listen-address=127.0.0.1:0"),
+                                       QStringLiteral("--web.config.file"), path});
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitCode(), 2);
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(errors.contains(QLatin1String("web config")) &&
+                    errors.contains(QLatin1String(c.says)))
+            << errors.toStdString();
+    }
 }
