@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <string>
@@ -130,6 +131,33 @@ TEST_F(NetworkPortWindowTest, ServerStoppingMidPollIsALostPortWithItsReason) {
         EXPECT_TRUE(enabled(IDC_PORT_LIST));
         EXPECT_FALSE(enabled(IDC_DISCONNECT));
         EXPECT_TRUE(messageBoxes.boxes().empty());
+    }
+}
+
+// An RFC 2217 port whose server says, while the line is being set, that
+// another client holds it (ser2net's "Port already in use") is named busy in
+// the tool tip, not merely closed.
+TEST_F(NetworkPortWindowTest, ServerThatSaysItsPortIsInUseIsNamedBusy) {
+    for (const int language : {kEnglish, kGerman}) {
+        SCOPED_TRACE(language);
+        Ser2Net server;
+        startDevice({}, language);
+        ASSERT_TRUE(
+            server.start(QString::fromStdString(device().slavePath()), Ser2Net::Mode::Rfc2217));
+        QTcpSocket otherClient;
+        otherClient.connectToHost(QHostAddress::LocalHost, server.port());
+        ASSERT_TRUE(otherClient.waitForConnected(5000));
+        mapCom5(server.target().text());
+        refreshPortList(context(), view());
+        connectThrough("COM5");
+
+        EXPECT_FALSE(context().serialLink.isOpen());
+        EXPECT_EQ(textOf(IDC_STATUS_TEXT), text(TXT_CONNECTION_ERROR));
+        const QString reason = QString::fromUtf8(text(TXT_NET_SERVER_BUSY))
+                                   .replace(QStringLiteral("{target}"), server.target().text());
+        EXPECT_NE(QString::fromStdString(toolTipOf(IDC_STATUS_TEXT)).indexOf(reason), -1)
+            << toolTipOf(IDC_STATUS_TEXT);
+        EXPECT_TRUE(enabled(IDC_PORT_LIST));
     }
 }
 
