@@ -433,6 +433,30 @@ TEST(DeviceModelTest, ValuesSetAtTheDeviceReachTheRepliesUnchecked) {
     EXPECT_FALSE(device.setValue("interval", "30", 0));
 }
 
+// An ignored setting or action changes nothing and answers as before, until
+// the device obeys it again; the other commands are carried out meanwhile.
+TEST(DeviceModelTest, IgnoredCommandsChangeNothingUntilObeyedAgain) {
+    DeviceModel device = inverseDevice();
+    device.ignore("!leadtime");
+    device.ignore("!firmwaredefaults");
+    device.ignore("!save");
+    device.execute("!leadtime 7", 0);
+    device.execute("!dropnr 33", 0);
+    EXPECT_EQ(device.execute("!save", 0), std::optional<std::string>("OK"));
+    device.execute("!firmwaredefaults 1", 0);
+    const sim::State ignoring = device.state(0);
+    EXPECT_EQ(ignoring.leadTime, sim::factoryConfig(1).leadTime);
+    EXPECT_EQ(ignoring.dropNr, 33);
+    EXPECT_EQ(ignoring.saved, sim::factoryConfig(1));
+
+    device.obey("!leadtime");
+    device.obey("!firmwaredefaults");
+    device.execute("!leadtime 7", 0);
+    EXPECT_EQ(device.state(0).leadTime, 7);
+    device.execute("!firmwaredefaults 1", 0);
+    EXPECT_EQ(static_cast<const DeviceConfig&>(device.state(0)), sim::factoryConfig(1));
+}
+
 TEST(DeviceModelTest, ReplacedRepliesStillCarryOutTheCommand) {
     DeviceModel device = inverseDevice();
     device.setReply("?dropnr", "7 s");

@@ -226,6 +226,9 @@ Commands on standard input, one per line:
   mute COMMAND           never answer COMMAND
   unmute COMMAND         answer COMMAND normally again
   delay COMMAND MS       answer COMMAND MS milliseconds late (0: on time again)
+  ignore COMMAND         carry out the setting or action COMMAND (e.g. !leadtime)
+                         no more, answering as before
+  obey COMMAND           carry out COMMAND again
   disappear [after N]    vanish now (port loss), or after N more commands
   reappear               come back behind the same link
   state                  print the device's state

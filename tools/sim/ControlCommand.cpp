@@ -97,6 +97,17 @@ ControlResult runControlCommand(Simulator& simulator, const std::string& line) {
         }
         return ok;
     }
+    if (verb == "ignore" || verb == "obey") {
+        if (first.empty() || first.front() != '!') {
+            return failure(verb + " needs a setting or action, such as !leadtime");
+        }
+        if (verb == "ignore") {
+            simulator.ignore(first);
+        } else {
+            simulator.obey(first);
+        }
+        return ok;
+    }
     if (verb == "disappear") {
         if (first.empty()) {
             simulator.disappear();

@@ -98,7 +98,9 @@ std::optional<std::string> DeviceModel::execute(std::string_view command, double
         reply = query(first.substr(1));
     } else if (first.front() == '!') {
         const std::vector<std::string_view> arguments(words.begin() + 1, words.end());
-        apply(first.substr(1), arguments, now);
+        if (!ignored_.contains(first)) {
+            apply(first.substr(1), arguments, now);
+        }
         if (first == "!save" && arguments.empty()) {
             reply = "OK";
         }
@@ -417,6 +419,14 @@ void DeviceModel::setReply(const std::string& command, std::optional<std::string
 
 void DeviceModel::restoreReply(const std::string& command) {
     replies_.erase(command);
+}
+
+void DeviceModel::ignore(const std::string& command) {
+    ignored_.insert(command);
+}
+
+void DeviceModel::obey(const std::string& command) {
+    ignored_.erase(command);
 }
 
 int DeviceModel::status() const {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,11 @@ public:
     // still carried out.
     void setReply(const std::string& command, std::optional<std::string> line);
     void restoreReply(const std::string& command);
+    // Makes the device ignore one setting or action, named by its first word
+    // ("!leadtime", "!firmwaredefaults"): it still answers as it would, but
+    // changes nothing, as firmware that drops a command it should take.
+    void ignore(const std::string& command);
+    void obey(const std::string& command);
 
     State state(double now);
     const std::string& versionReply() const { return versionReply_; }
@@ -103,6 +109,7 @@ private:
     Run single_;
     Run interval_;
     std::map<std::string, std::optional<std::string>, std::less<>> replies_;
+    std::set<std::string, std::less<>> ignored_;
     std::function<void(const DeviceConfig&)> saveHandler_;
 };
 

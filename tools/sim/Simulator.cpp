@@ -702,6 +702,16 @@ void Simulator::restoreReply(const std::string& command) {
     d->model.restoreReply(command);
 }
 
+void Simulator::ignore(const std::string& command) {
+    std::lock_guard lock(d->mutex);
+    d->model.ignore(command);
+}
+
+void Simulator::obey(const std::string& command) {
+    std::lock_guard lock(d->mutex);
+    d->model.obey(command);
+}
+
 void Simulator::disappear() {
     std::lock_guard lock(d->mutex);
     if (d->running) {

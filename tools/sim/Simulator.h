@@ -96,6 +96,10 @@ public:
     // the delay), as from a device that is slow with just that answer.
     void delayReply(const std::string& command, int ms);
     void restoreReply(const std::string& command);
+    // The device ignores one setting or action ("!leadtime") and takes it
+    // again (see DeviceModel::ignore).
+    void ignore(const std::string& command);
+    void obey(const std::string& command);
 
     // Port loss: closes the master at once and removes the link, as when a USB
     // adapter is pulled. The device keeps its state.
