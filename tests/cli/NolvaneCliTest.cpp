@@ -3,6 +3,7 @@
 #include "support/Ser2Net.h"
 #include "support/SimulatedDevice.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -14,11 +15,13 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 TEST(NolvaneCliTest, PortsTellsWhatAnswersOnEveryPort) {
@@ -248,6 +251,90 @@ TEST(NolvaneCliTest, FactoryResetOnlyWithYes) {
     ASSERT_TRUE(devices.sim().waitForIdle());
     EXPECT_EQ(devices.sim().state().dropNr, 10);
     EXPECT_TRUE(contains(devices.sim().commands(), "!firmwaredefaults 1"));
+}
+
+// The factory reset is reported done only when its read-back shows the
+// factory settings on the device that was asked: a device that ignores the
+// command, or another dispenser found at the path after the pause, is said
+// with what is not so, and exit 3.
+TEST(NolvaneCliTest, FactoryResetIsCheckedByItsReadBack) {
+    const char* kOtherVersion = "Nolvane Dispenser Firmware 1.07,HW3";
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "json" : "text");
+        {
+            SCOPED_TRACE("ignored");
+            SimulatedDevice devices(inverse(2));
+            ASSERT_TRUE(devices.isReady());
+            devices.sim().setValue("dropnr", "77");
+            devices.sim().ignore("!firmwaredefaults");
+            QStringList arguments = {"--port", "COM9", "factory-reset", "--yes"};
+            if (json) {
+                arguments.prepend("--json");
+            }
+            const CliRun run = runCli(arguments);
+            EXPECT_EQ(run.exitCode, 3) << describe(run);
+            EXPECT_TRUE(run.err.contains("COM9: dropNr: factory value 10, found 77"))
+                << describe(run);
+            EXPECT_TRUE(run.err.contains("COM9: dropMode: factory value 1, found 2"))
+                << describe(run);
+            EXPECT_TRUE(run.err.contains("COM9: the factory settings were not restored"))
+                << describe(run);
+            EXPECT_FALSE(run.err.contains("another device")) << describe(run);
+            if (json) {
+                const QJsonObject line = run.lineOf("COM9");
+                EXPECT_EQ(line["result"].toString(), "not-restored") << describe(run);
+                EXPECT_EQ(line["exit"].toInt(), 3);
+                EXPECT_FALSE(line["otherDevice"].toBool(true));
+                const QJsonArray differences = line["differences"].toArray();
+                ASSERT_EQ(differences.size(), 2) << describe(run);
+                EXPECT_EQ(differences[0].toObject()["field"].toString(), "dropMode");
+                EXPECT_EQ(differences[1].toObject()["field"].toString(), "dropNr");
+                EXPECT_EQ(differences[1].toObject()["wanted"].toDouble(), 10);
+                EXPECT_EQ(differences[1].toObject()["found"].toDouble(), 77);
+            }
+        }
+        {
+            SCOPED_TRACE("another device");
+            // The first device goes once it has the factory command; another
+            // one, holding its factory settings, takes its place during the
+            // pause.
+            SimulatedDevice devices(inverse(1));
+            ASSERT_TRUE(devices.isReady());
+            sim::Options otherOptions = answering(kOtherVersion);
+            otherOptions.linkPath = devices.portPath().toStdString();
+            sim::Simulator other(otherOptions);
+            std::thread swap([&] {
+                const QDeadlineTimer deadline(10000);
+                while (!contains(devices.sim().commands(), "!firmwaredefaults 1") &&
+                       !deadline.hasExpired()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                devices.sim().disappear();
+                other.start();
+            });
+            QStringList arguments = {"--port", "COM9", "factory-reset", "--yes"};
+            if (json) {
+                arguments.prepend("--json");
+            }
+            const CliRun run = runCli(arguments);
+            swap.join();
+            ASSERT_TRUE(other.isRunning()) << other.errorText();
+            EXPECT_EQ(run.exitCode, 3) << describe(run);
+            EXPECT_TRUE(run.err.contains(
+                "COM9: another device answers after the factory reset (before: \"Nolvane "
+                "Dispenser Firmware 1.07,HW2\", now: \"Nolvane Dispenser Firmware 1.07,HW3\")"))
+                << describe(run);
+            EXPECT_TRUE(run.err.contains("COM9: the factory settings were not restored"))
+                << describe(run);
+            if (json) {
+                const QJsonObject line = run.lineOf("COM9");
+                EXPECT_EQ(line["result"].toString(), "not-restored") << describe(run);
+                EXPECT_TRUE(line["otherDevice"].toBool());
+                EXPECT_EQ(line["versionAfter"].toString(), kOtherVersion);
+                EXPECT_TRUE(line["differences"].toArray().isEmpty());
+            }
+        }
+    }
 }
 
 TEST(NolvaneCliTest, WatchPrintsTheStatusOfEveryPollThatChangedIt) {

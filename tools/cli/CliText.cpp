@@ -266,14 +266,19 @@ constexpr Entry kTexts[] = {
      "Usage: nolvane-cli --port PORT factory-reset --yes\n"
      "\n"
      "Restores the device's factory settings, as the service panel does, then\n"
-     "connects again and reads them back. Refused without --yes.\n"
+     "connects again and reads them back. Exit status 3 unless the same device\n"
+     "(its version line) answers and holds the factory settings; each setting that\n"
+     "is not at its factory value is named. Refused without --yes.\n"
      "\n"
      "Each change is recorded in the change history first (see history);\n"
      "--no-history makes it without a record.\n",
      "Aufruf: nolvane-cli --port PORT factory-reset --yes\n"
      "\n"
      "Stellt die Werkseinstellungen des Geräts wieder her wie das Servicefeld,\n"
-     "verbindet dann erneut und liest sie zurück. Ohne --yes abgelehnt.\n"
+     "verbindet dann erneut und liest sie zurück. Rückgabewert 3, wenn nicht\n"
+     "dasselbe Gerät (seine Versionszeile) antwortet und die Werkseinstellungen\n"
+     "hält; jede Einstellung, die nicht auf ihrem Werkswert steht, wird genannt.\n"
+     "Ohne --yes abgelehnt.\n"
      "\n"
      "Jede Änderung wird zuerst im Änderungsverlauf aufgezeichnet (siehe\n"
      "history); --no-history nimmt sie ohne Eintrag vor.\n"},
@@ -386,6 +391,13 @@ constexpr Entry kTexts[] = {
     {Text::Zeroed, "%1: counter zeroed", "%1: Zähler auf null gesetzt"},
     {Text::FactoryRestored, "%1: factory settings restored",
      "%1: Werkseinstellungen wiederhergestellt"},
+    {Text::FactoryOtherDevice,
+     "%1: another device answers after the factory reset (before: \"%2\", now: \"%3\")",
+     "%1: nach dem Zurücksetzen antwortet ein anderes Gerät (vorher: \"%2\", jetzt: \"%3\")"},
+    {Text::FactoryValueDiffers, "%1: %2: factory value %3, found %4",
+     "%1: %2: Werkseinstellung %3, gefunden %4"},
+    {Text::FactoryNotRestored, "%1: the factory settings were not restored",
+     "%1: die Werkseinstellungen wurden nicht wiederhergestellt"},
     {Text::NoRunInDropMode, "%1: the device's drop mode %2 has no run to start or stop",
      "%1: die Dosierart %2 des Geräts hat keinen Lauf zum Starten oder Stoppen"},
     {Text::NoPortFound, "no serial port found", "keine serielle Schnittstelle gefunden"},

@@ -70,6 +70,9 @@ enum class Text {
     Stopped,
     Zeroed,
     FactoryRestored,
+    FactoryOtherDevice,
+    FactoryValueDiffers,
+    FactoryNotRestored,
     NoRunInDropMode,
     // Port states.
     NoPortFound,

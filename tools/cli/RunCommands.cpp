@@ -4,10 +4,15 @@
 #include "ConfigurationText.h"
 #include "Interruption.h"
 #include "device/DeviceTiming.h"
+#include "device/FactorySettings.h"
+#include "device/PrintableText.h"
+#include "settings/SettingsFields.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace {
@@ -86,13 +91,58 @@ int runZero(CommandContext& context) {
                                  }));
 }
 
+// Says what the read-back after a factory reset found that is not so: another
+// device, settings not at their factory values. Returns the exit status.
+int reportFactoryCheck(const CommandContext& context, const DeviceSession& session,
+                       const std::string& versionBefore) {
+    const Target& target = session.target;
+    const std::string& versionAfter = session.configuration.versionLine;
+    const device::FactoryResetCheck check =
+        device::checkFactoryReset(versionBefore, versionAfter, session.configuration.settings,
+                                  session.configuration.firmwareVersion);
+    if (check.restored()) {
+        done(context, target, Text::FactoryRestored, "factory-settings");
+        return static_cast<int>(kDone);
+    }
+    if (check.otherDevice) {
+        context.output.message(
+            text(Text::FactoryOtherDevice)
+                .arg(target.label, printableText(versionBefore), printableText(versionAfter)));
+    }
+    QJsonArray differences;
+    for (const SettingsDifference& difference : check.notFactory) {
+        const QString name = settingsKeyName(difference.key);
+        context.output.message(text(Text::FactoryValueDiffers)
+                                   .arg(target.label, name, settingValueText(difference.document),
+                                        settingValueText(difference.device)));
+        differences.append(QJsonObject{{QStringLiteral("field"), name},
+                                       {QStringLiteral("wanted"), difference.document},
+                                       {QStringLiteral("found"), difference.device}});
+    }
+    const QString line = text(Text::FactoryNotRestored).arg(target.label);
+    context.output.message(line);
+    if (context.output.json()) {
+        report(context, target, kNotTaken, QString(),
+               QJsonObject{{QStringLiteral("result"), QStringLiteral("not-restored")},
+                           {QStringLiteral("message"), line},
+                           {QStringLiteral("otherDevice"), check.otherDevice},
+                           {QStringLiteral("versionBefore"), QString::fromStdString(versionBefore)},
+                           {QStringLiteral("versionAfter"), QString::fromStdString(versionAfter)},
+                           {QStringLiteral("differences"), differences}});
+    }
+    return static_cast<int>(kNotTaken);
+}
+
 // As the service panel: the factory command, a disconnect, a pause while the
-// device restarts, then a new connection that reads the restored settings.
+// device restarts, then a new connection that reads the restored settings and
+// checks them against the factory values and the device against the one that
+// was asked.
 int runFactoryReset(CommandContext& context) {
     return onEachDevice(
         context, Reading::Identification,
         recorded(context, HistoryAction::FactoryReset, Reading::Identification,
                  [&context](DeviceSession& session) {
+                     const std::string versionBefore = session.identification.versionLine;
                      device::restoreFactorySettings(session.link);
                      std::this_thread::sleep_for(device::kFactoryCommandSettle);
                      serialClose(session.link);
@@ -104,7 +154,6 @@ int runFactoryReset(CommandContext& context) {
                      if (const int status = connectAndRead(session, context); status != kDone) {
                          return status;
                      }
-                     done(context, session.target, Text::FactoryRestored, "factory-settings");
-                     return static_cast<int>(kDone);
+                     return reportFactoryCheck(context, session, versionBefore);
                  }));
 }
