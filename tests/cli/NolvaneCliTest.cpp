@@ -646,12 +646,18 @@ TEST(NolvaneCliTest, UsageErrorsEndWithStatusOneAndTouchNoDevice) {
         {{"--help", "--port", "bogus"}, "bogus: not a port"},
         {{"--port", "--help"}, "--help: not a port"},
         {{"--help", "watch", "--count", "0"}, "--count needs"},
+        // What the operator typed is echoed with its controls escaped, as a
+        // document's keys are: a pasted ESC sequence must not reach the
+        // terminal.
+        {{"--port", "COM9", "set", "lead\x1b]0;x\aTime=3"}, "lead\\x1b]0;x\\x07Time: no such"},
+        {{"--port", "COM9", "dance\x1b[31m"}, "dance\\x1b[31m: unknown command"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         const CliRun run = runCli(c.arguments);
         EXPECT_EQ(run.exitCode, 1) << describe(run);
         EXPECT_TRUE(run.err.contains(c.message)) << describe(run);
+        EXPECT_FALSE(run.err.contains('\x1b')) << describe(run);
         EXPECT_TRUE(run.out.isEmpty());
     }
     ASSERT_TRUE(devices.sim().waitForIdle());
