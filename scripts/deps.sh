@@ -20,10 +20,11 @@ NOLVANE_BUILD_PACKAGES=(
 
 # What scripts/lint-package.sh needs besides the build: the package build
 # (dpkg-shlibdeps, file) and Debian's checks of the package, its desktop
-# entry and its AppStream metadata.
+# entry and its AppStream metadata, and systemd-analyze for the exporter's unit.
 NOLVANE_PACKAGE_CHECK_PACKAGES=(
     dpkg-dev file
     lintian desktop-file-utils appstream
+    systemd
 )
 
 ensure_packages() {

@@ -53,6 +53,22 @@ for program in nolvane-config nolvane-cli nolvane-sim nolvane-exporter; do
         fail "$program --version does not give the package's version"
 done
 
+echo "== systemd-analyze verify"
+# The unit as installed, its ExecStart pointed at the unpacked program, which
+# is not installed on this machine.
+unit="$unpacked/usr/lib/systemd/system/nolvane-exporter.service"
+[ -f "$unit" ] || fail "the package holds no nolvane-exporter.service"
+[ -f "$unpacked/etc/default/nolvane-exporter" ] || fail "the package holds no /etc/default/nolvane-exporter"
+dpkg-deb -I "$package" conffiles | grep -qx /etc/default/nolvane-exporter ||
+    fail "/etc/default/nolvane-exporter is not a conffile"
+units=$(mktemp -d)
+sed "s|^ExecStart=/usr/bin/|ExecStart=$unpacked/usr/bin/|" "$unit" >"$units/nolvane-exporter.service"
+verified=$(systemd-analyze verify --man=no "$units/nolvane-exporter.service" 2>&1) ||
+    fail "systemd-analyze verify refuses the unit: $verified"
+[ -z "$verified" ] || fail "systemd-analyze verify warns about the unit: $verified"
+rm -rf "$units"
+systemd-analyze security --offline=yes "$unit" 2>/dev/null | tail -n 1 || true
+
 echo "== lintian"
 # Information tags are shown and allowed; errors and warnings fail. Those the
 # package has, and why they stay:

@@ -8,7 +8,7 @@ ensure_packages "${NOLVANE_BUILD_PACKAGES[@]}"
 
 # Every program the README runs from build/release, built in one go; the
 # README's examples test holds this list against the programs they run.
-programs=(nolvane-config nolvane-sim nolvane-cli)
+programs=(nolvane-config nolvane-sim nolvane-cli nolvane-exporter)
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOLVANE_TESTS=OFF >/dev/null
 cmake --build build/release --target "${programs[@]}"
 

@@ -38,6 +38,9 @@ for path in ./usr/bin/nolvane-config ./usr/bin/nolvane-cli ./usr/bin/nolvane-sim
     ./usr/share/man/man1/nolvane-config.1.gz ./usr/share/man/man1/nolvane-cli.1.gz \
     ./usr/share/man/man1/nolvane-sim.1.gz \
     ./usr/share/bash-completion/completions/nolvane-cli \
+    ./usr/bin/nolvane-exporter ./usr/share/man/man1/nolvane-exporter.1.gz \
+    ./usr/share/bash-completion/completions/nolvane-exporter \
+    ./usr/lib/systemd/system/nolvane-exporter.service ./etc/default/nolvane-exporter \
     ./usr/share/doc/nolvane-config/copyright ./usr/share/doc/nolvane-config/changelog.gz; do
     grep -q " $path\$" <<<"$contents" || fail "$path is not in the package"
 done
@@ -89,6 +92,13 @@ in_root apt-get install -y -q --no-install-recommends "/tmp/$(basename "$package
     grep -E '^(Setting up nolvane|[0-9]+ upgraded)' || true
 in_root dpkg-query -W -f='${Status}\n' nolvane-config | grep -q 'install ok installed' ||
     fail "the package did not install"
+# The exporter's service is installed, not enabled: the administrator
+# enables it (README, "Monitoring").
+[ -f "$root/usr/lib/systemd/system/nolvane-exporter.service" ] ||
+    fail "nolvane-exporter.service is not installed"
+if [ -e "$root/etc/systemd/system/multi-user.target.wants/nolvane-exporter.service" ]; then
+    fail "nolvane-exporter.service was enabled by the installation"
+fi
 
 echo "== Libraries"
 for program in nolvane-config nolvane-cli nolvane-sim; do
