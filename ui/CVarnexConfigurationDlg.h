@@ -120,6 +120,7 @@ public:
     void showRun(bool running) override;
     void showRunControls(int32_t dropMode, bool running) override;
     void offerStart(bool offered) override;
+    void explainStartLock(const char* tip) override;
     void offerTransfer(bool offered) override;
     void showTransfer(TransferLamps lamps) override;
     void showInterval(IntervalLamp lamp) override;

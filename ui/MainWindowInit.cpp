@@ -154,4 +154,8 @@ void CVarnexConfigurationDlg::nameFieldsForAccessibility() {
         control(lamp)->setAccessibleDescription(
             QString::fromUtf8(lampColourName(picture(lamp), language)));
     }
+    // The transfer lamps show colours only; their tool tip is the legend.
+    for (ControlId lamp : {IDC_LED_UNSENT, IDC_LED_UNSAVED, IDC_LED_SAVED}) {
+        setToolTip(lamp, model_.text(TXT_TIP_TRANSFER_LAMPS));
+    }
 }

@@ -232,6 +232,11 @@ void CVarnexConfigurationDlg::offerStart(bool offered) {
     enable(IDC_START, offered);
 }
 
+void CVarnexConfigurationDlg::explainStartLock(const char* tip) {
+    setToolTip(IDC_START, tip);
+    setToolTip(IDC_STOP, tip);
+}
+
 void CVarnexConfigurationDlg::offerTransfer(bool offered) {
     enable(IDC_SEND_SETTINGS, offered);
     enable(IDC_SAVE_SETTINGS, offered);

@@ -120,7 +120,12 @@ void CVarnexConfigurationDlg::setToolTip(ControlId id, const char* text) {
     if (!control(id)) {
         return;
     }
-    toolTips_.insert(id, fromUtf8(text));
+    // Some tips are told every poll; only a change reaches the widget.
+    const QString tip = fromUtf8(text);
+    if (toolTips_.contains(id) && toolTips_.value(id) == tip) {
+        return;
+    }
+    toolTips_.insert(id, tip);
     updateToolTip(id);
 }
 

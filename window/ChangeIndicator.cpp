@@ -8,10 +8,12 @@
 void updateChangeIndicator(AppContext& ctx, MainView& view) {
     if (countDifferences(ctx.editSettings, ctx.deviceSettings) > 0) {
         view.offerStart(false);
+        view.explainStartLock(ctx.text(TXT_TIP_START_LOCKED));
         showTransferLamps(ctx.appState, view, TransferLamps::Unsent);
         return;
     }
     view.offerStart(true);
+    view.explainStartLock("");
     // A green bottom lamp stays as it is while nothing differs, even after a
     // transfer without save that changed nothing. A transfer that changed the
     // device leaves its working configuration unlike its saved one, which

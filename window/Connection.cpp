@@ -317,6 +317,7 @@ void disconnectDevice(AppContext& ctx, MainView& view) {
     view.showStatus(ctx.text(TXT_DISCONNECTED));
     view.showPortText(ctx.text(TXT_SELECT_PORT));
     view.showConnected(false);
+    view.explainStartLock("");
     ctx.appState.connected = false;
     showTransferLamps(ctx.appState, view, TransferLamps::Dark);
     view.showInterval(IntervalLamp::Dark);

@@ -83,6 +83,9 @@ public:
     virtual void showRunControls(int32_t dropMode, bool running) = 0;
     // Whether Start may be pressed, and whether Send and Save may.
     virtual void offerStart(bool offered) = 0;
+    // Why Start may not be pressed while an unsent edit locks it, told on
+    // Start and Stop (empty removes it).
+    virtual void explainStartLock(const char* tip) = 0;
     virtual void offerTransfer(bool offered) = 0;
 
     // The interval lamp beside the interval total.

@@ -111,6 +111,8 @@ std::variant<TransferPlan, TextId> checkedPlan(AppContext& ctx) {
 void disableTransferButtons(MainView& view) {
     view.offerTransfer(false);
     view.offerStart(false);
+    // Locked by the hold-off now, not by the edit that is being sent.
+    view.explainStartLock("");
 }
 
 } // namespace

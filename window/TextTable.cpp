@@ -248,6 +248,24 @@ constexpr TextRow kRows[TXT_COUNT] = {
      "{port} führt nicht mehr dorthin, wo die Liste der Schnittstellen es zeigte: die "
      "Schnittstellendatei wurde inzwischen geändert. Die Liste ist jetzt aktuell; wählen Sie die "
      "Schnittstelle erneut."},
+    // The transfer lamps' legend, the tool tip of each of the three; and why
+    // Start is locked while an edit is unsent, the tool tip of Start and Stop.
+    {TXT_TIP_TRANSFER_LAMPS,
+     "Red: a setting was changed in the window and not yet sent to the device (Send "
+     "Settings).\nYellow: sent, but not saved in the device, which loses it when switched off "
+     "(Save Settings).\nGreen: sent and saved in the device.",
+     "Rot: eine Einstellung wurde im Fenster geändert und noch nicht zum Gerät übertragen "
+     "(Einstellungen übertragen).\nGelb: übertragen, aber im Gerät nicht gespeichert; beim "
+     "Ausschalten geht sie verloren (Einstellungen speichern).\nGrün: übertragen und im Gerät "
+     "gespeichert."},
+    {TXT_TIP_START_LOCKED,
+     "Start is locked while a setting holds a change that was not sent to the device (red\n"
+     "lamp): a run would not use what the window shows.\nSend Settings sends the change and "
+     "unlocks Start; Stop can be pressed while the device dispenses.",
+     "Start ist gesperrt, solange eine Einstellung eine Änderung enthält, die nicht zum Gerät\n"
+     "übertragen wurde (rote Lampe): ein Lauf würde nicht verwenden, was das Fenster zeigt.\n"
+     "Einstellungen übertragen überträgt die Änderung und gibt Start frei; Stopp lässt sich\n"
+     "drücken, solange das Gerät dosiert."},
 };
 
 // Every row sits at the position of its identifier, so a lookup by TextId

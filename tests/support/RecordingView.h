@@ -63,6 +63,7 @@ public:
     // The drop mode and state of the last run controls shown.
     std::optional<std::pair<int32_t, bool>> runControls() const { return runControls_; }
     std::optional<bool> startOffered() const { return startOffered_; }
+    const std::string& startLockTip() const { return startLockTip_; }
     std::optional<bool> transferOffered() const { return transferOffered_; }
     TransferLamps transfer() const { return transfer_; }
     // Nothing until the model first sets the interval lamp.
@@ -145,6 +146,9 @@ public:
         record("showRunControls", runControls_, std::make_pair(dropMode, running));
     }
     void offerStart(bool offered) override { record("offerStart", startOffered_, offered); }
+    void explainStartLock(const char* tip) override {
+        record("explainStartLock", startLockTip_, tip);
+    }
     void offerTransfer(bool offered) override {
         record("offerTransfer", transferOffered_, offered);
     }
@@ -198,6 +202,7 @@ private:
     bool runShown_ = false;
     std::optional<std::pair<int32_t, bool>> runControls_;
     std::optional<bool> startOffered_;
+    std::string startLockTip_;
     std::optional<bool> transferOffered_;
     TransferLamps transfer_ = TransferLamps::Dark;
     std::optional<IntervalLamp> interval_;

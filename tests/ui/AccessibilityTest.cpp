@@ -1,5 +1,6 @@
 #include "ui/MainTemplate.h"
 #include "uisupport/DeviceWindowFixture.h"
+#include "uisupport/OperatorInput.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -244,6 +245,82 @@ TEST_F(AccessibilityTest, LampsFollowTheChangeIndicator) {
     pollOnce();
     EXPECT_EQ(descriptionOf(IDC_LED_SAVED), "off");
     EXPECT_EQ(descriptionOf(IDC_LED_UNSENT), "red");
+}
+
+// The transfer lamps' legend, in each lamp's tool tip; and why Start is
+// locked while an edit is unsent and what unlocks it, which assistive
+// technology reads as the description of Start and Stop, as long as the lock
+// holds. In the window's language.
+TEST_F(AccessibilityTest, LampsExplainTheirColoursAndALockedStartSaysWhyAndWhatUnlocksIt) {
+    const struct {
+        int column;
+        const char* colours[3];
+        const char* why;
+        const char* unlock;
+    } languages[] = {
+        {kEnglish,
+         {"Red: ", "\nYellow: ", "\nGreen: "},
+         "Start is locked while a setting holds a change that was not sent",
+         "Send Settings sends the change and unlocks Start"},
+        {kGerman,
+         {"Rot: ", "\nGelb: ", "\nGrün: "},
+         "Start ist gesperrt, solange eine Einstellung eine Änderung enthält",
+         "Einstellungen übertragen überträgt die Änderung und gibt Start frei"},
+    };
+    const auto locked = [this](const auto& language) {
+        for (ControlId id : {IDC_START, IDC_STOP}) {
+            SCOPED_TRACE(controlName(id));
+            const std::string description = descriptionOf(id);
+            EXPECT_NE(description.find(language.why), std::string::npos) << description;
+            EXPECT_NE(description.find(language.unlock), std::string::npos) << description;
+            EXPECT_EQ(toolTipOf(id), description);
+        }
+    };
+    const auto unlocked = [this] {
+        EXPECT_EQ(descriptionOf(IDC_START), "");
+        EXPECT_EQ(descriptionOf(IDC_STOP), "");
+        EXPECT_EQ(toolTipOf(IDC_START), "");
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.column);
+        startDevice({}, language.column);
+        for (ControlId lamp : {IDC_LED_UNSENT, IDC_LED_UNSAVED, IDC_LED_SAVED}) {
+            SCOPED_TRACE(controlName(lamp));
+            const std::string legend = toolTipOf(lamp);
+            std::size_t at = 0;
+            for (const char* colour : language.colours) {
+                at = legend.find(colour, at);
+                EXPECT_NE(at, std::string::npos) << colour << " in " << legend;
+            }
+        }
+        connectAndPassHoldoff();
+        unlocked();
+
+        view().setText(IDC_DROP_COUNT, "123");
+        pollOnce();
+        ASSERT_FALSE(enabled(IDC_START));
+        locked(language);
+        // The lamps still say their colour; the legend is the tool tip's.
+        EXPECT_EQ(descriptionOf(IDC_LED_UNSENT), language.column == kEnglish ? "red" : "rot");
+
+        // Send takes the edit to the device: Start waits for the hold-off,
+        // not for the edit, and comes back with the next poll.
+        operatorinput::click(widget(IDC_SEND_SETTINGS));
+        unlocked();
+        for (int tick = 0; tick < 3; ++tick) {
+            pollOnce();
+        }
+        EXPECT_TRUE(enabled(IDC_START));
+        unlocked();
+
+        // An edit left unsent when the device is disconnected locks nothing
+        // any more.
+        view().setText(IDC_DROP_COUNT, "124");
+        pollOnce();
+        locked(language);
+        operatorinput::click(widget(IDC_DISCONNECT));
+        unlocked();
+    }
 }
 
 TEST_F(AccessibilityTest, StartTellsWhetherItIsPressed) {
