@@ -18,31 +18,48 @@ constexpr int kRunBufferSize = 32;
 
 using LongBuffer = char[kLongBufferSize];
 
-// Formats the query into the buffer and reads the reply back into it.
-bool ask(SerialLink& link, LongBuffer& buffer, const char* query) {
+// Formats the query into the buffer and reads the reply back into it; the
+// reply's length, a NUL inside counted, into length.
+bool ask(SerialLink& link, LongBuffer& buffer, const char* query, size_t& length) {
     boundedFormat(buffer, sizeof buffer, "%s", query);
-    return protocol::exchangeInPlace(link, buffer, kLongBufferSize - 1);
+    return protocol::exchangeInPlace(link, buffer, kLongBufferSize - 1, &length);
 }
 
-// A poll query into its reply: whether a line came, and its number.
+// The counter in a reply read into buffer; none when the reply holds no
+// number or one that does not fit.
+std::optional<int32_t> counterIn(const char* buffer, size_t length) {
+    int32_t counter = 0;
+    if (replyFits(ReplyField::DropCounter, std::string_view(buffer, length)) &&
+        protocol::parseInt(buffer, counter)) {
+        return counter;
+    }
+    return std::nullopt;
+}
+
+// A poll query into its reply: whether a line came, the line, and its number.
 template <typename T, typename Parse>
-void pollQuery(SerialLink& link, const char* query, Reply<T>& reply, int& answered, Parse parse) {
+void pollQuery(SerialLink& link, const char* query, ReplyField field, Reply<T>& reply,
+               int& answered, Parse parse) {
     char command[kLongBufferSize] = {};
     char line[kPollReplySize] = {};
+    size_t length = 0;
     boundedFormat(command, sizeof command, "%s", query);
-    reply.answered = protocol::exchange(link, command, line, kPollReplySize - 1);
+    reply.answered = protocol::exchange(link, command, line, kPollReplySize - 1, &length);
     if (!reply.answered) {
         return;
     }
     ++answered;
+    reply.text.assign(line, length);
+    reply.fits = replyFits(field, reply.text);
     T value{};
-    if (parse(line, value)) {
+    if (reply.fits && parse(line, value)) {
         reply.value = value;
     }
 }
 
-void pollInt(SerialLink& link, const char* query, Reply<int32_t>& reply, int& answered) {
-    pollQuery(link, query, reply, answered,
+void pollInt(SerialLink& link, const char* query, ReplyField field, Reply<int32_t>& reply,
+             int& answered) {
+    pollQuery(link, query, field, reply, answered,
               [](const char* line, int32_t& value) { return protocol::parseInt(line, value); });
 }
 
@@ -52,15 +69,25 @@ void sendShort(SerialLink& link, const char* command) {
     protocol::send(link, buffer);
 }
 
+// The firmware version a whole version line gives: none from a line with a
+// NUL inside, whose words the reader would see cut.
+double versionOf(const std::string& line) {
+    if (line.find('\0') != std::string::npos) {
+        return 0.0;
+    }
+    return protocol::parseFirmwareVersion(line.c_str());
+}
+
 } // namespace
 
 Identification identify(SerialLink& link) {
     Identification id;
     LongBuffer buffer = {};
-    id.answered = ask(link, buffer, protocol::kQueryVersion);
+    size_t length = 0;
+    id.answered = ask(link, buffer, protocol::kQueryVersion, length);
     if (id.answered) {
-        id.versionLine = buffer;
-        id.firmwareVersion = protocol::parseFirmwareVersion(buffer);
+        id.versionLine.assign(buffer, length);
+        id.firmwareVersion = versionOf(id.versionLine);
     }
     id.isNolvane = protocol::identifiesDevice(buffer);
     return id;
@@ -76,7 +103,7 @@ struct ReadBackQuery {
     std::optional<ReplyField> field;
     bool (*asked)(const Configuration&);
     bool Configuration::Answered::*answered;
-    void (*take)(const char* reply, Configuration&);
+    void (*take)(const std::string& reply, Configuration&);
 };
 
 bool always(const Configuration&) {
@@ -85,51 +112,64 @@ bool always(const Configuration&) {
 
 constexpr ReadBackQuery kReadBackQueries[] = {
     {protocol::kQueryVersion, std::nullopt, always, &Configuration::Answered::version,
-     [](const char* reply, Configuration& c) {
+     [](const std::string& reply, Configuration& c) {
          c.versionLine = reply;
-         c.firmwareVersion = protocol::parseFirmwareVersion(reply);
+         c.firmwareVersion = versionOf(reply);
      }},
     {protocol::kQueryOperatingMode, ReplyField::OperatingMode, always,
      &Configuration::Answered::operatingMode,
-     [](const char* reply, Configuration& c) {
-         protocol::parseInt(reply, c.settings.operatingMode);
+     [](const std::string& reply, Configuration& c) {
+         protocol::parseInt(reply.c_str(), c.settings.operatingMode);
      }},
     {protocol::kQueryDropMode, ReplyField::DropMode, always, &Configuration::Answered::dropMode,
-     [](const char* reply, Configuration& c) { protocol::parseInt(reply, c.settings.dropMode); }},
+     [](const std::string& reply, Configuration& c) {
+         protocol::parseInt(reply.c_str(), c.settings.dropMode);
+     }},
     // A device in interval mode tells whether an interval run is going on.
     {protocol::kQueryIntervalState, ReplyField::IntervalState,
      [](const Configuration& c) { return c.settings.dropMode == 2; },
      &Configuration::Answered::intervalState,
-     [](const char* reply, Configuration& c) { protocol::parseInt(reply, c.intervalState); }},
+     [](const std::string& reply, Configuration& c) {
+         protocol::parseInt(reply.c_str(), c.intervalState);
+     }},
     {protocol::kQueryDropNr, ReplyField::DropNr, always, &Configuration::Answered::dropNr,
-     [](const char* reply, Configuration& c) {
-         protocol::parseUnsigned(reply, c.settings.dropNr);
+     [](const std::string& reply, Configuration& c) {
+         protocol::parseUnsigned(reply.c_str(), c.settings.dropNr);
      }},
     {protocol::kQueryLeadTime, ReplyField::LeadTime, always, &Configuration::Answered::leadTime,
-     [](const char* reply, Configuration& c) {
-         protocol::parseUnsigned(reply, c.settings.leadTime);
+     [](const std::string& reply, Configuration& c) {
+         protocol::parseUnsigned(reply.c_str(), c.settings.leadTime);
      }},
     {protocol::kQueryInterval, ReplyField::Interval, always, &Configuration::Answered::interval,
-     [](const char* reply, Configuration& c) {
-         protocol::parseTwoUnsigned(reply, c.settings.interval, c.settings.intervalDispense);
+     [](const std::string& reply, Configuration& c) {
+         protocol::parseTwoUnsigned(reply.c_str(), c.settings.interval,
+                                    c.settings.intervalDispense);
      }},
     {protocol::kQueryTimeBase, ReplyField::TimeBase, always, &Configuration::Answered::timeBase,
-     [](const char* reply, Configuration& c) {
-         protocol::parseTimeBase(reply, c.settings.timeBase);
+     [](const std::string& reply, Configuration& c) {
+         protocol::parseTimeBase(reply.c_str(), c.settings.timeBase);
      }},
     {protocol::kQueryInitSystem, ReplyField::InitSystem, always,
      &Configuration::Answered::initSystem,
-     [](const char* reply, Configuration& c) { protocol::parseInt(reply, c.settings.initSystem); }},
+     [](const std::string& reply, Configuration& c) {
+         protocol::parseInt(reply.c_str(), c.settings.initSystem);
+     }},
     // Firmware up to 1.06 knows no key mode.
     {protocol::kQueryKeyMode, ReplyField::KeyMode,
      [](const Configuration& c) { return protocol::exchangesKeyMode(c.firmwareVersion); },
      &Configuration::Answered::keyMode,
-     [](const char* reply, Configuration& c) { protocol::parseInt(reply, c.settings.keyMode); }},
+     [](const std::string& reply, Configuration& c) {
+         protocol::parseInt(reply.c_str(), c.settings.keyMode);
+     }},
     {protocol::kQueryInitTime, ReplyField::InitTime, always, &Configuration::Answered::initTime,
-     [](const char* reply, Configuration& c) { protocol::parseInt(reply, c.settings.initTime); }},
+     [](const std::string& reply, Configuration& c) {
+         protocol::parseInt(reply.c_str(), c.settings.initTime);
+     }},
     {protocol::kQueryDropCounter, ReplyField::DropCounter, always,
      &Configuration::Answered::dropCounter,
-     [](const char* reply, Configuration& c) { protocol::parseInt(reply, c.dropCounter); }},
+     [](const std::string& reply, Configuration& c) {
+         protocol::parseInt(reply.c_str(), c.dropCounter);
+     }},
 };
 
 } // namespace
@@ -148,13 +188,17 @@ Configuration readConfiguration(SerialLink& link, const Configuration& previous)
         if (!q.asked(config)) {
             continue;
         }
-        const bool answered = ask(link, buffer, q.query);
+        size_t length = 0;
+        const bool answered = ask(link, buffer, q.query, length);
         config.answered.*q.answered = answered;
         if (answered) {
-            q.take(buffer, config);
+            const std::string reply(buffer, length);
+            if (!q.field || replyFits(*q.field, reply)) {
+                q.take(reply, config);
+            }
             if (q.field) {
                 config.replies.push_back(
-                    {*q.field, buffer, replyValid(*q.field, buffer, config.settings.dropMode)});
+                    {*q.field, reply, replyValid(*q.field, reply, config.settings.dropMode)});
             }
         } else {
             ++config.unanswered;
@@ -207,9 +251,9 @@ TransferOutcome runTransfer(SerialLink& link, const TransferPlan& plan, bool sav
             break;
         case TransferStep::Kind::ReadCounter: {
             LongBuffer buffer = {};
-            int32_t counter = 0;
-            if (ask(link, buffer, step.command.c_str()) && protocol::parseInt(buffer, counter)) {
-                outcome.counter = counter;
+            size_t length = 0;
+            if (ask(link, buffer, step.command.c_str(), length)) {
+                outcome.counter = counterIn(buffer, length);
             }
             break;
         }
@@ -230,11 +274,9 @@ std::optional<int32_t> startCountedRun(SerialLink& link, uint32_t dropNr) {
     char buffer[kRunBufferSize] = {};
     boundedFormat(buffer, sizeof buffer, "%s", protocol::kQueryDropCounter);
     std::optional<int32_t> baseline;
-    if (protocol::exchangeInPlace(link, buffer, kRunBufferSize - 1)) {
-        int32_t counter = 0;
-        if (protocol::parseInt(buffer, counter)) {
-            baseline = counter;
-        }
+    size_t length = 0;
+    if (protocol::exchangeInPlace(link, buffer, kRunBufferSize - 1, &length)) {
+        baseline = counterIn(buffer, length);
     }
     boundedFormat(buffer, sizeof buffer, protocol::kDrop, static_cast<int32_t>(dropNr));
     protocol::send(link, buffer);
@@ -264,22 +306,22 @@ StatusReplies pollStatus(SerialLink& link,
                          const std::function<bool(const StatusReplies&)>& wantsIntervalState) {
     StatusReplies r;
     protocol::drainTerminator(link);
-    const auto step = [&](const char* query, Reply<int32_t>& reply) {
+    const auto step = [&](const char* query, ReplyField field, Reply<int32_t>& reply) {
         if (!link.portLost()) {
-            pollInt(link, query, reply, r.answered);
+            pollInt(link, query, field, reply, r.answered);
         }
     };
-    step(protocol::kQueryStatus, r.status);
-    step(protocol::kQueryDropCounter, r.dropCounter);
-    step(protocol::kQueryOperatingMode, r.operatingMode);
-    step(protocol::kQueryDropMode, r.dropMode);
+    step(protocol::kQueryStatus, ReplyField::Status, r.status);
+    step(protocol::kQueryDropCounter, ReplyField::DropCounter, r.dropCounter);
+    step(protocol::kQueryOperatingMode, ReplyField::OperatingMode, r.operatingMode);
+    step(protocol::kQueryDropMode, ReplyField::DropMode, r.dropMode);
     if (!link.portLost() && wantsIntervalState(r)) {
-        step(protocol::kQueryIntervalState, r.intervalState);
+        step(protocol::kQueryIntervalState, ReplyField::IntervalState, r.intervalState);
     }
-    step(protocol::kQueryError, r.error);
+    step(protocol::kQueryError, ReplyField::Error, r.error);
     if (!link.portLost()) {
         pollQuery(
-            link, protocol::kQueryDropNr, r.dropNr, r.answered,
+            link, protocol::kQueryDropNr, ReplyField::DropNr, r.dropNr, r.answered,
             [](const char* line, uint32_t& value) { return protocol::parseUnsigned(line, value); });
     }
     return r;

@@ -21,15 +21,20 @@ namespace device {
 // The answer to the version query.
 struct Identification {
     bool answered = false;
-    std::string versionLine;    // the reply line, at most 63 characters
+    std::string versionLine;    // the reply line as it came, at most 63 characters
     bool isNolvane = false;     // the line names the product
-    double firmwareVersion = 0; // 0 when the line has no version
+    double firmwareVersion = 0; // 0 when the line has no version, or holds a NUL
 };
 Identification identify(SerialLink& link);
 
-// One query's outcome: whether a line came, and the number it began with.
+// One query's outcome: whether a whole line came, the line as it came (a NUL
+// inside included), whether what a lenient reader takes from it fits its
+// field (replyFits: a reply that does not is no answer to the window), and
+// the number it began with, taken only when it fits.
 template <typename T> struct Reply {
     bool answered = false;
+    std::string text;
+    bool fits = false;
     std::optional<T> value;
 };
 
@@ -55,7 +60,9 @@ struct Configuration {
     int unanswered = 0;
     // Every reply but the version's, as it came, in the order asked, and
     // whether it was a valid value of its field (ReplyValidity). The values
-    // above are taken from the replies either way, as the window needs them.
+    // above are taken from the replies that fit their fields (replyFits),
+    // valid or not, as the window needs them; one that does not fit leaves
+    // the value from previous.
     struct FieldReply {
         ReplyField field;
         std::string text;
@@ -68,8 +75,8 @@ struct Configuration {
 const Configuration::FieldReply* firstInvalidReply(const Configuration& configuration,
                                                    std::optional<ReplyField> only = std::nullopt);
 // Asks every query once. A value whose query goes unanswered, or whose reply
-// holds no number, keeps the value from previous (a missing version reply
-// gives firmware 0).
+// holds no number or does not fit its field, keeps the value from previous (a
+// missing version reply gives firmware 0).
 Configuration readConfiguration(SerialLink& link, const Configuration& previous = {});
 
 // Sends the plan's commands, zeroes the counter and reads it back; with save,

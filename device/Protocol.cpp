@@ -79,24 +79,41 @@ void writeText(SerialLink& link, const char* text) {
     writeAll(link, text);
 }
 
-bool exchangeInPlace(SerialLink& link, char* buffer, int maxChars) {
-    serialDiscardInput(link);
-    writeAll(link, buffer);
+namespace {
+
+// Reads the reply to a query just written: whether a whole line came, and
+// how many bytes it holds.
+bool readReply(SerialLink& link, char* reply, int maxChars, size_t* length) {
+    if (length != nullptr) {
+        *length = 0;
+    }
     if (!serialWaitForData(link)) {
         return false;
     }
-    return serialReadLine(link, buffer, maxChars) != kLineNotEnded;
+    const int32_t count = serialReadLine(link, reply, maxChars);
+    if (count == kLineNotEnded) {
+        return false;
+    }
+    if (length != nullptr) {
+        *length = static_cast<size_t>(count);
+    }
+    return true;
 }
 
-bool exchange(SerialLink& link, const char* command, char* reply, int maxChars) {
+} // namespace
+
+bool exchangeInPlace(SerialLink& link, char* buffer, int maxChars, size_t* length) {
+    serialDiscardInput(link);
+    writeAll(link, buffer);
+    return readReply(link, buffer, maxChars, length);
+}
+
+bool exchange(SerialLink& link, const char* command, char* reply, int maxChars, size_t* length) {
     // The reply buffer holds a terminated text whatever happens below.
     reply[0] = '\0';
     serialDiscardInput(link);
     writeAll(link, command);
-    if (!serialWaitForData(link)) {
-        return false;
-    }
-    return serialReadLine(link, reply, maxChars) != kLineNotEnded;
+    return readReply(link, reply, maxChars, length);
 }
 
 void send(SerialLink& link, const char* command) {

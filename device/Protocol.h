@@ -66,11 +66,14 @@ void writeText(SerialLink& link, const char* text);
 // Query pattern with one buffer: buffer holds the command; it is written, and
 // when data comes within the wait bound one line of at most maxChars
 // characters is read back into the same buffer. Returns whether a reply came:
-// a line that has not ended within the channel's line bound is none. Without
-// a reply the buffer holds the command, or nothing after such a line.
-bool exchangeInPlace(SerialLink& link, char* buffer, int maxChars);
+// a line that has not ended with its carriage return within the channel's
+// bounds is none. Without a reply the buffer holds the command, or nothing
+// after such a line. length, when given, receives the reply's length, which
+// counts a NUL inside the line (0 without a reply).
+bool exchangeInPlace(SerialLink& link, char* buffer, int maxChars, size_t* length = nullptr);
 // Query pattern with a separate reply buffer (maxChars + 1 bytes).
-bool exchange(SerialLink& link, const char* command, char* reply, int maxChars);
+bool exchange(SerialLink& link, const char* command, char* reply, int maxChars,
+              size_t* length = nullptr);
 // Setting or action: write, no wait, no read.
 void send(SerialLink& link, const char* command);
 // "\r!save\r", then wait and read one line (content not looked at). Returns

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 namespace device {
 
@@ -85,6 +86,27 @@ bool isInt32(double value) {
     return value >= -2147483648.0 && value <= 2147483647.0;
 }
 
+bool isUint32(double value) {
+    return value >= 0.0 && value <= 4294967295.0;
+}
+
+// A control character, NUL among them, is never part of a value: a device
+// that sends one is not saying a number.
+bool holdsControl(std::string_view reply) {
+    for (const char c : reply) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The two-state fields: the run and the interval run, on or off.
+bool isOnOff(double value) {
+    return value == 0.0 || value == 1.0;
+}
+
 // The settings key whose value a reply gives; the interval's reply gives
 // intervalDispense's too, and the state fields are no settings.
 std::optional<SettingsKey> keyOf(ReplyField field) {
@@ -109,6 +131,8 @@ std::optional<SettingsKey> keyOf(ReplyField field) {
         return SettingsKey::Interval;
     case ReplyField::IntervalState:
     case ReplyField::DropCounter:
+    case ReplyField::Status:
+    case ReplyField::Error:
         break;
     }
     return std::nullopt;
@@ -129,25 +153,68 @@ const char* replyFieldName(ReplyField field) {
     if (const std::optional<SettingsKey> key = keyOf(field)) {
         return settingsField(*key).name;
     }
-    return field == ReplyField::IntervalState ? "intervalState" : "dropCounter";
+    switch (field) {
+    case ReplyField::IntervalState:
+        return "intervalState";
+    case ReplyField::Status:
+        return "status";
+    case ReplyField::Error:
+        return "error";
+    default:
+        return "dropCounter";
+    }
 }
 
-bool replyValid(ReplyField field, const char* reply, int32_t dropMode) {
-    if (reply == nullptr) {
+bool replyValid(ReplyField field, std::string_view reply, int32_t dropMode) {
+    if (holdsControl(reply)) {
         return false;
     }
+    // Without a control character the line holds no NUL, so its text ends
+    // where the reply does.
+    const std::string text(reply);
     if (field == ReplyField::Interval) {
-        return intervalValid(reply, dropMode);
+        return intervalValid(text.c_str(), dropMode);
     }
     const std::optional<double> value =
-        field == ReplyField::TimeBase ? onlyReal(reply) : onlyNumber(reply);
+        field == ReplyField::TimeBase ? onlyReal(text.c_str()) : onlyNumber(text.c_str());
     if (!value) {
         return false;
     }
     if (const std::optional<SettingsKey> key = keyOf(field)) {
         return settingsValueAccepted(*key, *value, dropMode);
     }
+    if (field == ReplyField::Status || field == ReplyField::IntervalState) {
+        return isOnOff(*value);
+    }
     return isInt32(*value);
+}
+
+bool replyFits(ReplyField field, std::string_view reply) {
+    if (reply.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    if (field == ReplyField::TimeBase) {
+        return true;
+    }
+    const std::string text(reply);
+    const char* p = text.c_str();
+    const bool unsignedField = field == ReplyField::DropNr || field == ReplyField::LeadTime ||
+                               field == ReplyField::Interval;
+    const auto fits = [unsignedField](double value) {
+        return unsignedField ? isUint32(value) : isInt32(value);
+    };
+    // Where the reply holds two numbers, the second fits as well.
+    const int numbers = field == ReplyField::Interval ? 2 : 1;
+    for (int i = 0; i < numbers; ++i) {
+        const std::optional<double> value = wholeNumber(p);
+        if (!value) {
+            return true;
+        }
+        if (!fits(*value)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace device

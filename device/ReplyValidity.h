@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 // Whether a reply of the read-back is a value its field can hold. The
 // protocol's parsers take what they can from any reply, as the window needs;
@@ -21,18 +22,30 @@ enum class ReplyField : uint8_t {
     KeyMode,
     InitTime,
     DropCounter,
+    Status,
+    Error,
 };
 
-// The field's name: its document key ("dropNr"); "intervalState" and
-// "dropCounter" for the state.
+// The field's name: its document key ("dropNr"); "intervalState",
+// "dropCounter", "status" and "error" for the state.
 const char* replyFieldName(ReplyField field);
 
 // Whether the whole reply line is a valid value of its field for a device in
 // this drop mode: a number as the query's format writes it, with nothing but
-// white space around it, taken without wrapping, and within the range that a
-// configuration document accepts for the key in that drop mode. The interval
-// reply holds two such numbers, interval and intervalDispense; the state
-// fields take any signed 32-bit number.
-bool replyValid(ReplyField field, const char* reply, int32_t dropMode);
+// spaces around it, taken without wrapping, and within the range that a
+// configuration document accepts for the key in that drop mode. A NUL or any
+// other control character in the line makes it none. The interval reply holds
+// two such numbers, interval and intervalDispense; the run state and the
+// interval state are 0 or 1; the counter and the error code take any signed
+// 32-bit number.
+bool replyValid(ReplyField field, std::string_view reply, int32_t dropMode);
+
+// Whether what a lenient reader takes from the reply is the device's value, as
+// the window reads its replies: the line holds no NUL (which would end the
+// text the reader sees), and the number it begins with, if any, fits its
+// field without wrapping (a signed or an unsigned 32-bit number). A reply
+// that does not fit counts as no answer; one without a number is the
+// reader's own business.
+bool replyFits(ReplyField field, std::string_view reply);
 
 } // namespace device

@@ -542,6 +542,10 @@ struct SerialLink::Core {
         int32_t count = 0;
         bool ended = false;
         bool overdue = false;
+        // A pause inside the line: what came is only part of the reply. The rest
+        // is still taken in up to the line's bound, so that it cannot be read
+        // as the answer to the next query.
+        bool paused = false;
         while (count < maxCount) {
             if (lineDeadline.hasExpired()) {
                 overdue = true;
@@ -550,8 +554,11 @@ struct SerialLink::Core {
             const int wait =
                 static_cast<int>(std::min<qint64>(kLineByteGapMs, lineDeadline.remainingTime()));
             if (!waitForByte(link, port, wait)) {
-                overdue = lineDeadline.hasExpired();
-                break;
+                if (!channelOpen(link)) {
+                    break;
+                }
+                paused = true;
+                continue;
             }
             char byte = 0;
             if (!port->getChar(&byte)) {
@@ -568,7 +575,8 @@ struct SerialLink::Core {
         if (link.trace_ != nullptr) {
             traceReceived(link, QByteArray(buffer, count) + (ended ? "\r" : ""));
         }
-        if (overdue) {
+        // A line that the port lost half-way is no line either.
+        if (overdue || paused || (!ended && count < maxCount)) {
             buffer[0] = '\0';
             return kLineNotEnded;
         }

@@ -81,14 +81,16 @@ private:
 // A waiting reply's first byte is given this long: the device answers a query
 // within a few milliseconds, so 300 ms of silence means no answer is coming.
 constexpr int kWaitForDataMs = 300;
-// Once a line has begun, each further byte is given this long: at 115200 baud
-// a byte takes 87 us, so a 100 ms gap means the device stopped mid-line.
+// Once a line has begun, a gap of this long between two of its bytes means the
+// device paused mid-line: at 115200 baud a byte takes 87 us. What came before
+// the gap is only part of a reply and no answer.
 constexpr int kLineByteGapMs = 100;
 // A whole reply line, from its first byte to its carriage return, is given
 // this long: the longest reply takes under 6 ms at 115200 baud, so a line
 // still going after as long as a silent device is waited for is no answer.
 constexpr int kLineLimitMs = 300;
-// What serialReadLine returns for a line that did not end within kLineLimitMs.
+// What serialReadLine returns for a line that did not end with its carriage
+// return within its bounds.
 constexpr int32_t kLineNotEnded = -1;
 // A device that never falls quiet is not drained for longer than this.
 constexpr int kDrainLimitMs = 2000;
@@ -114,11 +116,13 @@ void serialClose(SerialLink& link);
 int32_t serialWrite(SerialLink& link, const char* data, int32_t length);
 bool serialWaitForData(SerialLink& link);
 // Reads one line of at most maxCount characters into buffer (maxCount + 1
-// bytes): up to a carriage return, which is taken but not stored, up to
-// maxCount characters, or up to a gap of kLineByteGapMs, whichever comes
-// first. Returns the number of characters stored, 0 at once when nothing is
-// waiting, and kLineNotEnded with an empty buffer when the line had not ended
-// kLineLimitMs after its first byte.
+// bytes): up to a carriage return, which is taken but not stored, or up to
+// maxCount characters, which leaves the rest queued. Returns the number of
+// characters stored (a NUL among them is stored like any byte), 0 at once when
+// nothing is waiting, and kLineNotEnded with an empty buffer for a line that is
+// no whole reply: one still going kLineLimitMs after its first byte, one with a
+// gap of kLineByteGapMs inside (its rest, up to that bound, is taken in with
+// it), or one the port lost before its end.
 int32_t serialReadLine(SerialLink& link, char* buffer, int32_t maxCount);
 // Drops every byte that has arrived and not been read, without waiting: a
 // reply has no tag, so what waits before a query answers an earlier one.

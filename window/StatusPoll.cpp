@@ -32,6 +32,12 @@ template <typename T> T mirroredEdit(T reported, T device, T edit) {
     return reported == device ? edit : reported;
 }
 
+// A reply whose number does not fit its field is no answer: the value stays
+// as it was, never a wrapped number.
+template <typename T> bool arrived(const device::Reply<T>& reply) {
+    return reply.answered && reply.fits;
+}
+
 template <typename T> bool mirror(T reported, T& device, T& edit) {
     const T mirrored = mirroredEdit(reported, device, edit);
     device = reported;
@@ -51,7 +57,7 @@ void endCountedRun(AppContext& ctx, MainView& view) {
 void pollCounter(Cycle& cycle) {
     AppContext& ctx = cycle.ctx;
     const device::Reply<int32_t>& counter = cycle.replies.dropCounter;
-    if (!counter.answered) {
+    if (!arrived(counter)) {
         return;
     }
     MainView& view = cycle.view;
@@ -78,7 +84,7 @@ void pollCounter(Cycle& cycle) {
 void pollOperatingMode(Cycle& cycle) {
     AppContext& ctx = cycle.ctx;
     const device::Reply<int32_t>& reported = cycle.replies.operatingMode;
-    if (reported.answered) {
+    if (arrived(reported)) {
         mirror(reported.value.value_or(0), ctx.deviceSettings.operatingMode,
                ctx.editSettings.operatingMode);
     }
@@ -105,7 +111,7 @@ void switchLayout(AppContext& ctx, MainView& view, int32_t from, int32_t mode) {
 void pollDropMode(Cycle& cycle) {
     AppContext& ctx = cycle.ctx;
     const device::Reply<int32_t>& reported = cycle.replies.dropMode;
-    if (!reported.answered) {
+    if (!arrived(reported)) {
         return;
     }
     const int32_t mode = reported.value.value_or(0);
@@ -124,7 +130,7 @@ void pollIntervalState(Cycle& cycle) {
     }
     MainView& view = cycle.view;
     const bool shownRunning = ctx.appState.runShown;
-    if (!cycle.replies.intervalState.answered) {
+    if (!arrived(cycle.replies.intervalState)) {
         return;
     }
     const int32_t intervalState = cycle.replies.intervalState.value.value_or(0);
@@ -139,7 +145,7 @@ void pollIntervalState(Cycle& cycle) {
 void pollError(Cycle& cycle) {
     AppContext& ctx = cycle.ctx;
     const device::Reply<int32_t>& error = cycle.replies.error;
-    if (!error.answered) {
+    if (!arrived(error)) {
         return;
     }
     if (error.value) {
@@ -173,7 +179,7 @@ void pollError(Cycle& cycle) {
 void pollDropNr(Cycle& cycle) {
     AppContext& ctx = cycle.ctx;
     const device::Reply<uint32_t>& reported = cycle.replies.dropNr;
-    if (!reported.answered) {
+    if (!arrived(reported)) {
         return;
     }
     const uint32_t dropNr = reported.value.value_or(0);
@@ -196,7 +202,7 @@ int runExchanges(AppContext& ctx, MainView& view) {
     const device::StatusReplies replies =
         device::pollStatus(ctx.serialLink, [&ctx](const device::StatusReplies& soFar) {
             int32_t editMode = ctx.editSettings.dropMode;
-            if (soFar.dropMode.answered) {
+            if (arrived(soFar.dropMode)) {
                 editMode = mirroredEdit(soFar.dropMode.value.value_or(0),
                                         ctx.deviceSettings.dropMode, editMode);
             }

@@ -24,7 +24,7 @@ struct BadReply {
     // The drop mode decides which amounts are in use and so their ranges.
     int dropMode;
     const char* query;
-    const char* reply;
+    std::string reply;
     const char* field;
     // The reply as the message shows it.
     const char* shown;
@@ -53,6 +53,22 @@ const BadReply kBadReplies[] = {
      "3",
      "leadTime", "\\ufeff3"},
     {1, "?dropctr", "", "dropCounter", ""},
+    // A NUL or any other control character inside makes a reply no value,
+    // whatever a reader that stops at the NUL would find before it.
+    {1, "?leadtime",
+     std::string("3\0"
+                 "00",
+                 4),
+     "leadTime", "3\\x0000"},
+    {1, "?dropmode", std::string("1\0", 2), "dropMode", "1\\x00"},
+    {1, "?timebase",
+     std::string("0.1\0"
+                 "00000",
+                 9),
+     "timeBase", "0.1\\x0000000"},
+    {2, "?interval", std::string("20\0 5", 5), "interval", "20\\x00 5"},
+    {1, "?dropnr", " 12\n", "dropNr", " 12\\n"},
+    {1, "?dropnr", "12\t", "dropNr", "12\\t"},
 };
 
 std::string message(const BadReply& bad) {
@@ -98,7 +114,7 @@ TEST(DeviceSessionTest, ValidRepliesAtTheirBoundsAreShown) {
         const char* query;
         const char* reply;
     } cases[] = {
-        {1, "?dropnr", "6000"},     {1, "?dropnr", " 1\n"},       {1, "?leadtime", "0"},
+        {1, "?dropnr", "6000"},     {1, "?dropnr", " 1 "},        {1, "?leadtime", "0"},
         {1, "?leadtime", "600"},    {1, "?timebase", "0.100000"}, {2, "?dropnr", "0"},
         {2, "?interval", "6000 1"}, {1, "?keymode", "3"},         {1, "?inittime", "-1"},
     };
@@ -325,4 +341,68 @@ TEST(DeviceSessionTest, MoreDevicesThanTheOpenFilesLimitEachEndInAResult) {
     for (const std::unique_ptr<sim::Simulator>& device : devices) {
         ASSERT_TRUE(device->waitForIdle());
     }
+}
+
+// A reply that a pause cut short, or one with a NUL inside, is no value:
+// export writes nothing, and diff never says the device holds a document
+// whose value it did not give.
+TEST(DeviceSessionTest, CutOrNulReplyIsNoValueForExportOrDiff) {
+    const struct {
+        const char* name;
+        const char* query;
+        std::string reply; // empty: the device's own reply, paused
+        const char* said;
+    } cases[] = {
+        {"drop number paused after its first byte", "?dropnr", "",
+         "1 queries of the read-back went unanswered"},
+        {"lead time with a NUL", "?leadtime",
+         std::string("3\0"
+                     "00",
+                     4),
+         "answered leadTime with \"3\\x0000\""},
+        {"time base with a NUL", "?timebase",
+         std::string("0.1\0"
+                     "00000",
+                     9),
+         "answered timeBase with \"0.1\\x0000000\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulatedDevice devices(inverse(1));
+        ASSERT_TRUE(devices.isReady());
+        ASSERT_TRUE(devices.sim().setValue("dropnr", "44"));
+        ASSERT_TRUE(devices.sim().setValue("leadtime", "3"));
+        ASSERT_TRUE(devices.sim().setValue("timebase", "0.1"));
+        QTemporaryDir dir;
+        const QString approved = dir.filePath(QStringLiteral("approved.json"));
+        ASSERT_EQ(runCli({"--port", "COM9", "export", "-o", approved}).exitCode, 0);
+
+        if (c.reply.empty()) {
+            // "4", 150 ms of nothing, then "4\r".
+            devices.sim().pauseReply(c.query, 150);
+        } else {
+            devices.sim().setReply(c.query, c.reply);
+        }
+        const QString again = dir.filePath(QStringLiteral("again.json"));
+        const CliRun exported = runCli({"--port", "COM9", "export", "-o", again});
+        EXPECT_EQ(exported.exitCode, 2) << describe(exported);
+        EXPECT_TRUE(exported.err.contains(c.said)) << describe(exported);
+        EXPECT_FALSE(QFile::exists(again));
+
+        const CliRun diff = runCli({"--port", "COM9", "diff", approved});
+        EXPECT_EQ(diff.exitCode, 2) << describe(diff);
+        EXPECT_FALSE(diff.out.contains("holds the document")) << describe(diff);
+        EXPECT_TRUE(diff.err.contains(c.said)) << describe(diff);
+    }
+}
+
+// The version line is kept whole: a NUL inside is shown, escaped, not taken
+// for its end.
+TEST(DeviceSessionTest, FirmwareLineIsNotCutAtANul) {
+    sim::Options options = inverse(1);
+    options.versionReply = std::string("Nolvane Dispenser Firmware 1.07,HW2\0-rev9", 41);
+    SimulatedDevice devices(options);
+    ASSERT_TRUE(devices.isReady());
+    const CliRun show = runCli({"--port", "COM9", "show"});
+    EXPECT_TRUE(show.out.contains("HW2\\x00-rev9")) << describe(show);
 }

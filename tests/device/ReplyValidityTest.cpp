@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 using device::ReplyField;
 
 TEST(ReplyValidityTest, ReplyIsValidOnlyAsAWholeNumberOfItsFieldsRange) {
     const struct {
         ReplyField field;
-        const char* reply;
+        std::string_view reply;
         int dropMode;
         bool valid;
     } cases[] = {
@@ -17,7 +18,20 @@ TEST(ReplyValidityTest, ReplyIsValidOnlyAsAWholeNumberOfItsFieldsRange) {
         {ReplyField::DropNr, "44", 1, true},
         {ReplyField::DropNr, "1", 0, true},
         {ReplyField::DropNr, "6000", 1, true},
-        {ReplyField::DropNr, " 12\n", 1, true},
+        {ReplyField::DropNr, " 12 ", 1, true},
+        // A control character is never part of a value, nor a NUL, however
+        // much a reader that stops there would take.
+        {ReplyField::DropNr, " 12\n", 1, false},
+        {ReplyField::DropNr, "\t12", 1, false},
+        {ReplyField::DropNr, std::string_view("12\0", 3), 1, false},
+        {ReplyField::LeadTime,
+         std::string_view("3\0"
+                          "00",
+                          4),
+         1, false},
+        {ReplyField::TimeBase, std::string_view("1.0\0", 4), 1, false},
+        {ReplyField::Interval, std::string_view("20\0 5", 5), 2, false},
+        {ReplyField::InitTime, "5\x7f", 1, false},
         {ReplyField::DropNr, "+12", 1, true},
         {ReplyField::DropNr, "-5", 1, false},
         {ReplyField::DropNr, "99999999999", 1, false},
@@ -73,9 +87,21 @@ TEST(ReplyValidityTest, ReplyIsValidOnlyAsAWholeNumberOfItsFieldsRange) {
         {ReplyField::DropCounter, "x", 1, false},
         {ReplyField::IntervalState, "1", 2, true},
         {ReplyField::IntervalState, "", 2, false},
+        // The run and the interval run are on or off.
+        {ReplyField::IntervalState, "0", 2, true},
+        {ReplyField::IntervalState, "2", 2, false},
+        {ReplyField::Status, "0", 1, true},
+        {ReplyField::Status, "1", 1, true},
+        {ReplyField::Status, "2", 1, false},
+        {ReplyField::Status, "7", 1, false},
+        {ReplyField::Error, "21", 1, true},
+        {ReplyField::Error, "99999999999", 1, false},
+        {ReplyField::Error, "20x", 1, false},
+        {ReplyField::DropCounter, "4294967297", 1, false},
+        {ReplyField::DropCounter, "12abc", 1, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(device::replyFieldName(c.field)) + " \"" + c.reply +
+        SCOPED_TRACE(std::string(device::replyFieldName(c.field)) + " \"" + std::string(c.reply) +
                      "\" in drop mode " + std::to_string(c.dropMode));
         EXPECT_EQ(device::replyValid(c.field, c.reply, c.dropMode), c.valid);
     }
@@ -97,8 +123,50 @@ TEST(ReplyValidityTest, FieldsAreNamedByTheirDocumentKeys) {
         {ReplyField::InitTime, "initTime"},
         {ReplyField::DropCounter, "dropCounter"},
         {ReplyField::IntervalState, "intervalState"},
+        {ReplyField::Status, "status"},
+        {ReplyField::Error, "error"},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(device::replyFieldName(c.field), c.name);
+    }
+}
+
+// What the window takes from a reply, by the lenient reader that stops at the
+// first character after a number, is the device's value only when the number
+// fits its field and no NUL cut the text: anything else is no answer, never a
+// wrapped number.
+TEST(ReplyValidityTest, ReplyFitsWhenItsNumberFitsItsFieldWithoutWrapping) {
+    const struct {
+        ReplyField field;
+        std::string_view reply;
+        bool fits;
+    } cases[] = {
+        {ReplyField::DropCounter, "17", true},
+        {ReplyField::DropCounter, "7 s", true},
+        {ReplyField::DropCounter, "-2147483648", true},
+        {ReplyField::DropCounter, "2147483648", false},
+        {ReplyField::DropCounter, "4294967297", false},
+        {ReplyField::DropCounter, "99999999999", false},
+        {ReplyField::Error, "99999999999", false},
+        {ReplyField::Error, "garbage", true},
+        {ReplyField::Status, std::string_view("1\0", 2), false},
+        {ReplyField::DropNr, "4294967295", true},
+        {ReplyField::DropNr, "4294967296", false},
+        {ReplyField::DropNr, "-1", false},
+        {ReplyField::Interval, "20 5", true},
+        {ReplyField::Interval, "20 4294967296", false},
+        {ReplyField::Interval, "4294967296", false},
+        {ReplyField::LeadTime,
+         std::string_view("3\0"
+                          "00",
+                          4),
+         false},
+        {ReplyField::TimeBase, "1e999", true},
+        {ReplyField::TimeBase, std::string_view("1.0\0", 4), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(device::replyFieldName(c.field)) + " \"" + std::string(c.reply) +
+                     "\"");
+        EXPECT_EQ(device::replyFits(c.field, c.reply), c.fits);
     }
 }

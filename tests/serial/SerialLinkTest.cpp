@@ -24,6 +24,7 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -325,26 +326,50 @@ TEST_F(OpenChannelTest, BytesTakenInByTheEventLoopStayQueued) {
     EXPECT_EQ(readLine(serialLink, 63), "12");
 }
 
-TEST_F(OpenChannelTest, LineEndsWhenTheDeviceStopsMidLine) {
-    device.send("ab");
-    ASSERT_TRUE(serialWaitForData(serialLink));
-    EXPECT_EQ(readLine(serialLink, 63), "ab");
-    device.send("cd\r");
-    ASSERT_TRUE(serialWaitForData(serialLink));
-    EXPECT_EQ(readLine(serialLink, 63), "cd");
-
-    // Bytes that come slower than the wire but within the gap bound still
-    // make one line.
-    device.send("e");
-    std::thread slowDevice([this] {
-        for (const char* part : {"f", "g", "\r"}) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(kLineByteGapMs / 20));
-            device.send(part);
-        }
-    });
-    ASSERT_TRUE(serialWaitForData(serialLink));
-    EXPECT_EQ(readLine(serialLink, 63), "efg");
-    slowDevice.join();
+// A line is a reply only when its carriage return comes: a device that stops
+// or pauses mid-line gives no line, never the part that came, and whatever of
+// the line arrives within its bound is taken with it, so that the next read
+// does not find it.
+TEST_F(OpenChannelTest, LinePausedOrStoppedMidLineIsNoLine) {
+    const int pauseMs = kLineByteGapMs * 3 / 2;
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, const char*>> parts; // milliseconds before each part
+        int32_t count;
+        std::string line;
+    } cases[] = {
+        {"stops mid-line", {{0, "ab"}}, kLineNotEnded, ""},
+        {"pauses mid-line", {{0, "4"}, {pauseMs, "4\r"}}, kLineNotEnded, ""},
+        {"pauses before its carriage return", {{0, "12"}, {pauseMs, "\r"}}, kLineNotEnded, ""},
+        // Slower than the wire but within the gap bound: one line.
+        {"slow within the gap",
+         {{0, "e"},
+          {kLineByteGapMs / 20, "f"},
+          {kLineByteGapMs / 20, "g"},
+          {kLineByteGapMs / 20, "\r"}},
+         3,
+         "efg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::thread slowDevice([&] {
+            for (const auto& [delayMs, part] : c.parts) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                device.send(part);
+            }
+        });
+        ASSERT_TRUE(serialWaitForData(serialLink));
+        char buffer[64];
+        std::memset(buffer, 'x', sizeof buffer);
+        EXPECT_EQ(serialReadLine(serialLink, buffer, 63), c.count);
+        EXPECT_EQ(std::string(buffer), c.line);
+        slowDevice.join();
+        EXPECT_TRUE(serialLink.isOpen());
+        // The next read finds the next line, not the rest of this one.
+        device.send("END\r");
+        ASSERT_TRUE(serialWaitForData(serialLink));
+        EXPECT_EQ(readLine(serialLink, 63), "END");
+    }
 }
 
 // A device that sends a byte now and then, each within the gap bound, holds a

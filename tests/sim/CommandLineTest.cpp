@@ -154,6 +154,7 @@ TEST(CommandLineTest, UsageListsEveryOptionAndControlCommand) {
                              "Commands on standard input",
                              "set KEYWORD VALUE",
                              "delay COMMAND MS",
+                             "pause COMMAND MS",
                              "disappear [after N]",
                              "reappear",
                              "quit"}) {
@@ -178,6 +179,9 @@ TEST(CommandLineTest, ControlCommandsActOnTheSimulator) {
         {"ignore !leadtime", "ok"},
         {"obey !leadtime", "ok"},
         {"ignore ?dropnr", "error: ignore needs a setting or action, such as !leadtime"},
+        {"pause ?dropnr 150", "ok"},
+        {"pause ?dropnr 0", "ok"},
+        {"pause ?dropnr", "error: pause needs a command and milliseconds"},
         {"disappear after 3", "ok"},
         {"", ""},
         {"err", "error: err needs a whole number"},

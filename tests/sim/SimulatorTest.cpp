@@ -281,6 +281,20 @@ TEST_F(SimulatorTest, DelaysEveryReplyByItsLatency) {
     EXPECT_EQ(terminal.readLine(3000), "10");
 }
 
+// A paused reply is the device stalling mid-line: its first byte on time, the
+// rest with its carriage return only after the pause.
+TEST_F(SimulatorTest, PausedReplyStopsAfterItsFirstByte) {
+    startDevice();
+    ASSERT_TRUE(device->setValue("dropnr", "44"));
+    device->pauseReply("?dropnr", 600);
+    terminal.write("\r?dropnr\r");
+    EXPECT_EQ(terminal.readBytes(1, 300), "4");
+    EXPECT_EQ(terminal.readBytes(1, 300), std::nullopt);
+    EXPECT_EQ(terminal.readLine(1000), "4");
+    device->pauseReply("?dropnr", 0);
+    EXPECT_EQ(terminal.query("?dropnr"), "44");
+}
+
 TEST_F(SimulatorTest, PacedRepliesStillArriveWhole) {
     Options options;
     options.pace = true;

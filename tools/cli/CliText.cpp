@@ -433,6 +433,8 @@ constexpr Entry kTexts[] = {
     {Text::Running, "running", "läuft"},
     {Text::Idle, "idle", "bereit"},
     {Text::Status, "Status", "Status"},
+    {Text::ErrorLabel, "Error", "Fehler"},
+    {Text::InvalidValue, "%1 invalid (\"%2\")", "%1 ungültig (\"%2\")"},
     {Text::ErrorNone, "OK", "OK"},
     {Text::ErrorCode, "Error E%1", "Fehler E%1"},
     shared(Text::SensorOverdriven, device::Term::SensorOverdriven),

@@ -108,6 +108,9 @@ enum class Text {
     Running,
     Idle,
     Status,
+    ErrorLabel,
+    // A watched value whose reply was no valid value.
+    InvalidValue,
     ErrorNone,
     ErrorCode,
     SensorOverdriven,

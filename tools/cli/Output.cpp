@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
+#include <unistd.h>
 
 void Output::message(const QString& line) {
     const QByteArray bytes = line.toUtf8() + '\n';
@@ -45,6 +47,21 @@ bool Output::finish() {
 
 bool Output::failed() {
     const std::lock_guard lock(mutex_);
+    return failed_;
+}
+
+bool Output::readerGone() {
+    const std::lock_guard lock(mutex_);
+    if (failed_) {
+        return true;
+    }
+    // A pipe without a reader reports an error to poll, a socket or terminal
+    // without its other end a hang-up; a file or a device never does.
+    pollfd descriptor{STDOUT_FILENO, POLLOUT, 0};
+    if (::poll(&descriptor, 1, 0) == 1 && (descriptor.revents & (POLLERR | POLLHUP)) != 0) {
+        errno = EPIPE;
+        noteFailureLocked();
+    }
     return failed_;
 }
 

@@ -36,6 +36,11 @@ public:
     // Whether a write to standard output has failed; a command that would
     // go on writing (watch) ends then.
     bool failed();
+    // Whether standard output is a pipe or socket whose reader has gone (or a
+    // terminal that has hung up), found without writing; once so, it counts
+    // as failed and that has been said on standard error. A command that
+    // writes only now and then (watch) asks this between its writes.
+    bool readerGone();
 
 private:
     // Writes to standard output; the caller holds mutex_.

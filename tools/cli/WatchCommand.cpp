@@ -5,58 +5,115 @@
 #include "device/DeviceTiming.h"
 #include "settings/SettingsFields.h"
 
+#include "device/PrintableText.h"
+#include "device/ReplyValidity.h"
+
+#include <QDateTime>
 #include <QJsonObject>
 #include <QStringList>
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 namespace {
 
+// One watched value: the last valid answer, or the last answer when it was no
+// valid value of its field (then said as it came, never taken as a number).
+struct Watched {
+    std::optional<int32_t> value;
+    std::optional<std::string> invalid;
+
+    bool known() const { return value || invalid; }
+    bool operator==(const Watched&) const = default;
+};
+
 // What the poll shows of the device; a value stays until a reply replaces it.
 struct WatchedState {
-    std::optional<int32_t> status;
-    std::optional<int32_t> counter;
-    std::optional<int32_t> dropMode;
-    std::optional<int32_t> intervalState;
-    std::optional<int32_t> error;
+    Watched status;
+    Watched counter;
+    Watched dropMode;
+    Watched intervalState;
+    Watched error;
 
     bool operator==(const WatchedState&) const = default;
 };
 
-template <typename T> void take(const device::Reply<T>& reply, std::optional<int32_t>& value) {
-    if (reply.answered && reply.value) {
-        value = static_cast<int32_t>(*reply.value);
+// Takes an answered reply by the command line's reply rules: a valid one as
+// its number, any other as the text it was. An unanswered query leaves the
+// value as it was.
+template <typename T>
+void take(const device::Reply<T>& reply, device::ReplyField field, int32_t dropMode,
+          Watched& watched) {
+    if (!reply.answered) {
+        return;
+    }
+    if (device::replyValid(field, reply.text, dropMode) && reply.value) {
+        watched.value = static_cast<int32_t>(*reply.value);
+        watched.invalid.reset();
+    } else {
+        watched.value.reset();
+        watched.invalid = reply.text;
     }
 }
 
-QString watchLine(const Target& target, const WatchedState& state) {
+// The reply as it stands in quotes: escaped, a quote inside too.
+QString quotedReply(const std::string& reply) {
+    return printableText(reply).replace(QLatin1Char('"'), QLatin1String("\\\""));
+}
+
+QString invalidPart(Text label, const std::string& reply) {
+    return text(Text::InvalidValue).arg(text(label), quotedReply(reply));
+}
+
+QString watchLine(const Target& target, const WatchedState& state, const QDateTime& now) {
     QStringList parts;
-    parts << (state.status == 1 ? text(Text::Running) : text(Text::Idle));
-    if (state.counter) {
-        parts << QStringLiteral("%1 %2").arg(text(Text::Counter)).arg(*state.counter);
+    if (state.status.invalid) {
+        parts << invalidPart(Text::Status, *state.status.invalid);
+    } else {
+        parts << (state.status.value == 1 ? text(Text::Running) : text(Text::Idle));
     }
-    if (state.dropMode) {
-        parts << QStringLiteral("%1 %2").arg(text(Text::DropMode), dropModeName(*state.dropMode));
+    if (state.counter.value) {
+        parts << QStringLiteral("%1 %2").arg(text(Text::Counter)).arg(*state.counter.value);
+    } else if (state.counter.invalid) {
+        parts << invalidPart(Text::Counter, *state.counter.invalid);
     }
-    if (state.dropMode == 2 && state.intervalState) {
-        parts << QStringLiteral("%1 %2").arg(text(Text::IntervalRun), *state.intervalState == 1
-                                                                          ? text(Text::Running)
-                                                                          : text(Text::Idle));
+    if (state.dropMode.value) {
+        parts << QStringLiteral("%1 %2").arg(text(Text::DropMode),
+                                             dropModeName(*state.dropMode.value));
+    } else if (state.dropMode.invalid) {
+        parts << invalidPart(Text::DropMode, *state.dropMode.invalid);
     }
-    if (state.error) {
-        parts << errorText(*state.error, false);
+    if (state.intervalState.value) {
+        parts << QStringLiteral("%1 %2").arg(text(Text::IntervalRun),
+                                             *state.intervalState.value == 1 ? text(Text::Running)
+                                                                             : text(Text::Idle));
+    } else if (state.intervalState.invalid) {
+        parts << invalidPart(Text::IntervalRun, *state.intervalState.invalid);
     }
-    return target.label + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
+    if (state.error.value) {
+        parts << errorText(*state.error.value, false);
+    } else if (state.error.invalid) {
+        parts << invalidPart(Text::ErrorLabel, *state.error.invalid);
+    }
+    // The local time first, to the millisecond, as a serial terminal stamps
+    // its lines.
+    return now.toLocalTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + target.label +
+           QStringLiteral(": ") + parts.join(QStringLiteral(", "));
 }
 
-QJsonObject watchObject(const Target& target, const WatchedState& state) {
-    QJsonObject object{{QStringLiteral("time"), timestampNow()},
-                       {QStringLiteral("port"), target.label},
-                       {QStringLiteral("running"), state.status == 1}};
-    const auto insert = [&object](const QString& key, const std::optional<int32_t>& value) {
-        if (value) {
-            object.insert(key, *value);
+QJsonObject watchObject(const Target& target, const WatchedState& state, const QDateTime& now) {
+    QJsonObject object{{QStringLiteral("time"), now.toUTC().toString(Qt::ISODateWithMs)},
+                       {QStringLiteral("port"), target.label}};
+    if (!state.status.invalid) {
+        object.insert(QStringLiteral("running"), state.status.value == 1);
+    }
+    QJsonObject invalid;
+    const auto insert = [&object, &invalid](const QString& key, const Watched& watched) {
+        if (watched.value) {
+            object.insert(key, *watched.value);
+        } else if (watched.invalid) {
+            invalid.insert(key, printableText(*watched.invalid));
         }
     };
     insert(QStringLiteral("status"), state.status);
@@ -64,14 +121,45 @@ QJsonObject watchObject(const Target& target, const WatchedState& state) {
     insert(settingsKeyName(SettingsKey::DropMode), state.dropMode);
     insert(QStringLiteral("intervalState"), state.intervalState);
     insert(QStringLiteral("error"), state.error);
-    if (state.error) {
-        object.insert(QStringLiteral("errorText"), errorText(*state.error, true));
+    if (state.error.value) {
+        object.insert(QStringLiteral("errorText"), errorText(*state.error.value, true));
+    }
+    if (!invalid.isEmpty()) {
+        object.insert(QStringLiteral("invalid"), invalid);
     }
     return object;
 }
 
+// Takes one poll's replies into the state. The interval state belongs to
+// interval mode: it is asked only there and dropped once the device has left
+// it, so that no stale run is shown.
+void takePoll(const device::StatusReplies& replies, WatchedState& state) {
+    const int32_t mode = state.dropMode.value.value_or(0);
+    take(replies.status, device::ReplyField::Status, mode, state.status);
+    take(replies.dropCounter, device::ReplyField::DropCounter, mode, state.counter);
+    take(replies.dropMode, device::ReplyField::DropMode, mode, state.dropMode);
+    take(replies.intervalState, device::ReplyField::IntervalState, mode, state.intervalState);
+    take(replies.error, device::ReplyField::Error, mode, state.error);
+    if (state.dropMode.value != 2) {
+        state.intervalState = {};
+    }
+}
+
+// The drop mode the device is in as far as this poll tells: its valid reply,
+// else the one shown.
+bool inIntervalMode(const device::StatusReplies& sofar, const WatchedState& state) {
+    const device::Reply<int32_t>& reply = sofar.dropMode;
+    if (reply.answered) {
+        return device::replyValid(device::ReplyField::DropMode, reply.text,
+                                  state.dropMode.value.value_or(0)) &&
+               reply.value == 2;
+    }
+    return state.dropMode.value == 2;
+}
+
 // Polls an identified device until count polls are done, the device or its
-// port is gone, the output fails or the run is interrupted.
+// port is gone, the output fails or nobody reads it any more, or the run is
+// interrupted.
 int watchDevice(const CommandContext& context, DeviceSession& session) {
     const Target& target = session.target;
     const int count = context.invocation.count;
@@ -87,12 +175,16 @@ int watchDevice(const CommandContext& context, DeviceSession& session) {
             if (waitForInterruption(static_cast<int>(std::max<int64_t>(wait.count(), 0)))) {
                 return interrupted(context, target, text(Text::Interrupted).arg(target.label));
             }
+            // A reader that went away (a closed pipe: `watch | head -1`) is
+            // noticed at once, not at the next change, which an idle device
+            // may never bring; polling on would only keep the port.
+            if (context.output.readerGone()) {
+                return static_cast<int>(kOutputFailed);
+            }
         }
         const device::StatusReplies replies =
             device::pollStatus(session.link, [&state](const device::StatusReplies& sofar) {
-                const std::optional<int32_t> mode =
-                    sofar.dropMode.value ? sofar.dropMode.value : state.dropMode;
-                return mode == 2;
+                return inIntervalMode(sofar, state);
             });
         if (serialTakePortLost(session.link)) {
             return fail(context, target, kNoDevice, text(Text::PortLost).arg(target.label));
@@ -101,13 +193,10 @@ int watchDevice(const CommandContext& context, DeviceSession& session) {
         if (device::deviceCountsAsGone(silentPolls)) {
             return fail(context, target, kNoDevice, text(Text::DeviceSilent).arg(target.label));
         }
-        take(replies.status, state.status);
-        take(replies.dropCounter, state.counter);
-        take(replies.dropMode, state.dropMode);
-        take(replies.intervalState, state.intervalState);
-        take(replies.error, state.error);
+        takePoll(replies, state);
         if (shown != state) {
-            context.output.result(watchLine(target, state), watchObject(target, state));
+            const QDateTime now = QDateTime::currentDateTime();
+            context.output.result(watchLine(target, state, now), watchObject(target, state, now));
             shown = state;
             // Nobody reads any more (a full disk, a closed pipe): polling on
             // would only keep the port.

@@ -229,6 +229,8 @@ Commands on standard input, one per line:
   ignore COMMAND         carry out the setting or action COMMAND (e.g. !leadtime)
                          no more, answering as before
   obey COMMAND           carry out COMMAND again
+  pause COMMAND MS       stop MS milliseconds after the first byte of COMMAND's
+                         answer (0: whole again)
   disappear [after N]    vanish now (port loss), or after N more commands
   reappear               come back behind the same link
   state                  print the device's state

@@ -78,12 +78,16 @@ ControlResult runControlCommand(Simulator& simulator, const std::string& line) {
         simulator.setReply(first, restAfter(line, 2));
         return ok;
     }
-    if (verb == "delay") {
+    if (verb == "delay" || verb == "pause") {
         const auto ms = parseInteger(second);
         if (first.empty() || !ms || *ms < 0 || *ms > std::numeric_limits<int>::max()) {
-            return failure("delay needs a command and milliseconds");
+            return failure(verb + " needs a command and milliseconds");
         }
-        simulator.delayReply(first, static_cast<int>(*ms));
+        if (verb == "delay") {
+            simulator.delayReply(first, static_cast<int>(*ms));
+        } else {
+            simulator.pauseReply(first, static_cast<int>(*ms));
+        }
         return ok;
     }
     if (verb == "mute" || verb == "unmute") {

@@ -289,7 +289,9 @@ struct Simulator::Impl {
         }
     }
 
-    void enqueueReply(const std::string& line, Clock::time_point arrival) {
+    // pauseMs > 0: the reply's first byte leaves on time and the rest that
+    // much later, as from a device that stalls mid-line.
+    void enqueueReply(const std::string& line, Clock::time_point arrival, int pauseMs) {
         if (!portInUse()) {
             return;
         }
@@ -324,6 +326,12 @@ struct Simulator::Impl {
         }
         if (bytes.empty()) {
             return;
+        }
+        if (pauseMs > 0 && bytes.size() > 1) {
+            const Clock::time_point head = output.reserve(due, 1);
+            outbox.push_back(Chunk{bytes.substr(0, 1), 0, head, output.byteTime()});
+            bytes.erase(0, 1);
+            due = head + std::chrono::milliseconds(pauseMs);
         }
         const Clock::time_point first = output.reserve(due, bytes.size());
         outbox.push_back(Chunk{std::move(bytes), 0, first, output.byteTime()});
@@ -373,10 +381,14 @@ struct Simulator::Impl {
             return;
         }
         if (reply) {
-            const auto delay = replyDelays.find(text.substr(0, text.find(' ')));
-            enqueueReply(*reply, delay == replyDelays.end()
-                                     ? arrival
-                                     : arrival + std::chrono::milliseconds(delay->second));
+            const std::string name = text.substr(0, text.find(' '));
+            const auto delay = replyDelays.find(name);
+            const auto pause = replyPauses.find(name);
+            enqueueReply(*reply,
+                         delay == replyDelays.end()
+                             ? arrival
+                             : arrival + std::chrono::milliseconds(delay->second),
+                         pause == replyPauses.end() ? 0 : pause->second);
         }
     }
 
@@ -543,6 +555,8 @@ struct Simulator::Impl {
     Fault fault;
     // Extra delay of the reply to one command, by its first word.
     std::map<std::string, int> replyDelays;
+    // Pause after the first byte of the reply to one command, by its first word.
+    std::map<std::string, int> replyPauses;
     Transcript transcript;
     std::minstd_rand random{20240601};
 
@@ -689,6 +703,15 @@ void Simulator::delayReply(const std::string& command, int ms) {
         d->replyDelays[command] = ms;
     } else {
         d->replyDelays.erase(command);
+    }
+}
+
+void Simulator::pauseReply(const std::string& command, int ms) {
+    std::lock_guard lock(d->mutex);
+    if (ms > 0) {
+        d->replyPauses[command] = ms;
+    } else {
+        d->replyPauses.erase(command);
     }
 }
 

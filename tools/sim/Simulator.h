@@ -95,6 +95,9 @@ public:
     // The reply to one command leaves this much later than it would (0 ends
     // the delay), as from a device that is slow with just that answer.
     void delayReply(const std::string& command, int ms);
+    // The reply to one command stops after its first byte for this long (0
+    // ends the pause), as from a device that stalls in the middle of a line.
+    void pauseReply(const std::string& command, int ms);
     void restoreReply(const std::string& command);
     // The device ignores one setting or action ("!leadtime") and takes it
     // again (see DeviceModel::ignore).
