@@ -496,3 +496,57 @@ TEST_F(StatusPollTest, NoTickRunsRightAfterACycleLongerThanThePeriod) {
 }
 
 } // namespace
+
+// A reply the window cannot take as the device's value is a missing answer:
+// the value stays as it was. That is a number that does not fit its field
+// (never wrapped into another), a reply with a NUL inside, and a line that a
+// pause cut short.
+TEST_F(StatusPollTest, ReplyThatIsNoWholeValueLeavesTheValueAsItWas) {
+    const struct {
+        const char* name;
+        const char* query;
+        std::string reply; // empty: the device's own reply, paused mid-line
+    } cases[] = {
+        {"counter beyond 32 bits", "?dropctr", "99999999999"},
+        {"counter that wraps to 1", "?dropctr", "4294967297"},
+        {"counter with a NUL", "?dropctr",
+         std::string("5\0"
+                     "7",
+                     3)},
+        {"counter paused mid-line", "?dropctr", ""},
+        {"error beyond 32 bits", "?err", "99999999999"},
+        {"drop number that wraps to 30", "?dropnr", "4294967326"},
+        {"negative drop number", "?dropnr", "-1"},
+        {"drop number paused mid-line", "?dropnr", ""},
+        {"drop mode that wraps to 2", "?dropmode", "4294967298"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startDevice(inDropMode(1));
+        connectAndPassHoldoff();
+        ASSERT_TRUE(device().setValue("dropctr", "42"));
+        pollOnce();
+        ASSERT_EQ(textOf(IDC_COUNTER), "42");
+        ASSERT_EQ(textOf(IDC_STATUS_TEXT), "OK");
+
+        // What the device would have said, had the line been whole.
+        ASSERT_TRUE(device().setValue("dropctr", "57"));
+        ASSERT_TRUE(device().setValue("dropnr", "30"));
+        if (c.reply.empty()) {
+            device().pauseReply(c.query, 150);
+        } else {
+            device().setReply(c.query, c.reply);
+        }
+        pollOnce();
+
+        const bool counterSpoilt = std::string(c.query) == "?dropctr";
+        const bool dropNrSpoilt = std::string(c.query) == "?dropnr";
+        EXPECT_EQ(textOf(IDC_COUNTER), counterSpoilt ? "42" : "57");
+        EXPECT_EQ(textOf(IDC_STATUS_TEXT), "OK");
+        EXPECT_EQ(textOf(IDC_PRESS_DURATION), dropNrSpoilt ? "10" : "30");
+        EXPECT_EQ(context().deviceSettings.dropNr, dropNrSpoilt ? 10u : 30u);
+        EXPECT_EQ(context().deviceSettings.dropMode, 1);
+        EXPECT_EQ(context().editSettings.dropMode, 1);
+        EXPECT_TRUE(context().serialLink.isOpen());
+    }
+}
