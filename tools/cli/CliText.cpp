@@ -287,15 +287,21 @@ constexpr Entry kTexts[] = {
      "\n"
      "Polls the device every 400 ms as the window does, reading only, and prints a\n"
      "line whenever run state, counter, drop mode, interval state or error code\n"
-     "change (JSON lines with a timestamp under --json). Ends on Ctrl+C or after N\n"
-     "polls; a lost or silent device ends it with exit status 2.\n",
+     "change, each line starting with the local time (hh:mm:ss.mmm); under --json\n"
+     "each carries \"time\" in UTC (ISO 8601). An answer that is no valid value is\n"
+     "shown as it came, marked invalid, never taken for a number. Ends on Ctrl+C,\n"
+     "after N polls, or within a poll when nobody reads the output any more (exit\n"
+     "status 1); a lost or silent device ends it with exit status 2.\n",
      "Aufruf: nolvane-cli --port PORT watch [--count N] [--json]\n"
      "\n"
      "Fragt das Gerät alle 400 ms ab wie das Fenster, nur lesend, und gibt eine\n"
      "Zeile aus, sobald sich Laufzustand, Zähler, Dosierart, Intervallzustand oder\n"
-     "Fehlercode ändern (JSON-Zeilen mit Zeitstempel unter --json). Endet mit\n"
-     "Strg+C oder nach N Abfragen; ein verlorenes oder stummes Gerät beendet es mit\n"
-     "Rückgabewert 2.\n"},
+     "Fehlercode ändern, jede beginnend mit der Ortszeit (hh:mm:ss.mmm); unter\n"
+     "--json trägt jede \"time\" in UTC (ISO 8601). Eine Antwort, die kein gültiger\n"
+     "Wert ist, wird gezeigt, wie sie kam, als ungültig markiert, nie als Zahl\n"
+     "genommen. Endet mit Strg+C, nach N Abfragen oder binnen einer Abfrage, wenn\n"
+     "niemand mehr die Ausgabe liest (Rückgabewert 1); ein verlorenes oder stummes\n"
+     "Gerät beendet es mit Rückgabewert 2.\n"},
     {Text::UnknownCommand, "%1: unknown command; see nolvane-cli --help",
      "%1: unbekannter Befehl; siehe nolvane-cli --help"},
     {Text::UnknownOption, "%1: unknown option; see nolvane-cli --help",
