@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -95,11 +96,11 @@ TEST(WatchCommandTest, IntervalStateIsDroppedWhenTheDeviceLeavesIntervalMode) {
     ASSERT_TRUE(devices.isReady());
     RunningWatch watch;
     watch.start({"--port", "COM9", "--json", "watch", "--count", "8"});
-    const QJsonObject first = CliRun{0, watch.nextLine() + '\n', {}}.lineOf("COM9");
+    const QJsonObject first = QJsonDocument::fromJson(watch.nextLine()).object();
     EXPECT_EQ(first["dropMode"].toInt(), 2);
     EXPECT_TRUE(first.contains("intervalState"));
     ASSERT_TRUE(devices.sim().setValue("dropmode", "1"));
-    const QJsonObject after = CliRun{0, watch.nextLine() + '\n', {}}.lineOf("COM9");
+    const QJsonObject after = QJsonDocument::fromJson(watch.nextLine()).object();
     EXPECT_EQ(after["dropMode"].toInt(), 1);
     EXPECT_FALSE(after.contains("intervalState"));
     EXPECT_TRUE(watch.cli.waitForFinished(10000));
