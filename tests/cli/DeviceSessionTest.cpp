@@ -354,7 +354,7 @@ TEST(DeviceSessionTest, CutOrNulReplyIsNoValueForExportOrDiff) {
         const char* said;
     } cases[] = {
         {"drop number paused after its first byte", "?dropnr", "",
-         "1 queries of the read-back went unanswered"},
+         "1 query of the read-back went unanswered"},
         {"lead time with a NUL", "?leadtime",
          std::string("3\0"
                      "00",
