@@ -1,6 +1,7 @@
 #include "window/Connection.h"
 
 #include "device/DeviceOperations.h"
+#include "device/PortSurvey.h"
 #include "device/Protocol.h"
 #include "serial/OpenWithRetries.h"
 #include "serial/PermissionAdvice.h"
@@ -228,15 +229,27 @@ bool readBack(AppContext& ctx, MainView& view) {
     return config.unanswered == 0;
 }
 
-} // namespace
-
-bool identifyDevice(AppContext& ctx, MainView& view) {
-    const device::Identification id = device::identify(ctx.serialLink);
+// Shows the version reply, if one came, and says whether a Nolvane gave it.
+bool identifyDevice(AppContext& ctx, MainView& view, const device::Identification& id) {
     if (id.answered) {
         showFirmware(ctx, view, id.versionLine);
     }
     return id.isNolvane;
 }
+
+// ser2net's notice that another client holds its port came in place of the
+// version reply, or was its reason to end the connection: the port is busy,
+// said as when the notice comes during the open, not a device that answered.
+void refuseBusyServer(AppContext& ctx, MainView& view, const PortTarget& target) {
+    serialTakePortLost(ctx.serialLink);
+    serialClose(ctx.serialLink);
+    view.showStatus(ctx.text(TXT_CONNECTION_ERROR));
+    explainOpenFailureReason(
+        ctx, view, networkFailureText(ctx, NetworkPort::Failure::ServerBusy, target.text()));
+    view.offerPortChoice(true);
+}
+
+} // namespace
 
 void connectPort(AppContext& ctx, MainView& view, int portNumber) {
     ctx.appState.portNumber = portNumber;
@@ -272,7 +285,12 @@ void connectPort(AppContext& ctx, MainView& view, int portNumber) {
     view.offerPortChoice(false);
     view.showStatus(ctx.text(TXT_CONNECTED));
 
-    if (!identifyDevice(ctx, view)) {
+    const device::Identification id = device::identify(ctx.serialLink);
+    if (serverSaysBusy(route->target, ctx.serialLink, id)) {
+        refuseBusyServer(ctx, view, route->target);
+        return;
+    }
+    if (!identifyDevice(ctx, view, id)) {
         if (serialTakePortLost(ctx.serialLink)) {
             showPortLost(ctx, view);
             return;

@@ -7,7 +7,6 @@ class MainView;
 // connect is to the port the operator chose, by its number; a number below 1
 // (no port chosen) is refused.
 void connectPort(AppContext& ctx, MainView& view, int portNumber);
-bool identifyDevice(AppContext& ctx, MainView& view);
 void disconnectDevice(AppContext& ctx, MainView& view);
 void exitWindow(AppContext& ctx, MainView& view);
 // The channel reported the port gone: disconnect and say so in the status text.

@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cstdio>
 #include <string>
 
@@ -134,16 +135,27 @@ TEST_F(NetworkPortWindowTest, ServerStoppingMidPollIsALostPortWithItsReason) {
     }
 }
 
-// An RFC 2217 port whose server says, while the line is being set, that
-// another client holds it (ser2net's "Port already in use") is named busy in
-// the tool tip, not merely closed.
+// A port whose server says that another client holds it (ser2net's "Port
+// already in use") is named busy in the tool tip, not merely closed and not
+// "Nolvane not found!": over RFC 2217 the notice comes while the line is being
+// set, over raw TCP after the connection was taken, in place of the version
+// reply.
 TEST_F(NetworkPortWindowTest, ServerThatSaysItsPortIsInUseIsNamedBusy) {
-    for (const int language : {kEnglish, kGerman}) {
-        SCOPED_TRACE(language);
+    const struct {
+        Ser2Net::Mode mode;
+        int language;
+    } cases[] = {
+        {Ser2Net::Mode::Rfc2217, kEnglish},
+        {Ser2Net::Mode::Rfc2217, kGerman},
+        {Ser2Net::Mode::RawTcp, kEnglish},
+        {Ser2Net::Mode::RawTcp, kGerman},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(modeName(c.mode));
+        SCOPED_TRACE(c.language);
         Ser2Net server;
-        startDevice({}, language);
-        ASSERT_TRUE(
-            server.start(QString::fromStdString(device().slavePath()), Ser2Net::Mode::Rfc2217));
+        startDevice({}, c.language);
+        ASSERT_TRUE(server.start(QString::fromStdString(device().slavePath()), c.mode));
         QTcpSocket otherClient;
         otherClient.connectToHost(QHostAddress::LocalHost, server.port());
         ASSERT_TRUE(otherClient.waitForConnected(5000));
@@ -158,6 +170,16 @@ TEST_F(NetworkPortWindowTest, ServerThatSaysItsPortIsInUseIsNamedBusy) {
         EXPECT_NE(QString::fromStdString(toolTipOf(IDC_STATUS_TEXT)).indexOf(reason), -1)
             << toolTipOf(IDC_STATUS_TEXT);
         EXPECT_TRUE(enabled(IDC_PORT_LIST));
+        EXPECT_EQ(textOf(IDC_FIRMWARE_TEXT).find("in use"), std::string::npos);
+        EXPECT_FALSE(window().isStatusTimerRunning());
+
+        // Once the other client has gone, the same entry connects.
+        otherClient.disconnectFromHost();
+        otherClient.close();
+        QTest::qWait(200);
+        connectThrough("COM5");
+        EXPECT_EQ(textOf(IDC_STATUS_TEXT), text(TXT_CONNECTED)) << toolTipOf(IDC_STATUS_TEXT);
+        EXPECT_TRUE(window().isStatusTimerRunning());
     }
 }
 
