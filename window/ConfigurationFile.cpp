@@ -172,7 +172,7 @@ void exportConfiguration(AppContext& ctx, MainView& view, const QString& path) {
         return;
     }
     const DeviceInfo device{QStringLiteral("COM%1").arg(ctx.appState.portNumber),
-                            QString::fromUtf8(ctx.deviceFacts.firmwareText.c_str())};
+                            QString::fromStdString(ctx.deviceFacts.firmwareText)};
     if (const std::optional<QString> failure =
             writeConfigurationDocument(path, device, ctx.deviceSettings)) {
         report(ctx, view,

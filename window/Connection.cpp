@@ -2,6 +2,7 @@
 
 #include "device/DeviceOperations.h"
 #include "device/PortSurvey.h"
+#include "device/PrintableText.h"
 #include "device/Protocol.h"
 #include "serial/OpenWithRetries.h"
 #include "serial/PermissionAdvice.h"
@@ -60,10 +61,12 @@ void explainOpenFailureReason(const AppContext& ctx, MainView& view, const QStri
     view.explainStatus(openFailedTip(ctx, reason).toUtf8().constData());
 }
 
-// The firmware's version line, kept for the export, which names it.
+// The firmware's version line, kept whole for the export, which names it, and
+// shown escaped, so that a NUL inside does not cut it and a control character
+// is seen.
 void showFirmware(AppContext& ctx, MainView& view, const std::string& line) {
     ctx.deviceFacts.firmwareText = line;
-    view.showFirmware(line.c_str());
+    view.showFirmware(printableText(line).toUtf8().constData());
 }
 
 // Read-back steps, in the device's order. Each takes its answer into the device

@@ -760,3 +760,14 @@ TEST_F(ConnectionTest, TypedPortNameConnectsNothing) {
 }
 
 } // namespace
+
+// The version line is shown whole: a NUL inside does not end it, and it is
+// shown escaped, as every other control character of the line.
+TEST_F(ConnectionTest, FirmwareLineIsShownWholeWithItsNulEscaped) {
+    sim::Options options;
+    options.versionReply = std::string("Nolvane Dispenser Firmware 1.07,HW2\0-rev\x1b", 41);
+    startDevice(options);
+    selectPort("COM9");
+    EXPECT_EQ(textOf(IDC_FIRMWARE_TEXT), "Nolvane Dispenser Firmware 1.07,HW2\\x00-rev\\x1b");
+    EXPECT_EQ(context().deviceFacts.firmwareText, options.versionReply);
+}
