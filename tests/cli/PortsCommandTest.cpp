@@ -151,6 +151,16 @@ TEST(PortsCommandTest, AllNamesWhatItLeftOutAndFailsForWhatItCouldNotCheck) {
     EXPECT_EQ(text.exitCode, 2) << describe(text);
     const CliRun listed = runCli({"ports"}, environment);
     EXPECT_EQ(listed.exitCode, 0) << describe(listed);
+    // The server's busy notice is the reason, never a device's reply, in
+    // --all and in ports alike, whether it came before the query or in place
+    // of its answer; the order is the network's, hence a few runs.
+    EXPECT_FALSE(json.lineOf("COM5").contains(QStringLiteral("reply"))) << describe(json);
+    for (int run = 0; run < 4; ++run) {
+        const CliRun surveyed = runCli({"--json", "ports"}, environment);
+        EXPECT_EQ(surveyed.lineOf("COM5")["state"].toString(), "busy") << describe(surveyed);
+        EXPECT_FALSE(surveyed.lineOf("COM5").contains(QStringLiteral("reply")))
+            << describe(surveyed);
+    }
     for (const auto& s : skipped) {
         SCOPED_TRACE(s.port);
         const QJsonObject line = json.lineOf(s.port);

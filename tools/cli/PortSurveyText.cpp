@@ -67,7 +67,9 @@ QJsonObject surveyAnswerObject(const PortSurvey& entry) {
                        {QStringLiteral("path"), entry.port.path},
                        {QStringLiteral("adapter"), entry.port.description},
                        {QStringLiteral("state"), QLatin1String(surveyStateKey(entry.answer))}};
-    if (entry.identification.answered) {
+    // A busy server's notice is in the reason, not a device's reply, whether
+    // it came before the query or in place of its answer.
+    if (entry.identification.answered && entry.answer != PortSurvey::Answer::Busy) {
         object.insert(QStringLiteral("reply"),
                       QString::fromStdString(entry.identification.versionLine));
     }
