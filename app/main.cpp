@@ -2,6 +2,7 @@
 #include "app/DisplayFailure.h"
 #include "app/StartOptions.h"
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -31,6 +32,9 @@ int main(int argc, char** argv) {
     case StartRequest::Window:
         break;
     }
+    // A file size limit makes a write of the change history fail (EFBIG),
+    // which the window reports, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Without a display Qt cannot make the application object; the guard says
     // so in one line instead of Qt's abort.
     DisplayFailureGuard displayFailure;

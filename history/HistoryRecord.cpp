@@ -14,6 +14,7 @@
 #include <QJsonValue>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <array>
 #include <cmath>
@@ -203,6 +204,28 @@ QByteArray settingsJson(const DeviceSettings& settings) {
     const QByteArray marker = "\"settings\":";
     const qsizetype start = line.indexOf(marker) + marker.size();
     return line.mid(start, line.size() - 2 - start);
+}
+
+QString settingsChanges(const HistoryRecord& record) {
+    if (!record.before || !record.after) {
+        return QString();
+    }
+    QStringList changed;
+    for (const SettingsField& field : settingsFields()) {
+        const double before = field.access.get(*record.before);
+        const double after = field.access.get(*record.after);
+        if (before != after) {
+            changed << QStringLiteral("%1 %2 -> %3")
+                           .arg(QLatin1String(field.name), QString::number(before, 'g', 12),
+                                QString::number(after, 'g', 12));
+        }
+    }
+    return changed.join(QStringLiteral(", "));
+}
+
+bool recordConcerns(const HistoryRecord& record, const QString& port, const QString& device) {
+    return record.port.compare(port, Qt::CaseInsensitive) == 0 ||
+           (!record.target.isEmpty() && record.target == device);
 }
 
 bool settingsRecordable(const DeviceSettings& settings) {

@@ -99,6 +99,15 @@ QByteArray historyRecordLine(const HistoryRecord& record);
 // range), more commands sent than planned.
 std::variant<HistoryRecord, QString> parseHistoryRecord(const QByteArray& line);
 
+// What a change changed, old and new, as both front-ends show it:
+// "dropNr 10 -> 44, leadTime 2 -> 3"; empty where the record lacks the
+// settings before or after, or nothing changed.
+QString settingsChanges(const HistoryRecord& record);
+
+// Whether a record concerns a port: the name it was given by ("COM9", any
+// case) or the device it reached.
+bool recordConcerns(const HistoryRecord& record, const QString& port, const QString& device);
+
 // The settings as the object of a configuration document's "settings" key.
 QByteArray settingsJson(const DeviceSettings& settings);
 // Whether a record can hold the settings: whether they pass a configuration

@@ -2,6 +2,7 @@
 
 #include "ui/CAboutDlg.h"
 #include "ui/DialogUnits.h"
+#include "ui/HistoryDialog.h"
 #include "ui/MainTemplate.h"
 #include "ui/ServiceKeyFilter.h"
 
@@ -118,8 +119,10 @@ void CVarnexConfigurationDlg::contextMenuEvent(QContextMenuEvent* event) {
     // Both entries work on the device's settings as the window knows them.
     QAction* exportEntry = menu.addAction(QString::fromUtf8(model_.text(TXT_MENU_EXPORT)));
     QAction* importEntry = menu.addAction(QString::fromUtf8(model_.text(TXT_MENU_IMPORT)));
+    QAction* historyEntry = menu.addAction(QString::fromUtf8(model_.text(TXT_MENU_HISTORY)));
     exportEntry->setEnabled(model_.connected());
     importEntry->setEnabled(model_.connected());
+    historyEntry->setEnabled(model_.connected());
     const QAction* chosen = menu.exec(event->globalPos());
     if (chosen == about) {
         OnSysCommand(IDM_ABOUTBOX);
@@ -127,6 +130,8 @@ void CVarnexConfigurationDlg::contextMenuEvent(QContextMenuEvent* event) {
         OnExportConfiguration();
     } else if (chosen == importEntry) {
         OnImportConfiguration();
+    } else if (chosen == historyEntry) {
+        OnShowHistory();
     }
 }
 
@@ -245,6 +250,11 @@ void CVarnexConfigurationDlg::OnImportConfiguration() {
     if (!path.isEmpty()) {
         model_.importFile(path);
     }
+}
+
+void CVarnexConfigurationDlg::OnShowHistory() {
+    HistoryDialog dialog(model_, model_.history(), this);
+    dialog.exec();
 }
 
 void CVarnexConfigurationDlg::OnTimer(int timerId) {

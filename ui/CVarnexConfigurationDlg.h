@@ -126,6 +126,7 @@ public:
     void showInterval(IntervalLamp lamp) override;
     void showSettingsNow() override;
     void report(const char* text, const char* title) override;
+    bool ask(const char* text, const char* title) override;
     void startStatusTimer() override;
     void stopStatusTimer() override;
     void endDialog() override;
@@ -169,6 +170,8 @@ public:
     void OnFactorySettings();
     void OnExportConfiguration();
     void OnImportConfiguration();
+    // The right-click menu's History…: this port's change history.
+    void OnShowHistory();
     // One tick of timer timerId; a tick that comes while a cycle runs is dropped.
     void OnTimer(int timerId);
     // System commands; IDM_ABOUTBOX opens the About box.

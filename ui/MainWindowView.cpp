@@ -317,6 +317,15 @@ void CVarnexConfigurationDlg::report(const char* text, const char* title) {
     box.exec();
 }
 
+bool CVarnexConfigurationDlg::ask(const char* text, const char* title) {
+    QMessageBox box(QMessageBox::Warning, fromUtf8(title), fromUtf8(text),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void CVarnexConfigurationDlg::startStatusTimer() {
     stopStatusTimer();
     statusTimer_ = startTimer(kStatusTimerPeriodMs);

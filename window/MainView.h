@@ -101,6 +101,10 @@ public:
     // an OK button; returns when the operator closes it. Timer ticks keep being
     // delivered meanwhile.
     virtual void report(const char* text, const char* title) = 0;
+    // Asks the operator a question in a modal box owned by the window with
+    // Yes and No, No the default; true for Yes. Timer ticks keep being
+    // delivered meanwhile.
+    virtual bool ask(const char* text, const char* title) = 0;
 
     // The status timer (identifier kStatusTimerId, one tick per period); each
     // period produces one tick. Ticks never pile up and never re-enter a

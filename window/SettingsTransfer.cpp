@@ -8,6 +8,7 @@
 #include "settings/ConfigurationCheck.h"
 #include "settings/SettingsFields.h"
 #include "window/AppContext.h"
+#include "window/ChangeRecording.h"
 #include "window/DisplayRules.h"
 #include "window/MainView.h"
 #include "window/TextTable.h"
@@ -142,6 +143,12 @@ void transferSettings(AppContext& ctx, MainView& view, bool save) {
         return;
     }
     const TransferPlan& plan = std::get<TransferPlan>(checked);
+    std::optional<ChangeRecorder> change =
+        beginChange(ctx, view, save ? HistoryAction::Save : HistoryAction::Send,
+                    static_cast<qint64>(plan.commands.size()));
+    if (!change) {
+        return;
+    }
 
     ctx.appState.settingsSaved = false;
     if (countDifferences(ctx.editSettings, ctx.deviceSettings) > 0) {
@@ -150,6 +157,9 @@ void transferSettings(AppContext& ctx, MainView& view, bool save) {
     showCounterTime(view, ctx.editSettings.dropMode, ctx.text(TXT_DROPS),
                     ctx.deviceFacts.dropCounter, ctx.editSettings.timeBase);
     const device::TransferOutcome outcome = device::runTransfer(ctx.serialLink, plan, save);
+    const bool whole = outcome.sent == plan.commands.size() && !outcome.portLost;
+    finishChange(ctx, view, *change, whole ? HistoryResult::Done : HistoryResult::Failed,
+                 static_cast<qint64>(outcome.sent), outcome.saved);
     if (outcome.counter) {
         ctx.deviceFacts.dropCounter = *outcome.counter;
     }

@@ -266,6 +266,36 @@ constexpr TextRow kRows[TXT_COUNT] = {
      "übertragen wurde (rote Lampe): ein Lauf würde nicht verwenden, was das Fenster zeigt.\n"
      "Einstellungen übertragen überträgt die Änderung und gibt Start frei; Stopp lässt sich\n"
      "drücken, solange das Gerät dosiert."},
+    // The change history: the question before a change without a record,
+    // the right-click menu's entry and its table; the window fills in
+    // {reason} and {count}.
+    {TXT_HISTORY_TITLE, "Change history", "Änderungsverlauf"},
+    {TXT_HISTORY_NOT_WRITTEN,
+     "The change history could not be written:\n\n{reason}\n\nChange the device without a "
+     "record?",
+     "Der Änderungsverlauf ließ sich nicht schreiben:\n\n{reason}\n\nDas Gerät ohne Eintrag "
+     "ändern?"},
+    {TXT_HISTORY_OUTCOME_NOT_WRITTEN,
+     "The change was made, but its outcome could not be written to the change "
+     "history:\n\n{reason}",
+     "Die Änderung wurde vorgenommen, ihr Ergebnis ließ sich aber nicht in den "
+     "Änderungsverlauf schreiben:\n\n{reason}"},
+    {TXT_MENU_HISTORY, "History…", "Verlauf…"},
+    {TXT_HISTORY_TIME, "Time (UTC)", "Zeit (UTC)"},
+    {TXT_HISTORY_USER, "User", "Benutzer"},
+    {TXT_HISTORY_PROGRAM, "Program", "Programm"},
+    {TXT_HISTORY_ACTION, "Action", "Aktion"},
+    {TXT_HISTORY_RESULT, "Result", "Ergebnis"},
+    {TXT_HISTORY_CHANGES, "Changes", "Änderungen"},
+    {TXT_HISTORY_NOT_READ, "The change history could not be read:\n\n{reason}",
+     "Der Änderungsverlauf ließ sich nicht lesen:\n\n{reason}"},
+    {TXT_HISTORY_SKIPPED,
+     "{count} lines of the change history are no records and are not shown; nolvane-cli "
+     "history --verify names them.",
+     "{count} Zeilen des Änderungsverlaufs sind keine Einträge und werden nicht gezeigt; "
+     "nolvane-cli history --verify nennt sie."},
+    {TXT_HISTORY_OFF, "The change history is off (NOLVANE_HISTORY=off).",
+     "Der Änderungsverlauf ist abgeschaltet (NOLVANE_HISTORY=off)."},
 };
 
 // Every row sits at the position of its identifier, so a lookup by TextId

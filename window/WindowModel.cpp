@@ -1,9 +1,11 @@
 #include "window/WindowModel.h"
 
+#include "window/ChangeRecording.h"
 #include "window/ConfigurationFile.h"
 #include "window/Connection.h"
 #include "window/DispensingCommands.h"
 #include "window/FieldEditing.h"
+#include "window/MainView.h"
 #include "window/ModeSelection.h"
 #include "window/PortList.h"
 #include "window/ServicePanel.h"
@@ -68,16 +70,22 @@ void WindowModel::save() {
     saveSettings(ctx_, view_);
 }
 
+// Each change of the device is recorded in the change history around it;
+// one the operator chose not to make without a record is not made, and the
+// control that asked for it shows again what the device does.
 void WindowModel::toggleRun(bool running) {
-    ::toggleRun(ctx_, view_, running);
+    if (!recordedChange(ctx_, view_, running ? HistoryAction::Start : HistoryAction::Stop,
+                        [&] { ::toggleRun(ctx_, view_, running); })) {
+        view_.showRun(!running);
+    }
 }
 
 void WindowModel::stop() {
-    stopRunning(ctx_, view_);
+    recordedChange(ctx_, view_, HistoryAction::Stop, [&] { stopRunning(ctx_, view_); });
 }
 
 void WindowModel::zero() {
-    zeroDropCounter(ctx_, view_);
+    recordedChange(ctx_, view_, HistoryAction::Zero, [&] { zeroDropCounter(ctx_, view_); });
 }
 
 void WindowModel::tick(int timerId) {
@@ -89,11 +97,26 @@ bool WindowModel::serviceKey() {
 }
 
 void WindowModel::selectDeviceType(std::optional<int32_t> operatingMode) {
-    ::selectDeviceType(ctx_, view_, operatingMode);
+    if (!recordedChange(ctx_, view_, HistoryAction::DeviceType,
+                        [&] { ::selectDeviceType(ctx_, view_, operatingMode); })) {
+        view_.showDeviceType(ctx_.editSettings.operatingMode);
+    }
 }
 
 void WindowModel::resetToFactorySettings() {
+    std::optional<ChangeRecorder> change = beginChange(ctx_, view_, HistoryAction::FactoryReset, 1);
+    if (!change) {
+        return;
+    }
     ::resetToFactorySettings(ctx_, view_);
+    // The reconnection read the restored settings, where it succeeded.
+    const bool read = ctx_.appState.connected;
+    finishChange(ctx_, view_, *change, read ? HistoryResult::Done : HistoryResult::Failed, 1, false,
+                 read ? std::optional<DeviceSettings>(ctx_.deviceSettings) : std::nullopt);
+}
+
+PortHistory WindowModel::history() const {
+    return portHistory(ctx_);
 }
 
 void WindowModel::exportFile(const QString& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "window/AppContext.h"
+#include "window/PortHistory.h"
 #include "window/SettingField.h"
 #include "window/StatusTimer.h"
 #include "window/TextId.h"
@@ -63,6 +64,8 @@ public:
     void selectDeviceType(std::optional<int32_t> operatingMode);
     void resetToFactorySettings();
 
+    // This port's records of the change history, for the History dialog.
+    PortHistory history() const;
     void exportFile(const QString& path);
     void importFile(const QString& path);
 

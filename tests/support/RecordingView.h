@@ -159,6 +159,14 @@ public:
         calls_.push_back("report");
         messages_.push_back({text, title});
     }
+    // A question is recorded with the reports and answered as the test said
+    // (no, unless it said otherwise).
+    bool ask(const char* text, const char* title) override {
+        calls_.push_back("ask");
+        messages_.push_back({text, title});
+        return answer_;
+    }
+    void answerQuestions(bool yes) { answer_ = yes; }
     void startStatusTimer() override { record("startStatusTimer", timerRunning_, true); }
     void stopStatusTimer() override { record("stopStatusTimer", timerRunning_, false); }
     void endDialog() override { record("endDialog", ended_, true); }
@@ -209,4 +217,5 @@ private:
     std::vector<Message> messages_;
     bool timerRunning_ = false;
     bool ended_ = false;
+    bool answer_ = false;
 };

@@ -506,16 +506,18 @@ TEST_F(ConfigurationFileTest, ConnectionLostWhileChoosingDoesNothing) {
 }
 
 // ---------------------------------------------------------------------------
-// The menu offers both entries only while a device is connected.
+// The menu offers both entries, and the change history beside them, only
+// while a device is connected.
 
 TEST_F(ConfigurationFileTest, MenuEntriesAreEnabledOnlyWhileConnected) {
     const struct {
         int language;
         const char* exportEntry;
         const char* importEntry;
+        const char* historyEntry;
     } cases[] = {
-        {kEnglish, "Export configuration…", "Import configuration…"},
-        {kGerman, "Konfiguration exportieren…", "Konfiguration importieren…"},
+        {kEnglish, "Export configuration…", "Import configuration…", "History…"},
+        {kGerman, "Konfiguration exportieren…", "Konfiguration importieren…", "Verlauf…"},
     };
     const std::string about = CVarnexConfigurationDlg::IDS_ABOUTBOX;
     for (const auto& c : cases) {
@@ -528,8 +530,10 @@ TEST_F(ConfigurationFileTest, MenuEntriesAreEnabledOnlyWhileConnected) {
             } else if (context().appState.connected) {
                 window().OnDisconnect();
             }
-            const std::vector<MenuEntry> expected = {
-                {about, true}, {c.exportEntry, connected}, {c.importEntry, connected}};
+            const std::vector<MenuEntry> expected = {{about, true},
+                                                     {c.exportEntry, connected},
+                                                     {c.importEntry, connected},
+                                                     {c.historyEntry, connected}};
             EXPECT_EQ(useMenu(), expected);
         }
         EXPECT_TRUE(choices_.empty());

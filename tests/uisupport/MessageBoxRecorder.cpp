@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMetaObject>
+#include <QPushButton>
 
 MessageBoxRecorder::MessageBoxRecorder() {
     qApp->installEventFilter(this);
@@ -15,8 +16,11 @@ MessageBoxRecorder::~MessageBoxRecorder() {
 bool MessageBoxRecorder::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Show) {
         if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-            boxes_.push_back(Box{box->windowTitle().toStdString(), box->text().toStdString(),
-                                 box->icon(), box->parentWidget(), box->isModal()});
+            QPushButton* preset = box->defaultButton();
+            boxes_.push_back(
+                Box{box->windowTitle().toStdString(), box->text().toStdString(), box->icon(),
+                    box->parentWidget(), box->isModal(),
+                    preset != nullptr ? box->standardButton(preset) : QMessageBox::NoButton});
             // Queued: runs once the box's own modal loop is turning.
             QMetaObject::invokeMethod(
                 box,
@@ -24,7 +28,8 @@ bool MessageBoxRecorder::eventFilter(QObject* watched, QEvent* event) {
                     if (whileOpen_) {
                         whileOpen_(*box);
                     }
-                    box->done(QMessageBox::Ok);
+                    const bool asks = box->button(QMessageBox::Yes) != nullptr;
+                    box->done(asks ? answer_ : QMessageBox::Ok);
                 },
                 Qt::QueuedConnection);
         }

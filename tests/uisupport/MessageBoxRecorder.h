@@ -22,6 +22,8 @@ public:
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QWidget* owner = nullptr; // the box's parent window
         bool modal = false;
+        // The button Enter would press; NoButton where the box has none.
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     };
 
     // Installs itself as an application event filter until destroyed.
@@ -34,6 +36,8 @@ public:
     // Runs inside each box's modal loop, before the box is closed: for
     // example to deliver timer ticks while the operator has not answered.
     void setWhileOpen(std::function<void(QMessageBox&)> action) { whileOpen_ = std::move(action); }
+    // The button a box that asks (Yes and No) is closed with; No unless set.
+    void answerQuestionsWith(QMessageBox::StandardButton button) { answer_ = button; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -41,4 +45,5 @@ protected:
 private:
     std::vector<Box> boxes_;
     std::function<void(QMessageBox&)> whileOpen_;
+    QMessageBox::StandardButton answer_ = QMessageBox::No;
 };

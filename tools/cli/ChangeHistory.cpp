@@ -101,8 +101,7 @@ DeviceAction recorded(const CommandContext& context, HistoryAction action, Readi
 }
 
 bool recordConcerns(const HistoryRecord& record, const Target& target) {
-    return record.port.compare(target.label, Qt::CaseInsensitive) == 0 ||
-           (!record.target.isEmpty() && record.target == deviceOf(target.port));
+    return recordConcerns(record, target.label, deviceOf(target.port));
 }
 
 std::optional<RecordedChange> findChange(const CommandContext& context, const Target& target,

@@ -1,11 +1,9 @@
 #include "ChangeHistory.h"
 #include "CliText.h"
 #include "Commands.h"
-#include "ConfigurationText.h"
 #include "device/PrintableText.h"
 #include "history/HistoryReader.h"
 #include "history/HistoryVerification.h"
-#include "settings/SettingsFields.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -19,24 +17,6 @@ namespace {
 
 QString printable(const QString& text) {
     return printableText(text.toStdString());
-}
-
-// The settings a change changed, old and new: "dropNr 10 -> 44".
-QString changedSettings(const HistoryRecord& record) {
-    if (!record.before || !record.after) {
-        return QString();
-    }
-    QStringList changed;
-    for (const SettingsField& field : settingsFields()) {
-        const double before = field.access.get(*record.before);
-        const double after = field.access.get(*record.after);
-        if (before != after) {
-            changed << QStringLiteral("%1 %2 -> %3")
-                           .arg(QLatin1String(field.name), settingValueText(before),
-                                settingValueText(after));
-        }
-    }
-    return changed.join(QStringLiteral(", "));
 }
 
 // A record as one line: id, time, user, program, port, action, result, the
@@ -54,7 +34,7 @@ QString recordLine(const HistoryRecord& record) {
     if (record.saved) {
         parts << QStringLiteral("saved");
     }
-    const QString changed = changedSettings(record);
+    const QString changed = settingsChanges(record);
     if (!changed.isEmpty()) {
         parts << changed;
     }

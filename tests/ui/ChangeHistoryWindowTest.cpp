@@ -1,0 +1,236 @@
+#include "history/HistoryRecord.h"
+#include "history/HistoryVerification.h"
+#include "ui/ServiceKeyFilter.h"
+#include "uisupport/DeviceWindowFixture.h"
+#include "uisupport/OperatorInput.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace {
+
+class ChangeHistoryWindowTest : public DeviceWindowFixture {
+protected:
+    void SetUp() override {
+        DeviceWindowFixture::SetUp();
+        ASSERT_TRUE(dir_.isValid());
+        useHistory(dir_.filePath(QStringLiteral("history.jsonl")));
+    }
+    void TearDown() override {
+        DeviceWindowFixture::TearDown();
+        qputenv("NOLVANE_HISTORY", "off");
+    }
+    void useHistory(const QString& path) {
+        path_ = path;
+        qputenv("NOLVANE_HISTORY", QFile::encodeName(path));
+    }
+    std::vector<HistoryRecord> records() const {
+        std::vector<HistoryRecord> found;
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return found;
+        }
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.isEmpty()) {
+                continue;
+            }
+            const auto parsed = parseHistoryRecord(line);
+            EXPECT_TRUE(std::holds_alternative<HistoryRecord>(parsed)) << line.toStdString();
+            if (const auto* record = std::get_if<HistoryRecord>(&parsed)) {
+                found.push_back(*record);
+            }
+        }
+        return found;
+    }
+    std::string received() {
+        EXPECT_TRUE(device().waitForIdle());
+        const std::string bytes = device().received();
+        device().clearReceived();
+        return bytes;
+    }
+    void showServicePanel() {
+        QTest::keyClick(&window(), static_cast<Qt::Key>(Qt::Key_A + (kServiceKeyLetter - 'A')),
+                        Qt::AltModifier);
+    }
+    // Opens History… and gives the table's rows and headings as it shows
+    // them, and the note below it; closes the dialog again.
+    struct Shown {
+        QStringList headings;
+        std::vector<QStringList> rows;
+        bool editable = true;
+        QString note;
+        QString title;
+    };
+    Shown openHistory() {
+        Shown shown;
+        QTimer::singleShot(0, [&shown] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            shown.title = dialog->windowTitle();
+            auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("IDC_HISTORY_LIST"));
+            ASSERT_NE(table, nullptr);
+            shown.editable = table->editTriggers() != QAbstractItemView::NoEditTriggers;
+            for (int column = 0; column < table->columnCount(); ++column) {
+                shown.headings << table->horizontalHeaderItem(column)->text();
+            }
+            for (int row = 0; row < table->rowCount(); ++row) {
+                QStringList cells;
+                for (int column = 0; column < table->columnCount(); ++column) {
+                    cells << table->item(row, column)->text();
+                }
+                shown.rows.push_back(cells);
+            }
+            if (auto* note = dialog->findChild<QLabel*>(QStringLiteral("IDC_HISTORY_NOTE"))) {
+                shown.note = note->text();
+            }
+            dialog->close();
+        });
+        window().OnShowHistory();
+        return shown;
+    }
+
+    QTemporaryDir dir_;
+    QString path_;
+};
+
+} // namespace
+
+// Every change the window makes on the device is recorded before and after:
+// two records with the same id, the window's program and port, what the
+// device held before.
+TEST_F(ChangeHistoryWindowTest, EveryChangeIsRecordedBeforeAndAfter) {
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        HistoryAction action;
+        bool saved;
+        bool after;
+    } cases[] = {
+        {"Send", [this] { window().OnSendSettings(); }, HistoryAction::Send, false, false},
+        {"Save", [this] { window().OnSaveSettings(); }, HistoryAction::Save, true, false},
+        {"Zero", [this] { window().OnZero(); }, HistoryAction::Zero, false, false},
+        {"Start", [this] { operatorinput::click(widget(IDC_START)); }, HistoryAction::Start, false,
+         false},
+        {"Stop",
+         [this] {
+             operatorinput::click(widget(IDC_START));
+             window().OnStop();
+         },
+         HistoryAction::Stop, false, false},
+        {"device type",
+         [this] {
+             showServicePanel();
+             operatorinput::choose(this->template widget<QComboBox>(IDC_DEVICE_TYPE), 0);
+         },
+         HistoryAction::DeviceType, false, false},
+        {"factory reset",
+         [this] {
+             showServicePanel();
+             operatorinput::click(widget(IDC_FACTORY_SETTINGS));
+         },
+         HistoryAction::FactoryReset, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useHistory(dir_.filePath(QStringLiteral("%1.jsonl").arg(QLatin1String(c.name))));
+        startDevice(deviceWith("1.07", 1, 1));
+        connectAndPassHoldoff();
+        const DeviceSettings before = context().deviceSettings;
+        c.change();
+        const std::vector<HistoryRecord> found = records();
+        ASSERT_GE(found.size(), 2u);
+        // Stop's case starts a run first: its change is the last.
+        const HistoryRecord& started = found[found.size() - 2];
+        const HistoryRecord& outcome = found.back();
+        EXPECT_EQ(started.id, outcome.id);
+        EXPECT_EQ(started.action, c.action);
+        EXPECT_EQ(started.result, HistoryResult::Started);
+        EXPECT_EQ(outcome.result, HistoryResult::Done);
+        EXPECT_EQ(started.program, QStringLiteral("nolvane-config"));
+        EXPECT_EQ(started.port, QStringLiteral("COM9"));
+        EXPECT_EQ(started.firmware.toStdString(), context().deviceFacts.firmwareText);
+        EXPECT_EQ(started.before, before);
+        EXPECT_EQ(outcome.saved, c.saved);
+        EXPECT_EQ(outcome.after.has_value(), c.after);
+        EXPECT_EQ(outcome.sent, outcome.planned);
+        EXPECT_TRUE(messageBoxes.boxes().empty());
+        EXPECT_EQ(verifyHistory(path_).outcome, HistoryVerification::Outcome::Intact);
+    }
+}
+
+// A record that cannot be written: the window asks whether to change the
+// device without one, No the default; No sends nothing, Yes sends without a
+// record.
+TEST_F(ChangeHistoryWindowTest, AnUnwritableHistoryAsksAndSendsNothingUnlessTold) {
+    for (const int language : {kEnglish, kGerman}) {
+        SCOPED_TRACE(language);
+        startDevice(deviceWith("1.07", 1, 1), language);
+        connectAndPassHoldoff();
+        useHistory(dir_.path());
+        received();
+        messageBoxes.clear();
+        messageBoxes.answerQuestionsWith(QMessageBox::No);
+        window().OnSendSettings();
+        window().OnZero();
+        ASSERT_EQ(messageBoxes.boxes().size(), 2u);
+        const MessageBoxRecorder::Box& box = messageBoxes.boxes()[0];
+        EXPECT_EQ(box.title, text(TXT_HISTORY_TITLE));
+        EXPECT_EQ(box.defaultButton, QMessageBox::No);
+        EXPECT_NE(box.text.find(dir_.path().toStdString() + " is a directory, not a regular file"),
+                  std::string::npos)
+            << box.text;
+        EXPECT_NE(box.text.find(language == kGerman ? "ohne Eintrag" : "without a record"),
+                  std::string::npos)
+            << box.text;
+        EXPECT_EQ(received(), "");
+
+        messageBoxes.clear();
+        messageBoxes.answerQuestionsWith(QMessageBox::Yes);
+        window().OnZero();
+        EXPECT_EQ(messageBoxes.boxes().size(), 1u);
+        EXPECT_EQ(received(), "\r!dropctr 0\r");
+        useHistory(dir_.filePath(QStringLiteral("history.jsonl")));
+    }
+}
+
+// History… shows this port's records, in the window's language, read-only;
+// lines that are no records are left out and counted below the table.
+TEST_F(ChangeHistoryWindowTest, HistoryShowsThisPortsRecordsReadOnly) {
+    {
+        QFile file(path_);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a record\n");
+    }
+    for (const int language : {kEnglish, kGerman}) {
+        SCOPED_TRACE(language);
+        startDevice(deviceWith("1.07", 1, 1), language);
+        connectAndPassHoldoff();
+        widget<QLineEdit>(IDC_PRESS_DURATION)->clear();
+        operatorinput::typeInto(widget(IDC_PRESS_DURATION), "33");
+        window().OnSendSettings();
+    }
+    const Shown shown = openHistory();
+    EXPECT_FALSE(shown.editable);
+    EXPECT_EQ(shown.headings, (QStringList{"Zeit (UTC)", "Benutzer", "Programm", "Aktion",
+                                           "Ergebnis", "Änderungen"}));
+    EXPECT_TRUE(shown.title.endsWith(QStringLiteral("COM9"))) << shown.title.toStdString();
+    ASSERT_EQ(shown.rows.size(), 4u);
+    EXPECT_EQ(shown.rows[0][3], QStringLiteral("send"));
+    EXPECT_EQ(shown.rows[0][4], QStringLiteral("started"));
+    EXPECT_EQ(shown.rows[1][4], QStringLiteral("done"));
+    EXPECT_EQ(shown.rows[1][2], QStringLiteral("nolvane-config"));
+    EXPECT_TRUE(shown.note.startsWith(QStringLiteral("1 "))) << shown.note.toStdString();
+}
