@@ -91,7 +91,9 @@ DeviceAction recorded(const CommandContext& context, HistoryAction action, Readi
         if (status == kDone && action == HistoryAction::Save) {
             change.saved();
         }
-        if (status == kDone && action == HistoryAction::FactoryReset) {
+        // A factory reset reads the device back after its restart, also when
+        // the device did not take it.
+        if ((status == kDone || status == kNotTaken) && action == HistoryAction::FactoryReset) {
             if (const std::optional<DeviceSettings> after = settingsRead(session.configuration)) {
                 change.after(*after);
             }

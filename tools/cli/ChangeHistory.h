@@ -45,7 +45,7 @@ private:
 // planned, the outcome after it by the status it returns (the command
 // counted as sent when the device was reached: done or not taken; saved
 // after a save that was done; the settings read back after a factory reset
-// that was done). What the device held before is recorded where the reading
+// that reached the device). What the device held before is recorded where the reading
 // read it whole and valid; a factory reset, which reads only the
 // identification, reads it first for the record.
 using DeviceAction = std::function<int(DeviceSession&)>;
