@@ -1,5 +1,6 @@
 #include "CliBench.h"
 #include "DesktopBench.h"
+#include "ExporterBench.h"
 #include "Figure.h"
 #include "HistoryBench.h"
 #include "NetworkBench.h"
@@ -49,6 +50,11 @@ int main(int argc, char** argv) {
         here + QStringLiteral("/../nolvane-sim"));
     const QCommandLineOption cli(QStringLiteral("cli"), QStringLiteral("nolvane-cli to start."),
                                  QStringLiteral("PATH"), here + QStringLiteral("/../nolvane-cli"));
+    const QCommandLineOption exporter(
+        QStringLiteral("exporter"), QStringLiteral("nolvane-exporter to start."),
+        QStringLiteral("PATH"), here + QStringLiteral("/../nolvane-exporter"));
+    const QCommandLineOption exporterOnly(QStringLiteral("exporter-only"),
+                                          QStringLiteral("Only the exporter's figures."));
     const QCommandLineOption noDesktop(QStringLiteral("no-desktop"),
                                        QStringLiteral("Leave out the figures that need Xvfb."));
     const QCommandLineOption networkOnly(
@@ -56,8 +62,8 @@ int main(int argc, char** argv) {
         QStringLiteral("Only the network figures, to compare ser2net's settings."));
     const QCommandLineOption historyOnly(QStringLiteral("history-only"),
                                          QStringLiteral("Only the change history's figures."));
-    parser.addOptions({runs, desktopRuns, idle, latency, tool, simulator, cli, noDesktop,
-                       networkOnly, historyOnly});
+    parser.addOptions({runs, desktopRuns, idle, latency, tool, simulator, cli, exporter,
+                       exporterOnly, noDesktop, networkOnly, historyOnly});
     parser.process(application);
 
     WindowBenchOptions window;
@@ -71,6 +77,17 @@ int main(int argc, char** argv) {
                 window.baud, 10.0e6 / window.baud, window.latencyMs, loadAverage());
     std::fflush(stdout);
 
+    ExporterBenchOptions exporterOptions;
+    exporterOptions.runs = window.runs;
+    exporterOptions.latencyMs = window.latencyMs;
+    exporterOptions.baud = window.baud;
+    exporterOptions.exporter = QDir::cleanPath(parser.value(exporter));
+    exporterOptions.cli = QDir::cleanPath(parser.value(cli));
+    if (parser.isSet(exporterOnly)) {
+        printTable(measureExporter(exporterOptions));
+        std::printf("\nLoad average after: %s\n", loadAverage());
+        return 0;
+    }
     if (parser.isSet(historyOnly)) {
         printTable(measureHistory(window.runs));
         return 0;
@@ -96,6 +113,9 @@ int main(int argc, char** argv) {
     commandLine.baud = window.baud;
     commandLine.cli = QDir::cleanPath(parser.value(cli));
     for (Figure& figure : measureCli(commandLine)) {
+        figures.push_back(std::move(figure));
+    }
+    for (Figure& figure : measureExporter(exporterOptions)) {
         figures.push_back(std::move(figure));
     }
     if (!parser.isSet(noDesktop)) {

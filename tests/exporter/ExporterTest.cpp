@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <crypt.h>
@@ -190,6 +191,49 @@ TEST(ExporterTest, ProbeExportsWhatTheDeviceAnswers) {
     EXPECT_TRUE(std::isnan(sampleOf(drops, "nolvane_interval_state")));
     EXPECT_FALSE(std::isnan(sampleOf(drops, "nolvane_setting{field=\"dropNr\"}")));
     EXPECT_EQ(promtoolComplaint(drops), QString());
+}
+
+// Two scrapes of one device at once, through two COM numbers that lead to
+// it: the second waits for the first instead of interleaving on the wire,
+// and both are answered in full.
+TEST(ExporterTest, TwoProbesOfOneDeviceTakeTurns) {
+    sim::Options slow = inverse(1);
+    // A probe longer than the wait for a device another program holds.
+    slow.latencyMs = 80;
+    SimulatedDevice devices(slow, 9);
+    ASSERT_TRUE(devices.isReady());
+    QTemporaryDir dir;
+    const QString ports =
+        writeFile(dir, "ports.conf", "COM3 = " + devices.portPath().toUtf8() + "\n");
+    ExporterProcess exporter({}, withPortsFile(ports));
+    ASSERT_TRUE(exporter.isReady()) << exporter.errors().toStdString();
+    QTcpSocket first;
+    QTcpSocket second;
+    for (QTcpSocket* socket : {&first, &second}) {
+        socket->connectToHost(QHostAddress::LocalHost, exporter.port());
+        ASSERT_TRUE(socket->waitForConnected(2000));
+    }
+    first.write("GET /probe?target=COM9 HTTP/1.1\r\n\r\n");
+    second.write("GET /probe?target=COM3 HTTP/1.1\r\n\r\n");
+    QByteArray answers[2];
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 20000 && (first.state() == QAbstractSocket::ConnectedState ||
+                                       second.state() == QAbstractSocket::ConnectedState)) {
+        first.waitForReadyRead(10);
+        second.waitForReadyRead(10);
+        answers[0] += first.readAll();
+        answers[1] += second.readAll();
+    }
+    for (const QByteArray& bytes : answers) {
+        const HttpAnswer answer = parseAnswer(bytes);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(stateOf(answer.body), "ok") << answer.body.toStdString();
+    }
+    // One probe after the other: each identification starts a whole pass.
+    const std::vector<std::string> commands = devices.sim().commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "?version"), 4);
+    EXPECT_TRUE(allQueries(commands));
 }
 
 // A device compared with a document, as diff compares it: it matches the
