@@ -2,20 +2,29 @@
 
 #include "serial/SerialLink.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 namespace {
 
 constexpr int kOpenAttempts = 5;
 
 template <typename Open> bool openWithRetries(SerialLink& link, Open open) {
-    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-        if (open()) {
-            return true;
+    const QDeadlineTimer busyUntil(kBusyWaitMs);
+    for (;;) {
+        for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+            if (open()) {
+                return true;
+            }
+            if (!serialOpenWorthRetrying(link)) {
+                break;
+            }
         }
-        if (!serialOpenWorthRetrying(link)) {
+        if (!link.lastOpenFailure().busy || busyUntil.hasExpired()) {
             return false;
         }
+        QThread::msleep(kBusyRetryMs);
     }
-    return false;
 }
 
 } // namespace

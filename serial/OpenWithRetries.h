@@ -8,7 +8,14 @@ class SerialLink;
 
 // Opens a port with the attempts a local port may need: one just released by
 // another program may refuse the first. An open that another attempt could
-// not change (serialOpenWorthRetrying) is not repeated. The window and the
-// command line open every port this way.
+// not change (serialOpenWorthRetrying) is not repeated. A device that another
+// open holds is asked again every kBusyRetryMs for up to kBusyWaitMs before
+// the open says busy, so that a probe of the exporter, which holds a device
+// for the milliseconds of its exchanges, does not make a command or the
+// window's connect fail. The window, the command line and the exporter open
+// every port this way.
+inline constexpr int kBusyWaitMs = 1000;
+inline constexpr int kBusyRetryMs = 50;
+
 bool serialOpenWithRetries(SerialLink& link, int32_t portNumber);
 bool serialOpenWithRetries(SerialLink& link, const PortTarget& target);

@@ -1,13 +1,17 @@
 #include "serial/OpenWithRetries.h"
 #include "serial/SerialLink.h"
+#include "support/PseudoTerminal.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -87,3 +91,40 @@ TEST(OpenWithRetriesTest, TriesANetworkPortOnce) {
 }
 
 } // namespace
+
+// A device another open holds for a moment (an exporter's probe) is asked
+// again until it is free; one held for good is busy once the wait is over.
+TEST(OpenWithRetriesTest, WaitsShortlyForAHeldDevice) {
+    PseudoTerminal device;
+    ASSERT_TRUE(device.isValid());
+    const PortTarget target{PortTarget::Kind::LocalPath, device.devicePath(), QString(), 0};
+    for (const bool released : {true, false}) {
+        SCOPED_TRACE(released ? "released after 300 ms" : "held throughout");
+        // The holder lives on a thread of its own, as another program's open.
+        std::atomic<int> held{0};
+        std::atomic<bool> done{false};
+        std::unique_ptr<QThread> holder(QThread::create([&] {
+            SerialLink link;
+            held = serialOpenTarget(link, target) ? 1 : -1;
+            QThread::msleep(300);
+            while (!released && !done) {
+                QThread::msleep(10);
+            }
+            serialClose(link);
+        }));
+        holder->start();
+        while (held == 0) {
+            QThread::msleep(1);
+        }
+        ASSERT_EQ(held, 1);
+        SerialLink link;
+        const bool opened = serialOpenWithRetries(link, target);
+        EXPECT_EQ(opened, released);
+        if (!opened) {
+            EXPECT_TRUE(link.lastOpenFailure().busy) << link.lastOpenFailure().error.toStdString();
+        }
+        serialClose(link);
+        done = true;
+        holder->wait();
+    }
+}

@@ -5,10 +5,6 @@
 #include "serial/PortsFile.h"
 #include "serial/SerialLink.h"
 
-#include <QThread>
-
-#include <algorithm>
-
 namespace {
 
 // Whether every status reply the metrics take came and holds a number.
@@ -81,15 +77,10 @@ ProbeResult probePort(int32_t comNumber, const ConfigurationDocument* document, 
     }
     SerialLink link;
     // A device that the command line or the window holds for a moment is
-    // asked again for a short while before it counts as busy.
-    const auto busyUntil =
-        std::min(deadline, DeviceLocks::Clock::now() + std::chrono::milliseconds(kBusyWaitMs));
-    while (!serialOpenWithRetries(link, resolution.target)) {
+    // asked again for a short while (kBusyWaitMs) before it counts as busy.
+    if (!serialOpenWithRetries(link, resolution.target)) {
         result.state = stateOfOpenFailure(link.lastOpenFailure());
-        if (result.state != PortState::Busy || DeviceLocks::Clock::now() >= busyUntil) {
-            return result;
-        }
-        QThread::msleep(kBusyRetryMs);
+        return result;
     }
     readDevice(result, link, document);
     serialClose(link);

@@ -27,16 +27,13 @@ struct ProbeResult {
     bool dispensing() const;
 };
 
-// How long a probe asks a busy device again, and how often.
-inline constexpr int kBusyWaitMs = 1000;
-inline constexpr int kBusyRetryMs = 50;
-
 // Opens COMn as every program resolves it (the ports file first, then the
 // table), with the open's attempts and its lock, identifies the device,
 // runs the status poll's queries and the read-back's, and closes the port.
 // Only queries go out. With a document, the configuration is compared with
 // it as diff compares. The port is held in locks from before the open to
 // after the close; a probe that cannot take it before the deadline is busy,
-// and so is a device another program holds for longer than kBusyWaitMs.
+// and so is a device another program holds for longer than the open's
+// wait for it (kBusyWaitMs).
 ProbeResult probePort(int32_t comNumber, const ConfigurationDocument* document, DeviceLocks& locks,
                       DeviceLocks::Clock::time_point deadline);
