@@ -14,6 +14,20 @@ bool compared(SettingsKey key, const ConfigurationDocument& document) {
     return key != SettingsKey::IdleTime || !document.has(SettingsKey::Interval);
 }
 
+// The difference in one setting between what is wanted and what the device
+// holds, if any. Integers must be equal, the time base exactly equal; a NaN
+// time base differs from everything.
+std::optional<SettingsDifference> differenceIn(SettingsKey key, const DeviceSettings& wanted,
+                                               const DeviceSettings& device) {
+    const FieldAccess& access = settingsField(key).access;
+    const double wantedValue = access.get(wanted);
+    const double deviceValue = access.get(device);
+    if (wantedValue == deviceValue) {
+        return std::nullopt;
+    }
+    return SettingsDifference{key, wantedValue, deviceValue};
+}
+
 } // namespace
 
 KeyTransfer keyTransfer(SettingsKey key, int32_t dropMode, double firmwareVersion) {
@@ -42,12 +56,24 @@ std::vector<SettingsDifference> configurationDifferences(const ConfigurationDocu
             (transfer != KeyTransfer::Sent && transfer != KeyTransfer::NotInFirmware)) {
             continue;
         }
-        const FieldAccess& access = settingsField(key).access;
-        const double wanted = access.get(document.settings);
-        const double found = access.get(device);
-        // A NaN time base fails this test too.
-        if (!(wanted == found)) {
-            differences.push_back(SettingsDifference{key, wanted, found});
+        if (const auto difference = differenceIn(key, document.settings, device)) {
+            differences.push_back(*difference);
+        }
+    }
+    return differences;
+}
+
+std::vector<SettingsDifference> transferDifferences(const DeviceSettings& sent,
+                                                    const DeviceSettings& device,
+                                                    double firmwareVersion) {
+    std::vector<SettingsDifference> differences;
+    for (const SettingsKey key : kSettingsKeys) {
+        if (key == SettingsKey::IdleTime ||
+            keyTransfer(key, sent.dropMode, firmwareVersion) != KeyTransfer::Sent) {
+            continue;
+        }
+        if (const auto difference = differenceIn(key, sent, device)) {
+            differences.push_back(*difference);
         }
     }
     return differences;

@@ -53,3 +53,11 @@ std::vector<SettingsDifference> configurationDifferences(const ConfigurationDocu
 std::optional<SettingsDifference> differenceBeyondFirmware(const ConfigurationDocument& document,
                                                            const DeviceSettings& device,
                                                            double firmwareVersion);
+
+// The settings a transfer of sent gives a device with this firmware in which
+// the device's settings differ, in the document's key order: every setting the
+// transfer sends in sent's drop mode, the interval as interval (which holds
+// the idling time). The window's read-back after Send and Save compares so.
+std::vector<SettingsDifference> transferDifferences(const DeviceSettings& sent,
+                                                    const DeviceSettings& device,
+                                                    double firmwareVersion);

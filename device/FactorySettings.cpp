@@ -24,6 +24,8 @@ FactoryResetCheck checkFactoryReset(const std::string& versionBefore,
                                     const std::string& versionAfter, const DeviceSettings& after,
                                     double firmwareVersion) {
     FactoryResetCheck check;
+    check.versionBefore = versionBefore;
+    check.versionAfter = versionAfter;
     check.otherDevice = versionAfter != versionBefore;
     const DeviceSettings factory = factorySettings(after.operatingMode);
     for (const SettingsKey key : kSettingsKeys) {

@@ -23,6 +23,9 @@ DeviceSettings factorySettings(int32_t operatingMode);
 
 // What a read-back after the factory command found that is not so.
 struct FactoryResetCheck {
+    // The version lines read before the command and after the restart.
+    std::string versionBefore;
+    std::string versionAfter;
     // The version line differs from the one before: another device answers.
     bool otherDevice = false;
     // The settings that are not at their factory values (document: the

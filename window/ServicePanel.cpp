@@ -2,7 +2,9 @@
 
 #include "device/DeviceOperations.h"
 #include "device/DeviceTiming.h"
+#include "device/FactorySettings.h"
 #include "window/AppContext.h"
+#include "window/ChangeReport.h"
 #include "window/Connection.h"
 #include "window/DisplayRules.h"
 #include "window/MainView.h"
@@ -12,6 +14,7 @@
 #include <QThread>
 
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -77,7 +80,8 @@ void selectDeviceType(AppContext& ctx, MainView& view, std::optional<int32_t> op
     device::zeroCounter(ctx.serialLink);
 }
 
-void resetToFactorySettings(AppContext& ctx, MainView& view) {
+std::optional<device::FactoryResetCheck> resetToFactorySettings(AppContext& ctx, MainView& view) {
+    const std::string versionBefore = ctx.deviceFacts.firmwareText;
     device::restoreFactorySettings(ctx.serialLink);
     QThread::msleep(static_cast<unsigned long>(device::kFactoryCommandSettle.count()));
     disconnectDevice(ctx, view);
@@ -88,4 +92,18 @@ void resetToFactorySettings(AppContext& ctx, MainView& view) {
     // operator's own choice leaves it.
     view.selectPortChoice(ctx.appState.portNumber);
     connectPort(ctx, view, ctx.appState.portNumber);
+    // The reset is only taken as done when the same device answers afterwards
+    // and holds the factory settings.
+    if (!ctx.appState.connected) {
+        return std::nullopt;
+    }
+    return device::checkFactoryReset(versionBefore, ctx.deviceFacts.firmwareText,
+                                     ctx.deviceSettings, ctx.deviceFacts.firmwareVersion);
+}
+
+void reportFactoryReset(const AppContext& ctx, MainView& view,
+                        const device::FactoryResetCheck& check) {
+    if (!check.restored()) {
+        reportFactoryCheck(ctx, view, check, ctx.deviceSettings.dropMode);
+    }
 }

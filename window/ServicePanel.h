@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/FactorySettings.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -12,4 +14,12 @@ class MainView;
 bool toggleServicePanel(AppContext& ctx, MainView& view);
 // The operator chose a device type (0 upright, 1 inverse), or none.
 void selectDeviceType(AppContext& ctx, MainView& view, std::optional<int32_t> operatingMode);
-void resetToFactorySettings(AppContext& ctx, MainView& view);
+// The factory command, a disconnect, the device's restart, and a new
+// connection that reads the restored settings; returns what the read-back
+// found against the factory settings and the device asked before, nothing
+// when the reconnection failed (which said so itself).
+std::optional<device::FactoryResetCheck> resetToFactorySettings(AppContext& ctx, MainView& view);
+// Tells the operator what the check found not so; nothing when the factory
+// settings are restored on the same device.
+void reportFactoryReset(const AppContext& ctx, MainView& view,
+                        const device::FactoryResetCheck& check);

@@ -1,5 +1,6 @@
 #include "window/SettingsTransfer.h"
 
+#include "device/ConfigurationDifference.h"
 #include "device/DeviceOperations.h"
 #include "device/Protocol.h"
 #include "device/TransferPlan.h"
@@ -9,6 +10,7 @@
 #include "settings/SettingsFields.h"
 #include "window/AppContext.h"
 #include "window/ChangeRecording.h"
+#include "window/ChangeReport.h"
 #include "window/DisplayRules.h"
 #include "window/MainView.h"
 #include "window/TextTable.h"
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -109,6 +112,81 @@ std::variant<TransferPlan, TextId> checkedPlan(AppContext& ctx) {
     return std::get<TransferPlan>(std::move(plan));
 }
 
+// The read-back's reply that holds a setting; the initialisation time and the
+// idling time are never sent and have none here.
+std::optional<device::ReplyField> replyHolding(SettingsKey key) {
+    switch (key) {
+    case SettingsKey::OperatingMode:
+        return device::ReplyField::OperatingMode;
+    case SettingsKey::DropMode:
+        return device::ReplyField::DropMode;
+    case SettingsKey::DropNr:
+        return device::ReplyField::DropNr;
+    case SettingsKey::LeadTime:
+        return device::ReplyField::LeadTime;
+    case SettingsKey::IntervalDispense:
+    case SettingsKey::Interval:
+        return device::ReplyField::Interval;
+    case SettingsKey::TimeBase:
+        return device::ReplyField::TimeBase;
+    case SettingsKey::InitSystem:
+        return device::ReplyField::InitSystem;
+    case SettingsKey::KeyMode:
+        return device::ReplyField::KeyMode;
+    case SettingsKey::IdleTime:
+    case SettingsKey::InitTime:
+        break;
+    }
+    return std::nullopt;
+}
+
+// Whether the read-back gave a valid value for the setting.
+bool answeredValidly(const device::Configuration& found, SettingsKey key) {
+    const std::optional<device::ReplyField> field = replyHolding(key);
+    if (!field) {
+        return false;
+    }
+    for (const device::Configuration::FieldReply& reply : found.replies) {
+        if (reply.field == *field) {
+            return reply.valid;
+        }
+    }
+    return false;
+}
+
+// After the transfer: what the device holds of the settings sent, read back
+// as the command line's apply reads it, goes into the device copy, so that the
+// lamps show what the device took. A setting without a valid answer keeps
+// the value the device had before, since whether it was taken is not known.
+// Returns the settings the device does not hold as sent.
+std::vector<SettingNotTaken> readBackTransfer(AppContext& ctx, const DeviceSettings& before) {
+    device::Configuration previous;
+    previous.settings = before;
+    previous.dropCounter = ctx.deviceFacts.dropCounter;
+    const device::Configuration found = device::readConfiguration(ctx.serialLink, previous);
+    if (ctx.serialLink.portLost()) {
+        // The poll's port-loss handling ends the connection.
+        ctx.deviceSettings = before;
+        return {};
+    }
+    const double firmware = ctx.deviceFacts.firmwareVersion;
+    for (const SettingsKey key : kSettingsKeys) {
+        if (key == SettingsKey::IdleTime ||
+            keyTransfer(key, ctx.editSettings.dropMode, firmware) != KeyTransfer::Sent) {
+            continue;
+        }
+        const FieldAccess& access = settingsField(key).access;
+        access.set(ctx.deviceSettings,
+                   access.get(answeredValidly(found, key) ? found.settings : before));
+    }
+    std::vector<SettingNotTaken> notTaken;
+    for (const SettingsDifference& difference :
+         transferDifferences(ctx.editSettings, ctx.deviceSettings, firmware)) {
+        notTaken.push_back({difference, answeredValidly(found, difference.key)});
+    }
+    return notTaken;
+}
+
 void disableTransferButtons(MainView& view) {
     view.offerTransfer(false);
     view.offerStart(false);
@@ -157,18 +235,26 @@ void transferSettings(AppContext& ctx, MainView& view, bool save) {
     showCounterTime(view, ctx.editSettings.dropMode, ctx.text(TXT_DROPS),
                     ctx.deviceFacts.dropCounter, ctx.editSettings.timeBase);
     const device::TransferOutcome outcome = device::runTransfer(ctx.serialLink, plan, save);
-    const bool whole = outcome.sent == plan.commands.size() && !outcome.portLost;
-    finishChange(ctx, view, *change, whole ? HistoryResult::Done : HistoryResult::Failed,
-                 static_cast<qint64>(outcome.sent), outcome.saved);
     if (outcome.counter) {
         ctx.deviceFacts.dropCounter = *outcome.counter;
     }
     ctx.appState.counterAtStart = ctx.deviceFacts.dropCounter;
+    const DeviceSettings before = ctx.deviceSettings;
     ctx.deviceSettings = afterTransfer(ctx.editSettings, ctx.deviceSettings);
 
     if (outcome.saved) {
         ctx.appState.pollHoldoff = 2;
         ctx.appState.settingsSaved = true;
         ctx.appState.changedSinceSave = false;
+    }
+    const std::vector<SettingNotTaken> notTaken = readBackTransfer(ctx, before);
+    const bool whole = outcome.sent == plan.commands.size() && !outcome.portLost;
+    finishChange(ctx, view, *change,
+                 !whole             ? HistoryResult::Failed
+                 : notTaken.empty() ? HistoryResult::Done
+                                    : HistoryResult::NotTaken,
+                 static_cast<qint64>(outcome.sent), outcome.saved);
+    if (!notTaken.empty()) {
+        reportNotTaken(ctx, view, notTaken, ctx.editSettings.dropMode);
     }
 }

@@ -296,6 +296,29 @@ constexpr TextRow kRows[TXT_COUNT] = {
      "nolvane-cli history --verify nennt sie."},
     {TXT_HISTORY_OFF, "The change history is off (NOLVANE_HISTORY=off).",
      "Der Änderungsverlauf ist abgeschaltet (NOLVANE_HISTORY=off)."},
+    {TXT_INIT_TIME, "Initialisation time", "Initialisierungszeit"},
+    // The read-back after Send or Save: the settings the device does not hold
+    // as sent, one a line ({fields}), each with what was sent and what the
+    // device holds, or that no valid answer came.
+    {TXT_NOT_TAKEN,
+     "The device did not take every setting!\n\n{fields}\n\nThe window shows the values "
+     "entered; the red lamp stays on until the device holds them.",
+     "Das Gerät hat nicht jede Einstellung übernommen!\n\n{fields}\n\nDas Fenster zeigt die "
+     "eingegebenen Werte; die rote Lampe bleibt an, bis das Gerät sie hält."},
+    {TXT_NOT_TAKEN_FIELD, "- {field}: sent {sent}, the device holds {held}",
+     "- {field}: gesendet {sent}, das Gerät hält {held}"},
+    {TXT_NOT_CONFIRMED_FIELD, "- {field}: sent {sent}, no valid answer",
+     "- {field}: gesendet {sent}, keine gültige Antwort"},
+    // The read-back after the factory reset: another device ({before},
+    // {now}: the version lines), and the settings not at their factory
+    // values ({fields}, one a line).
+    {TXT_FACTORY_NOT_RESTORED, "The factory settings were not restored!\n\n{fields}",
+     "Die Werkseinstellungen wurden nicht wiederhergestellt!\n\n{fields}"},
+    {TXT_FACTORY_FIELD, "- {field}: {held} (factory setting: {factory})",
+     "- {field}: {held} (Werkseinstellung: {factory})"},
+    {TXT_FACTORY_OTHER_DEVICE,
+     "Another device answers after the factory reset.\nBefore: {before}\nNow: {now}",
+     "Nach dem Zurücksetzen antwortet ein anderes Gerät.\nVorher: {before}\nJetzt: {now}"},
 };
 
 // Every row sits at the position of its identifier, so a lookup by TextId

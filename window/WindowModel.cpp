@@ -108,11 +108,20 @@ void WindowModel::resetToFactorySettings() {
     if (!change) {
         return;
     }
-    ::resetToFactorySettings(ctx_, view_);
-    // The reconnection read the restored settings, where it succeeded.
-    const bool read = ctx_.appState.connected;
-    finishChange(ctx_, view_, *change, read ? HistoryResult::Done : HistoryResult::Failed, 1, false,
+    const std::optional<device::FactoryResetCheck> check = ::resetToFactorySettings(ctx_, view_);
+    // The reconnection read the restored settings, where it succeeded; the
+    // reset is done only where they are the factory settings of the same
+    // device.
+    const bool read = check.has_value();
+    finishChange(ctx_, view_, *change,
+                 !read               ? HistoryResult::Failed
+                 : check->restored() ? HistoryResult::Done
+                                     : HistoryResult::NotTaken,
+                 1, false,
                  read ? std::optional<DeviceSettings>(ctx_.deviceSettings) : std::nullopt);
+    if (check) {
+        reportFactoryReset(ctx_, view_, *check);
+    }
 }
 
 PortHistory WindowModel::history() const {

@@ -6,10 +6,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QTest>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -41,6 +46,10 @@ protected:
         QTest::keyClick(target, kServiceKey, modifiers);
     }
     void pressServiceKey() { pressServiceKey(&window()); }
+    bool hasCommand(const std::string& command) const {
+        const std::vector<std::string> commands = device().commands();
+        return std::find(commands.begin(), commands.end(), command) != commands.end();
+    }
     // Every control of the panel shown and enabled, or every one hidden and
     // disabled.
     void expectPanel(bool shown) {
@@ -296,6 +305,7 @@ TEST_F(ServicePanelTest, FactoryResetComesBackConnectedWithTheFactoryValues) {
                                                    "?inittime",
                                                    "?dropctr"};
         EXPECT_EQ(device().commands(), expected);
+        EXPECT_TRUE(messageBoxes.boxes().empty());
         EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Connected!");
         EXPECT_TRUE(window().isStatusTimerRunning());
         EXPECT_TRUE(enabled(IDC_DISCONNECT));
@@ -322,6 +332,71 @@ TEST_F(ServicePanelTest, FactoryResetComesBackConnectedWithTheFactoryValues) {
         expectPanel(false);
         pressServiceKey();
         expectPanel(true);
+    }
+}
+
+// The read-back after the factory reset is checked as the command line checks
+// it: a device that ignored the command, or another device found at the port
+// after the pause, is told in a message box, in the window's language.
+TEST_F(ServicePanelTest, FactoryResetNotRestoredIsTold) {
+    const char* kOtherVersion = "Nolvane Dispenser Firmware 1.07,HW3";
+    const struct {
+        const char* name;
+        int language;
+        bool otherDevice;
+        const char* text;
+    } cases[] = {
+        {"ignored", kEnglish, false,
+         "The factory settings were not restored!\n\n"
+         "- Operating mode: Interval (factory setting: Manual)\n"
+         "- Dispensing duration per button press: 77 (factory setting: 10)"},
+        {"ignored, German", kGerman, false,
+         "Die Werkseinstellungen wurden nicht wiederhergestellt!\n\n"
+         "- Betriebsmodus: Intervall (Werkseinstellung: Manuell)\n"
+         "- Abgabedauer pro Tastendruck: 77 (Werkseinstellung: 10)"},
+        {"another device", kEnglish, true,
+         "The factory settings were not restored!\n\n"
+         "Another device answers after the factory reset.\n"
+         "Before: Nolvane Dispenser Firmware 1.07,HW2\n"
+         "Now: Nolvane Dispenser Firmware 1.07,HW3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startDevice(deviceWith("1.07", 1, 2), c.language);
+        ASSERT_TRUE(device().setValue("dropnr", "77"));
+        connectAndPassHoldoff();
+        pressServiceKey();
+        sim::Options otherOptions = deviceWith("1.07", 1, 1);
+        otherOptions.versionReply = kOtherVersion;
+        otherOptions.linkPath = devices().portPath().toStdString();
+        sim::Simulator other(otherOptions);
+        std::thread swap;
+        if (c.otherDevice) {
+            // The first device goes once it has the command; another one,
+            // with its factory settings, takes its place during the pause.
+            swap = std::thread([&] {
+                const QDeadlineTimer deadline(10000);
+                while (!hasCommand("!firmwaredefaults 1") && !deadline.hasExpired()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+                device().disappear();
+                other.start();
+            });
+        } else {
+            device().ignore("!firmwaredefaults");
+        }
+
+        operatorinput::click(widget(IDC_FACTORY_SETTINGS));
+        if (swap.joinable()) {
+            swap.join();
+        }
+
+        ASSERT_EQ(messageBoxes.boxes().size(), 1u);
+        EXPECT_EQ(messageBoxes.boxes()[0].title, c.language == kGerman ? "Fehler" : "Error");
+        EXPECT_EQ(messageBoxes.boxes()[0].text, c.text);
+        EXPECT_EQ(messageBoxes.boxes()[0].icon, QMessageBox::Critical);
+        EXPECT_TRUE(enabled(IDC_DISCONNECT));
+        messageBoxes.clear();
     }
 }
 

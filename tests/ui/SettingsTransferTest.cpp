@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QTest>
 
+#include <algorithm>
+
 #include <cstring>
 #include <optional>
 #include <ostream>
@@ -60,9 +62,38 @@ protected:
             type(id, text);
         }
     }
+    // What a transfer wrote, without the read-back of the whole
+    // configuration that follows it (which is checked to be there, in the
+    // order a connect asks it). A rejected transfer writes nothing and reads
+    // nothing back.
     Commands sent() {
         EXPECT_TRUE(device().waitForIdle());
-        return device().commands();
+        Commands commands = device().commands();
+        if (commands.empty()) {
+            return commands;
+        }
+        const Commands readBack = readBackQueries();
+        const bool readBackFollows =
+            commands.size() >= readBack.size() &&
+            std::equal(readBack.begin(), readBack.end(), commands.end() - readBack.size());
+        EXPECT_TRUE(readBackFollows) << "no read-back after the transfer";
+        if (readBackFollows) {
+            commands.resize(commands.size() - readBack.size());
+        }
+        return commands;
+    }
+    Commands readBackQueries() {
+        Commands queries = {"?version", "?operatingmode", "?dropmode"};
+        if (device().state().dropMode == 2) {
+            queries.push_back("?intervalstate");
+        }
+        queries.insert(queries.end(),
+                       {"?dropnr", "?leadtime", "?interval", "?timebase", "?initsystem"});
+        if (context().deviceFacts.firmwareVersion > 1.06) {
+            queries.push_back("?keymode");
+        }
+        queries.insert(queries.end(), {"?inittime", "?dropctr"});
+        return queries;
     }
     Lamps lamps() const {
         return {view().picture(IDC_LED_UNSENT), view().picture(IDC_LED_UNSAVED),
@@ -664,3 +695,54 @@ TEST_F(SettingsTransferTest, StoppedTransferKeepsTheValuesReadUpToTheFailingOne)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// After Send or Save the window reads the device back: a setting the device
+// did not take is told in a message box, the window keeps showing what was
+// typed, and the lamps show it unsent (red) instead of sent or saved.
+
+TEST_F(SettingsTransferTest, SettingTheDeviceDidNotTakeIsToldAndStaysUnsent) {
+    const struct {
+        const char* name;
+        int language;
+        ControlId button;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {"save, English", kEnglish, IDC_SAVE_SETTINGS, "Error",
+         "The device did not take every setting!\n\n- Lead time: sent 7, the device holds 2\n\n"
+         "The window shows the values entered; the red lamp stays on until the device holds "
+         "them."},
+        {"send, German", kGerman, IDC_SEND_SETTINGS, "Fehler",
+         "Das Ger\xC3\xA4t hat nicht jede Einstellung \xC3\xBC"
+         "bernommen!\n\n- Vorlaufzeit: gesendet 7, das Ger\xC3\xA4t h\xC3\xA4lt 2\n\nDas "
+         "Fenster zeigt die eingegebenen Werte; die rote Lampe bleibt an, bis das Ger\xC3\xA4t "
+         "sie h\xC3\xA4lt."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startDevice(deviceWith("1.07", 1, 1), c.language);
+        device().ignore("!leadtime");
+        connectAndPassHoldoff();
+        ASSERT_NO_FATAL_FAILURE(type(IDC_MANUAL_LEAD_TIME, "7"));
+        ASSERT_NO_FATAL_FAILURE(type(IDC_PRESS_DURATION, "30"));
+
+        clickOn(c.button);
+
+        ASSERT_EQ(messageBoxes.boxes().size(), 1u);
+        EXPECT_EQ(messageBoxes.boxes()[0].title, c.title);
+        EXPECT_EQ(messageBoxes.boxes()[0].text, c.text);
+        EXPECT_EQ(messageBoxes.boxes()[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(device().state().leadTime, 2);
+        EXPECT_EQ(device().state().dropNr, 30);
+        EXPECT_EQ(context().deviceSettings.leadTime, 2u);
+        EXPECT_EQ(context().deviceSettings.dropNr, 30u);
+        EXPECT_EQ(textOf(IDC_MANUAL_LEAD_TIME), "7");
+        ASSERT_NO_FATAL_FAILURE(backFromMessageBox());
+        tick(2);
+        pollOnce();
+        EXPECT_EQ(lamps(), (Lamps{kRed, kGrey, kGrey}));
+        EXPECT_FALSE(enabled(IDC_START));
+        EXPECT_EQ(textOf(IDC_MANUAL_LEAD_TIME), "7");
+    }
+}

@@ -23,6 +23,23 @@ namespace {
 
 using Commands = std::vector<std::string>;
 
+// The read-back of an upright device after a transfer, as a connect asks it:
+// with firmware above 1.06 it includes the key mode.
+Commands uprightReadBack(bool keyMode) {
+    Commands queries = {"?version",  "?operatingmode", "?dropmode", "?dropnr",
+                        "?leadtime", "?interval",      "?timebase", "?initsystem"};
+    if (keyMode) {
+        queries.push_back("?keymode");
+    }
+    queries.insert(queries.end(), {"?inittime", "?dropctr"});
+    return queries;
+}
+
+Commands joined(Commands head, const Commands& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
 class WindowModelTest : public ::testing::Test {
 protected:
     // A fresh model and view, the ports scanned with the device present.
@@ -139,18 +156,15 @@ TEST_F(WindowModelTest, SendAndSaveWriteWhatWasTypedOrRefuseIt) {
         Commands commands;
         std::optional<TextId> refusal;
     } cases[] = {
-        {"send",
-         "1.07",
-         "12",
-         false,
-         {"!operatingmode 0", "!initsystem 0", "!keymode 1", "!dropnr 12", "!dropctr 0",
-          "?dropctr"},
+        {"send", "1.07", "12", false,
+         joined({"!operatingmode 0", "!initsystem 0", "!keymode 1", "!dropnr 12", "!dropctr 0",
+                 "?dropctr"},
+                uprightReadBack(true)),
          std::nullopt},
-        {"save",
-         "1.06",
-         "12",
-         true,
-         {"!operatingmode 0", "!initsystem 0", "!dropnr 12", "!dropctr 0", "?dropctr", "!save"},
+        {"save", "1.06", "12", true,
+         joined(
+             {"!operatingmode 0", "!initsystem 0", "!dropnr 12", "!dropctr 0", "?dropctr", "!save"},
+             uprightReadBack(false)),
          std::nullopt},
         {"refused", "1.07", "0", false, {}, TXT_ERR_DROPS_PER_PRESS},
     };
@@ -178,6 +192,103 @@ TEST_F(WindowModelTest, SendAndSaveWriteWhatWasTypedOrRefuseIt) {
         EXPECT_TRUE(view().messages().empty());
         EXPECT_EQ(records().deviceSettings.dropNr, 12u);
         EXPECT_EQ(records().appState.settingsSaved, c.save);
+    }
+}
+
+// The read-back after Send and Save: each setting the device does not hold as
+// sent is told in one message, with what was sent and what the device holds,
+// or that no valid answer came; the device copy takes the device's answers
+// (a setting without one keeps the value the device had before), so the
+// first poll after the hold-off shows the change unsent.
+TEST_F(WindowModelTest, SendAndSaveTellWhichSettingTheDeviceDidNotTake) {
+    const struct {
+        const char* name;
+        int operatingMode;
+        int dropMode;
+        std::vector<std::pair<SettingField, const char*>> typed;
+        std::vector<const char*> ignored;
+        std::vector<const char*> muted;
+        std::vector<const char*> lines; // empty: no message
+        uint32_t leadTimeHeld;
+        uint32_t dropNrHeld;
+    } cases[] = {
+        {"all taken", 1, 1, {{SettingField::ManualLeadTime, "7"}}, {}, {}, {}, 7, 10},
+        {"lead time ignored",
+         1,
+         1,
+         {{SettingField::ManualLeadTime, "7"}, {SettingField::PressDuration, "30"}},
+         {"!leadtime"},
+         {},
+         {"- Lead time: sent 7, the device holds 2"},
+         2,
+         30},
+        {"drops ignored",
+         0,
+         0,
+         {{SettingField::DropCount, "12"}},
+         {"!dropnr"},
+         {},
+         {"- Number of drops per button press: sent 12, the device holds 10"},
+         2,
+         10},
+        {"interval ignored",
+         1,
+         2,
+         {{SettingField::IdleTime, "20"}, {SettingField::IntervalDispense, "6"}},
+         {"!interval"},
+         {},
+         {"- Dispensing duration per interval: sent 6, the device holds 5",
+          "- Interval duration: sent 28, the device holds 20"},
+         2,
+         10},
+        {"lead time unanswered",
+         1,
+         1,
+         {{SettingField::ManualLeadTime, "7"}},
+         {},
+         {"?leadtime"},
+         {"- Lead time: sent 7, no valid answer"},
+         2,
+         10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(deviceWith("1.07", c.operatingMode, c.dropMode));
+        connectAndPassHoldoff();
+        for (const char* command : c.ignored) {
+            device().ignore(command);
+        }
+        for (const auto& [field, text] : c.typed) {
+            view().type(field, text);
+        }
+        for (const char* query : c.muted) {
+            device().silence(query);
+        }
+
+        model().save();
+
+        ASSERT_TRUE(device().waitForIdle());
+        if (c.lines.empty()) {
+            EXPECT_TRUE(view().messages().empty());
+        } else {
+            std::string fields;
+            for (const char* line : c.lines) {
+                fields += (fields.empty() ? "" : "\n") + std::string(line);
+            }
+            ASSERT_EQ(view().messages().size(), 1u);
+            EXPECT_EQ(view().messages()[0].title, "Error");
+            EXPECT_EQ(view().messages()[0].text,
+                      "The device did not take every setting!\n\n" + fields +
+                          "\n\nThe window shows the values entered; the red lamp stays on "
+                          "until the device holds them.");
+        }
+        EXPECT_EQ(records().deviceSettings.leadTime, c.leadTimeHeld);
+        EXPECT_EQ(records().deviceSettings.dropNr, c.dropNrHeld);
+        device().restoreReply("?leadtime");
+        tick(3);
+        EXPECT_EQ(view().transfer(),
+                  c.lines.empty() ? TransferLamps::Saved : TransferLamps::Unsent);
+        EXPECT_EQ(view().startOffered(), c.lines.empty());
     }
 }
 
