@@ -2,11 +2,13 @@
 #include "history/HistoryRecord.h"
 #include "support/SimulatedDevice.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <string>
@@ -306,4 +308,46 @@ TEST(HistoryCommandTest, RestoreSendsTheConfigurationBeforeAChangeAndRefusesASta
     EXPECT_TRUE(run.err.contains("was made on firmware \"Nolvane Dispenser Firmware 1.07,HW2\", "
                                  "the device has \"Nolvane Dispenser Firmware 1.08,HW3\""))
         << describe(run);
+}
+
+// The program killed in the middle of a change, after its first record: the
+// history holds the record before the change and no outcome, every line
+// whole, the chain intact; the next change goes on from it.
+TEST(HistoryCommandTest, AProgramKilledDuringAChangeLeavesItsFirstRecordWhole) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.jsonl"));
+    sim::Options slow = inverse(1);
+    // Slow replies keep the transfer going long enough to kill it midway.
+    slow.latencyMs = 150;
+    SimulatedDevice devices(slow);
+    ASSERT_TRUE(devices.isReady());
+    QProcess process;
+    process.setProcessEnvironment(historyAt(path));
+    process.start(cliPath(), {"--port", "COM9", "set", "dropNr=12"});
+    ASSERT_TRUE(process.waitForStarted(kCliRunLimitMs));
+    QElapsedTimer clock;
+    clock.start();
+    while (!fileBytes(path).endsWith('\n') && clock.elapsed() < kCliRunLimitMs) {
+        QTest::qWait(5);
+    }
+    process.kill();
+    ASSERT_TRUE(process.waitForFinished(kCliRunLimitMs));
+    ASSERT_EQ(process.exitStatus(), QProcess::CrashExit);
+
+    std::vector<HistoryRecord> records = recordsIn(path);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].result, HistoryResult::Started);
+    CliRun run = runCli({"history", "--verify"}, historyAt(path));
+    EXPECT_EQ(run.exitCode, 0) << describe(run);
+    run = runCli({"history"}, historyAt(path));
+    EXPECT_TRUE(run.out.contains(" set started 0/")) << describe(run);
+
+    // The replies to the killed program's last queries are let out first.
+    ASSERT_TRUE(devices.sim().waitForIdle());
+    QTest::qWait(500);
+    const CliRun next = runCli({"--port", "COM9", "zero"}, historyAt(path));
+    ASSERT_EQ(next.exitCode, 0) << describe(next);
+    records = recordsIn(path);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(runCli({"history", "--verify"}, historyAt(path)).exitCode, 0);
 }
