@@ -171,6 +171,46 @@ TEST_F(ChangeHistoryWindowTest, EveryChangeIsRecordedBeforeAndAfter) {
     }
 }
 
+// A change whose read-back shows the device did not take it is recorded as
+// not taken, not done; the operator is told in a box as well.
+TEST_F(ChangeHistoryWindowTest, AChangeTheDeviceDidNotTakeIsRecordedSo) {
+    const struct {
+        const char* name;
+        // The device's drop mode: interval mode is no factory setting.
+        int dropMode;
+        const char* ignored;
+        std::function<void()> change;
+        HistoryAction action;
+    } cases[] = {
+        {"Save", 1, "!leadtime",
+         [this] {
+             operatorinput::typeInto(widget(IDC_MANUAL_LEAD_TIME), "7");
+             window().OnSaveSettings();
+         },
+         HistoryAction::Save},
+        {"factory reset", 2, "!firmwaredefaults",
+         [this] {
+             showServicePanel();
+             operatorinput::click(widget(IDC_FACTORY_SETTINGS));
+         },
+         HistoryAction::FactoryReset},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useHistory(dir_.filePath(QStringLiteral("%1 not taken.jsonl").arg(QLatin1String(c.name))));
+        startDevice(deviceWith("1.07", 1, c.dropMode));
+        connectAndPassHoldoff();
+        device().ignore(c.ignored);
+        c.change();
+        const std::vector<HistoryRecord> found = records();
+        ASSERT_EQ(found.size(), 2u);
+        EXPECT_EQ(found[0].action, c.action);
+        EXPECT_EQ(found[1].result, HistoryResult::NotTaken);
+        EXPECT_EQ(messageBoxes.boxes().size(), 1u);
+        messageBoxes.clear();
+    }
+}
+
 // A record that cannot be written: the window asks whether to change the
 // device without one, No the default; No sends nothing, Yes sends without a
 // record.
