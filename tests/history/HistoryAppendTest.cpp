@@ -148,6 +148,9 @@ TEST(HistoryAppendTest, AnUnwritableFileIsRefusedWithTheSystemsReason) {
         const std::optional<QString> refused = append(path);
         return refused && refused->contains(QLatin1String("Permission denied")) ? 0 : 1;
     });
+    if (status == 2) {
+        GTEST_SKIP() << "root here may not become nobody";
+    }
     EXPECT_EQ(status, 0);
     EXPECT_EQ(contents(path), before);
 }
@@ -176,7 +179,8 @@ TEST(HistoryAppendTest, AFailedWriteLeavesNoHalfRecord) {
 // own; it needs the right to mount, which root has.
 TEST(HistoryAppendTest, AFullDiskIsSaidAndLeavesNoHalfRecord) {
     if (::geteuid() != 0) {
-        GTEST_SKIP() << "mounting a small tmpfs needs root";
+        GTEST_SKIP() << "mounting a small tmpfs needs root; the file size limit's test covers a "
+                        "failed write";
     }
     QTemporaryDir dir;
     const QString mountPoint = dir.filePath(QStringLiteral("small"));
@@ -204,6 +208,9 @@ TEST(HistoryAppendTest, AFullDiskIsSaidAndLeavesNoHalfRecord) {
         }
         return QFileInfo(path).size() == 0 ? 0 : 5;
     });
+    if (status == 3) {
+        GTEST_SKIP() << "no mount namespace of its own here (a container without the right)";
+    }
     EXPECT_EQ(status, 0);
 }
 
