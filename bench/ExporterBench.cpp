@@ -277,8 +277,9 @@ std::vector<Figure> measureExporter(const ExporterBenchOptions& options) {
     scraper.join();
     refused.values.push_back(100.0 * busyRuns / std::max(1, runs));
     refused.note = std::to_string(busyRuns) + " of " + std::to_string(runs) +
-                   " runs of `nolvane-cli --port COM1,...,COM8 diff` (the command line itself "
-                   "does not wait for a held device).";
+                   " runs of `nolvane-cli --port COM1,...,COM8 diff`, a run every 137 ms; with a "
+                   "nolvane-cli from before the open's short wait for a held device, the same "
+                   "figure shows how often a scrape made it fail.";
     if (!problems.empty()) {
         one.note += " Failed runs or set-up: " + problems;
     }

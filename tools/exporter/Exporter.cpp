@@ -23,6 +23,9 @@ struct Exporter::ProbeJob {
     QElapsedTimer started;
     QString documentName;
     bool answered = false;
+    // Answers at the end of the budget; stopped by the answer, so that an
+    // exporter nobody scrapes wakes for nothing.
+    QTimer* deadline = nullptr;
 };
 
 namespace {
@@ -260,11 +263,14 @@ void Exporter::probe(const HttpRequest& request, HttpResponder respond) {
     thread->start();
     // A probe that has not ended when its budget is spent is answered as a
     // device that did not answer in time; its thread ends on its own bounds.
-    QTimer::singleShot(budgetMs, this, [this, job] {
+    job->deadline = new QTimer(this);
+    job->deadline->setSingleShot(true);
+    connect(job->deadline, &QTimer::timeout, this, [this, job] {
         ProbeResult late;
         late.state = PortState::NoAnswer;
         finishProbe(job, late);
     });
+    job->deadline->start(budgetMs);
 }
 
 void Exporter::finishProbe(const std::shared_ptr<ProbeJob>& job, const ProbeResult& result) {
@@ -272,6 +278,11 @@ void Exporter::finishProbe(const std::shared_ptr<ProbeJob>& job, const ProbeResu
         return;
     }
     job->answered = true;
+    if (job->deadline != nullptr) {
+        job->deadline->stop();
+        job->deadline->deleteLater();
+        job->deadline = nullptr;
+    }
     const double seconds = static_cast<double>(job->started.nsecsElapsed()) / 1e9;
     probesByState_[static_cast<size_t>(result.state)] += 1;
     probeSeconds_ += seconds;
