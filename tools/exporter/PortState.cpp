@@ -1,5 +1,8 @@
 #include "PortState.h"
 
+#include "device/PortSurvey.h"
+#include "serial/SerialLink.h"
+
 const char* portStateName(PortState state) {
     switch (state) {
     case PortState::Ok:
@@ -34,8 +37,20 @@ PortState stateOfOpenFailure(const OpenFailure& failure) {
     if (failure.busy) {
         return PortState::Busy;
     }
-    if (failure.networkFailure != NetworkPort::Failure::None) {
+    if (failure.networkFailure != NetworkPort::Failure::None || failure.outOfDescriptors) {
         return PortState::Unreachable;
     }
     return PortState::Absent;
+}
+
+PortState stateOfIdentification(const PortTarget& target, const SerialLink& link,
+                                const device::Identification& identification) {
+    if (serverSaysBusy(target, link, identification)) {
+        return PortState::Busy;
+    }
+    if (!identification.answered) {
+        return link.lossReason() != NetworkPort::Failure::None ? PortState::Unreachable
+                                                               : PortState::NoAnswer;
+    }
+    return identification.isNolvane ? PortState::Ok : PortState::NotNolvane;
 }

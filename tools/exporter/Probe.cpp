@@ -19,17 +19,11 @@ PortState statusState(const device::StatusReplies& status, int32_t dropMode) {
     return numbers ? PortState::Ok : PortState::InvalidReply;
 }
 
-void readDevice(ProbeResult& result, SerialLink& link, const ConfigurationDocument* document) {
+void readDevice(ProbeResult& result, SerialLink& link, const PortTarget& target,
+                const ConfigurationDocument* document) {
     result.identification = device::identify(link);
-    if (!result.identification.answered) {
-        // A server that ended the connection before the device answered is
-        // the network's failure, as during the open.
-        result.state = link.lossReason() != NetworkPort::Failure::None ? PortState::Unreachable
-                                                                       : PortState::NoAnswer;
-        return;
-    }
-    if (!result.identification.isNolvane) {
-        result.state = PortState::NotNolvane;
+    result.state = stateOfIdentification(target, link, result.identification);
+    if (result.state != PortState::Ok) {
         return;
     }
     // The read-back first: its drop mode, checked, says which status replies
@@ -82,7 +76,7 @@ ProbeResult probePort(int32_t comNumber, const ConfigurationDocument* document, 
         result.state = stateOfOpenFailure(link.lastOpenFailure());
         return result;
     }
-    readDevice(result, link, document);
+    readDevice(result, link, resolution.target, document);
     serialClose(link);
     return result;
 }
