@@ -1,6 +1,7 @@
 #include "device/PrintableText.h"
 
 #include <QChar>
+#include <QList>
 
 #include <cstdio>
 
@@ -105,6 +106,24 @@ QString printableText(const std::string& bytes) {
             text += QString::fromUtf8(bytes.data() + i, static_cast<qsizetype>(length));
         }
         i += length;
+    }
+    return text;
+}
+
+QString terminalSafe(const QString& line) {
+    QString text;
+    text.reserve(line.size());
+    for (const char32_t codePoint : line.toUcs4()) {
+        if (codePoint == '\n' || codePoint == '\t') {
+            text += QChar(codePoint);
+        } else if (codePoint < 0x20 || codePoint == 0x7f) {
+            text += escape("\\x%02x", static_cast<unsigned>(codePoint));
+        } else if ((codePoint >= 0x80 && codePoint <= 0x9f) || invisible(codePoint)) {
+            text += escape(codePoint <= 0xffff ? "\\u%04x" : "\\U%08x",
+                           static_cast<unsigned>(codePoint));
+        } else {
+            text += QString::fromUcs4(&codePoint, 1);
+        }
     }
     return text;
 }

@@ -21,3 +21,9 @@
 QString printableText(const std::string& bytes);
 // The same for text that came as text, such as a key of a document.
 QString printableText(const QString& text);
+// The last guard of a line on its way to a terminal, for a message that
+// already holds escaped device text beside text from elsewhere (a path the
+// operator typed, an argument): what a terminal would obey or hide is escaped
+// as above, but a backslash, a line feed and a tab are left as they are, so
+// that text escaped once is not escaped again.
+QString terminalSafe(const QString& line);

@@ -291,4 +291,27 @@ TEST(OutputTest, DocumentKeysArePrintedWithControlCharactersEscaped) {
     }
 }
 
+// A name the operator gave (a document, an output file, a port's path) is
+// repeated in messages as typed; what a terminal obeys in it is escaped.
+TEST(OutputTest, NamesTheOperatorGaveArePrintedWithControlCharactersEscaped) {
+    QTemporaryDir dir;
+    const QString hostile = dir.filePath(QStringLiteral("e\x1b[31mvil\x07.json"));
+    const struct {
+        QStringList arguments;
+        const char* shown;
+    } cases[] = {
+        {{"--port", "COM9", "diff", hostile}, "e\\x1b[31mvil\\x07.json"},
+        {{"--port", "COM9", "apply", hostile}, "e\\x1b[31mvil\\x07.json"},
+        {{"--port", dir.filePath(QStringLiteral("tty\x1b]0;x\x07")), "show"}, "tty\\x1b]0;x\\x07"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CliRun run = runCli(c.arguments);
+        EXPECT_NE(run.exitCode, 0) << describe(run);
+        EXPECT_TRUE(run.err.contains(c.shown)) << describe(run);
+        EXPECT_FALSE(run.err.contains('\x1b')) << describe(run);
+        EXPECT_FALSE(run.err.contains('\x07')) << describe(run);
+    }
+}
+
 } // namespace

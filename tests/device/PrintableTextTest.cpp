@@ -8,6 +8,27 @@ namespace {
 
 // Whatever a device sends, the printed text holds no byte a terminal obeys,
 // and what it shows tells the bytes apart.
+// A message that holds escaped device text beside a typed path: what a
+// terminal obeys is escaped, what was escaped before is not escaped again.
+TEST(PrintableTextTest, TerminalSafeEscapesOnlyWhatATerminalWouldObey) {
+    const struct {
+        const char16_t* line;
+        const char16_t* printed;
+    } cases[] = {
+        {u"COM9: e\x1b[31mvil.json: no such file", u"COM9: e\\x1b[31mvil.json: no such file"},
+        {u"answered \"\\x00\" and \\ stays", u"answered \"\\x00\" and \\ stays"},
+        {u"first\nsecond\tcolumn", u"first\nsecond\tcolumn"},
+        {u"bell\a del\x7f csi\x9b bom\xfeff", u"bell\\x07 del\\x7f csi\\u009b bom\\ufeff"},
+        {u"Dosierger\u00e4t \u20ac", u"Dosierger\u00e4t \u20ac"},
+    };
+    for (const auto& c : cases) {
+        const QString line = QString::fromUtf16(c.line);
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_EQ(terminalSafe(line), QString::fromUtf16(c.printed));
+        EXPECT_EQ(terminalSafe(terminalSafe(line)), terminalSafe(line));
+    }
+}
+
 TEST(PrintableTextTest, EscapesWhatATerminalWouldObey) {
     struct Case {
         std::string bytes;

@@ -1,6 +1,7 @@
 #include "Output.h"
 
 #include "CliText.h"
+#include "device/PrintableText.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -11,7 +12,9 @@
 #include <unistd.h>
 
 void Output::message(const QString& line) {
-    const QByteArray bytes = line.toUtf8() + '\n';
+    // A message may hold a path or an argument the operator gave beside the
+    // device's text, which is escaped already.
+    const QByteArray bytes = terminalSafe(line).toUtf8() + '\n';
     const std::lock_guard lock(mutex_);
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     std::fflush(stderr);
@@ -19,7 +22,7 @@ void Output::message(const QString& line) {
 
 void Output::result(const QString& line, const QJsonObject& object) {
     write(json_ ? QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n'
-                : line.toUtf8() + '\n');
+                : terminalSafe(line).toUtf8() + '\n');
 }
 
 void Output::write(const QByteArray& bytes) {

@@ -3,7 +3,6 @@
 #include "Commands.h"
 #include "Interruption.h"
 #include "OutputFiles.h"
-#include "device/PrintableText.h"
 #include "serial/OpenFilesLimit.h"
 #include "serial/PortsFile.h"
 #include "serial/SerialTrace.h"
@@ -101,14 +100,7 @@ int main(int argc, char** argv) {
         Output output(asksForJson(arguments));
         const QString message =
             error->message.endsWith(QLatin1Char('\n')) ? error->message.chopped(1) : error->message;
-        // A usage error repeats what was typed, which may hold a pasted
-        // control sequence; each line is escaped, the help's own lines stay.
-        QStringList lines = message.split(QLatin1Char('\n'));
-        for (QString& line : lines) {
-            line = printableText(line);
-        }
-        return finalStatus(output.error(kUsageError, lines.join(QLatin1Char('\n'))), output,
-                           nullptr);
+        return finalStatus(output.error(kUsageError, message), output, nullptr);
     }
     const Invocation& invocation = std::get<Invocation>(parsed);
     Output output(invocation.json);
