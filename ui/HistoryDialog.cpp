@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -55,6 +56,10 @@ HistoryDialog::HistoryDialog(const WindowModel& model, const PortHistory& histor
         layout->addWidget(label);
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    // Qt's own word would follow a loaded Qt translation; the window's
+    // language is its own.
+    buttons->button(QDialogButtonBox::Close)
+        ->setText(QString::fromUtf8(model.text(TXT_HISTORY_CLOSE)));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(760, 420);

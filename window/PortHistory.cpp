@@ -18,6 +18,48 @@ QString printable(const QString& text) {
     return printableText(text.toStdString());
 }
 
+TextId actionText(HistoryAction action) {
+    switch (action) {
+    case HistoryAction::Send:
+        return TXT_HISTORY_SEND;
+    case HistoryAction::Save:
+        return TXT_HISTORY_SAVE;
+    case HistoryAction::Apply:
+        return TXT_HISTORY_APPLY;
+    case HistoryAction::Set:
+        return TXT_HISTORY_SET;
+    case HistoryAction::Restore:
+        return TXT_HISTORY_RESTORE;
+    case HistoryAction::Start:
+        return TXT_HISTORY_START;
+    case HistoryAction::Stop:
+        return TXT_HISTORY_STOP;
+    case HistoryAction::Zero:
+        return TXT_HISTORY_ZERO;
+    case HistoryAction::DeviceType:
+        return TXT_HISTORY_DEVICE_TYPE;
+    case HistoryAction::FactoryReset:
+        break;
+    }
+    return TXT_HISTORY_FACTORY_RESET;
+}
+
+TextId resultText(HistoryResult result) {
+    switch (result) {
+    case HistoryResult::Started:
+        return TXT_HISTORY_STARTED;
+    case HistoryResult::Done:
+        return TXT_HISTORY_DONE;
+    case HistoryResult::NotTaken:
+        return TXT_HISTORY_NOT_TAKEN;
+    case HistoryResult::Failed:
+        return TXT_HISTORY_FAILED;
+    case HistoryResult::Interrupted:
+        break;
+    }
+    return TXT_HISTORY_INTERRUPTED;
+}
+
 } // namespace
 
 PortHistory portHistory(const AppContext& ctx) {
@@ -50,8 +92,9 @@ PortHistory portHistory(const AppContext& ctx) {
             continue;
         }
         rows.push_back(HistoryRow{record->time, printable(record->user), printable(record->program),
-                                  historyActionName(record->action),
-                                  historyResultName(record->result), settingsChanges(*record)});
+                                  QString::fromUtf8(ctx.text(actionText(record->action))),
+                                  QString::fromUtf8(ctx.text(resultText(record->result))),
+                                  settingsChanges(*record)});
         if (rows.size() > kShownHistoryRows) {
             rows.pop_front();
         }

@@ -253,7 +253,9 @@ void transferSettings(AppContext& ctx, MainView& view, bool save) {
                  !whole             ? HistoryResult::Failed
                  : notTaken.empty() ? HistoryResult::Done
                                     : HistoryResult::NotTaken,
-                 static_cast<qint64>(outcome.sent), outcome.saved);
+                 static_cast<qint64>(outcome.sent), outcome.saved,
+                 // The device's copy as the read-back left it.
+                 whole ? std::optional<DeviceSettings>(ctx.deviceSettings) : std::nullopt);
     if (!notTaken.empty()) {
         reportNotTaken(ctx, view, notTaken, ctx.editSettings.dropMode);
     }

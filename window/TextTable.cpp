@@ -290,12 +290,30 @@ constexpr TextRow kRows[TXT_COUNT] = {
     {TXT_HISTORY_NOT_READ, "The change history could not be read:\n\n{reason}",
      "Der Änderungsverlauf ließ sich nicht lesen:\n\n{reason}"},
     {TXT_HISTORY_SKIPPED,
-     "{count} lines of the change history are no records and are not shown; nolvane-cli "
-     "history --verify names them.",
-     "{count} Zeilen des Änderungsverlaufs sind keine Einträge und werden nicht gezeigt; "
-     "nolvane-cli history --verify nennt sie."},
+     "Lines of the change history that are no records, not shown: {count} (nolvane-cli "
+     "history --verify names them).",
+     "Zeilen des Änderungsverlaufs, die keine Einträge sind, nicht gezeigt: {count} "
+     "(nolvane-cli history --verify nennt sie)."},
     {TXT_HISTORY_OFF, "The change history is off (NOLVANE_HISTORY=off).",
      "Der Änderungsverlauf ist abgeschaltet (NOLVANE_HISTORY=off)."},
+    {TXT_HISTORY_CLOSE, "Close", "Schließen"},
+    // The actions and results of the records, as the table names them; the
+    // command line's own commands keep their names.
+    {TXT_HISTORY_SEND, "Send", "Übertragen"},
+    {TXT_HISTORY_SAVE, "Save", "Speichern"},
+    {TXT_HISTORY_APPLY, "apply", "apply"},
+    {TXT_HISTORY_SET, "set", "set"},
+    {TXT_HISTORY_RESTORE, "restore", "restore"},
+    {TXT_HISTORY_START, "Start", "Start"},
+    {TXT_HISTORY_STOP, "Stop", "Stopp"},
+    {TXT_HISTORY_ZERO, "Counter zeroed", "Zähler auf null"},
+    {TXT_HISTORY_DEVICE_TYPE, "Device type", "Gerätetyp"},
+    {TXT_HISTORY_FACTORY_RESET, "Factory settings", "Werkseinstellungen"},
+    {TXT_HISTORY_STARTED, "started", "begonnen"},
+    {TXT_HISTORY_DONE, "done", "erledigt"},
+    {TXT_HISTORY_NOT_TAKEN, "not taken", "nicht übernommen"},
+    {TXT_HISTORY_FAILED, "failed", "fehlgeschlagen"},
+    {TXT_HISTORY_INTERRUPTED, "interrupted", "unterbrochen"},
     {TXT_INIT_TIME, "Initialisation time", "Initialisierungszeit"},
     // The read-back after Send or Save: the settings the device does not hold
     // as sent, one a line ({fields}), each with what was sent and what the

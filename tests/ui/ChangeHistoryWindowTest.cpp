@@ -119,8 +119,8 @@ TEST_F(ChangeHistoryWindowTest, EveryChangeIsRecordedBeforeAndAfter) {
         bool saved;
         bool after;
     } cases[] = {
-        {"Send", [this] { window().OnSendSettings(); }, HistoryAction::Send, false, false},
-        {"Save", [this] { window().OnSaveSettings(); }, HistoryAction::Save, true, false},
+        {"Send", [this] { window().OnSendSettings(); }, HistoryAction::Send, false, true},
+        {"Save", [this] { window().OnSaveSettings(); }, HistoryAction::Save, true, true},
         {"Zero", [this] { window().OnZero(); }, HistoryAction::Zero, false, false},
         {"Start", [this] { operatorinput::click(widget(IDC_START)); }, HistoryAction::Start, false,
          false},
@@ -268,9 +268,13 @@ TEST_F(ChangeHistoryWindowTest, HistoryShowsThisPortsRecordsReadOnly) {
                                            "Ergebnis", "Änderungen"}));
     EXPECT_TRUE(shown.title.endsWith(QStringLiteral("COM9"))) << shown.title.toStdString();
     ASSERT_EQ(shown.rows.size(), 4u);
-    EXPECT_EQ(shown.rows[0][3], QStringLiteral("send"));
-    EXPECT_EQ(shown.rows[0][4], QStringLiteral("started"));
-    EXPECT_EQ(shown.rows[1][4], QStringLiteral("done"));
+    EXPECT_EQ(shown.rows[0][3], QStringLiteral("Übertragen"));
+    EXPECT_EQ(shown.rows[0][4], QStringLiteral("begonnen"));
+    EXPECT_EQ(shown.rows[1][4], QStringLiteral("erledigt"));
     EXPECT_EQ(shown.rows[1][2], QStringLiteral("nolvane-config"));
-    EXPECT_TRUE(shown.note.startsWith(QStringLiteral("1 "))) << shown.note.toStdString();
+    EXPECT_TRUE(shown.rows[1][5].startsWith(QStringLiteral("dropNr ")) &&
+                shown.rows[1][5].endsWith(QStringLiteral(" -> 33")))
+        << shown.rows[1][5].toStdString();
+    EXPECT_TRUE(shown.note.contains(QStringLiteral("nicht gezeigt: 1 ")))
+        << shown.note.toStdString();
 }
