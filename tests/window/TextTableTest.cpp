@@ -87,7 +87,10 @@ TEST(TextTableTest, TextsAreExactInEnglishAndGerman) {
 // format), the French column repeats the English one, and only the rows
 // that read the same in both languages have equal English and German texts.
 TEST(TextTableTest, EveryEntryIsUsable) {
-    const TextId sameInBothLanguages[] = {TXT_STATUS, TXT_START, TXT_APP_TITLE};
+    // The change history names the command line's commands as they are typed.
+    const TextId sameInBothLanguages[] = {TXT_STATUS,        TXT_START,       TXT_APP_TITLE,
+                                          TXT_HISTORY_APPLY, TXT_HISTORY_SET, TXT_HISTORY_RESTORE,
+                                          TXT_HISTORY_START};
     for (int row = 0; row < TXT_COUNT; ++row) {
         const TextId id = static_cast<TextId>(row);
         SCOPED_TRACE(row);
