@@ -2,6 +2,7 @@
 
 #include "ui/CAboutDlg.h"
 #include "ui/DialogUnits.h"
+#include "ui/FieldControls.h"
 #include "ui/HistoryDialog.h"
 #include "ui/MainTemplate.h"
 #include "ui/ServiceKeyFilter.h"
@@ -147,9 +148,9 @@ std::string CVarnexConfigurationDlg::fieldText(ControlId id) const {
     return text;
 }
 
-void CVarnexConfigurationDlg::fieldChanged(SettingField field, ControlId id) {
+void CVarnexConfigurationDlg::fieldChanged(SettingField field) {
     if (!modelWritesField_) {
-        model_.editField(field, fieldText(id));
+        model_.editField(field, fieldText(controlsOf(field).input));
     }
 }
 
@@ -190,39 +191,6 @@ void CVarnexConfigurationDlg::OnTimeBase100ms() {
 }
 void CVarnexConfigurationDlg::OnInitSystemClicked() {
     model_.toggleInitSystem(check(IDC_INIT_SYSTEM) == 1);
-}
-void CVarnexConfigurationDlg::OnKillFocusIntervalLeadTime() {
-    model_.leaveField(SettingField::IntervalLeadTime, fieldText(IDC_INTERVAL_LEAD_TIME));
-}
-void CVarnexConfigurationDlg::OnKillFocusIdleTime() {
-    model_.leaveField(SettingField::IdleTime, fieldText(IDC_IDLE_TIME));
-}
-void CVarnexConfigurationDlg::OnKillFocusIntervalDispense() {
-    model_.leaveField(SettingField::IntervalDispense, fieldText(IDC_INTERVAL_DISPENSE));
-}
-void CVarnexConfigurationDlg::OnKillFocusManualLeadTime() {
-    model_.leaveField(SettingField::ManualLeadTime, fieldText(IDC_MANUAL_LEAD_TIME));
-}
-void CVarnexConfigurationDlg::OnKillFocusPressDuration() {
-    model_.leaveField(SettingField::PressDuration, fieldText(IDC_PRESS_DURATION));
-}
-void CVarnexConfigurationDlg::OnChangeIntervalLeadTime() {
-    fieldChanged(SettingField::IntervalLeadTime, IDC_INTERVAL_LEAD_TIME);
-}
-void CVarnexConfigurationDlg::OnChangeIdleTime() {
-    fieldChanged(SettingField::IdleTime, IDC_IDLE_TIME);
-}
-void CVarnexConfigurationDlg::OnChangeIntervalDispense() {
-    fieldChanged(SettingField::IntervalDispense, IDC_INTERVAL_DISPENSE);
-}
-void CVarnexConfigurationDlg::OnChangeManualLeadTime() {
-    fieldChanged(SettingField::ManualLeadTime, IDC_MANUAL_LEAD_TIME);
-}
-void CVarnexConfigurationDlg::OnChangePressDuration() {
-    fieldChanged(SettingField::PressDuration, IDC_PRESS_DURATION);
-}
-void CVarnexConfigurationDlg::OnChangeDropCount() {
-    fieldChanged(SettingField::DropCount, IDC_DROP_COUNT);
 }
 void CVarnexConfigurationDlg::OnDispenseModeSelected() {
     model_.selectDropMode(chosenDispenseMode());

@@ -28,8 +28,9 @@ struct ControlTemplate;
 // Events: a combo box's "selection confirmed" is its activation by the
 // operator (never a programmatic change); the port list announces its
 // drop-down before the list opens; "text changed" runs synchronously inside
-// setText, also for an unchanged text, but not for a text the model shows; "focus lost" of the five
-// duration fields arrives before the click of the button that took the focus.
+// setText, also for an unchanged text, but not for a text the model shows; a
+// setting field's "focus lost" arrives before the click of the button that
+// took the focus.
 //
 // IDC_COUNTER is a display only the program writes: it stays disabled, so
 // it never takes the focus or input, whatever enable() is asked.
@@ -153,17 +154,6 @@ public:
     void OnTimeBase1s();
     void OnTimeBase100ms();
     void OnInitSystemClicked();
-    void OnKillFocusIntervalLeadTime();
-    void OnKillFocusIdleTime();
-    void OnKillFocusIntervalDispense();
-    void OnKillFocusManualLeadTime();
-    void OnKillFocusPressDuration();
-    void OnChangeIntervalLeadTime();
-    void OnChangeIdleTime();
-    void OnChangeIntervalDispense();
-    void OnChangeManualLeadTime();
-    void OnChangePressDuration();
-    void OnChangeDropCount();
     void OnDispenseModeSelected();
     void OnKeyModeSelected();
     void OnDeviceTypeSelected();
@@ -209,7 +199,7 @@ private:
     std::string fieldText(ControlId id) const;
     // A change of a field's text by the operator (or by the window's own
     // setText) goes to the model; one the model shows is the model's already.
-    void fieldChanged(SettingField field, ControlId id);
+    void fieldChanged(SettingField field);
     // The drop mode of the dispensing-mode selector's entry; nothing when none
     // is selected (MainWindowMapping.cpp, beside its inverse).
     std::optional<int32_t> chosenDispenseMode() const;

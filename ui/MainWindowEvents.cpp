@@ -1,25 +1,24 @@
 #include "ui/CVarnexConfigurationDlg.h"
 
 #include "ui/DropDownComboBox.h"
+#include "ui/FieldControls.h"
 
 #include <QAbstractButton>
 #include <QFocusEvent>
 #include <QLineEdit>
 
 // The window's events: which signal of which control runs which handler, in
-// one table that the connections, the fields' change handlers and the
-// duration fields' focus loss all look up.
+// one table; and the setting fields' typing and focus loss, which go to the
+// model for every field of the fields' rows alike.
 
 namespace {
 
 using Dlg = CVarnexConfigurationDlg;
 
 enum class Signal {
-    Clicked,     // a button's click
-    Activated,   // a selection the operator confirmed in a combo box's list
-    DropDown,    // the port list about to open its list
-    TextChanged, // a setting field's text, typed or set by the program
-    FocusLost,   // a duration field losing the focus to another control
+    Clicked,   // a button's click
+    Activated, // a selection the operator confirmed in a combo box's list
+    DropDown,  // the port list about to open its list
 };
 
 struct EventBinding {
@@ -45,29 +44,7 @@ constexpr EventBinding kEvents[] = {
     {IDC_INIT_SYSTEM, Signal::Clicked, &Dlg::OnInitSystemClicked},
     {IDC_FACTORY_SETTINGS, Signal::Clicked, &Dlg::OnFactorySettings},
     {IDC_EXIT, Signal::Clicked, &Dlg::OnExit},
-    {IDC_DROP_COUNT, Signal::TextChanged, &Dlg::OnChangeDropCount},
-    {IDC_MANUAL_LEAD_TIME, Signal::TextChanged, &Dlg::OnChangeManualLeadTime},
-    {IDC_PRESS_DURATION, Signal::TextChanged, &Dlg::OnChangePressDuration},
-    {IDC_INTERVAL_LEAD_TIME, Signal::TextChanged, &Dlg::OnChangeIntervalLeadTime},
-    {IDC_INTERVAL_DISPENSE, Signal::TextChanged, &Dlg::OnChangeIntervalDispense},
-    {IDC_IDLE_TIME, Signal::TextChanged, &Dlg::OnChangeIdleTime},
-    {IDC_INTERVAL_LEAD_TIME, Signal::FocusLost, &Dlg::OnKillFocusIntervalLeadTime},
-    {IDC_IDLE_TIME, Signal::FocusLost, &Dlg::OnKillFocusIdleTime},
-    {IDC_INTERVAL_DISPENSE, Signal::FocusLost, &Dlg::OnKillFocusIntervalDispense},
-    {IDC_MANUAL_LEAD_TIME, Signal::FocusLost, &Dlg::OnKillFocusManualLeadTime},
-    {IDC_PRESS_DURATION, Signal::FocusLost, &Dlg::OnKillFocusPressDuration},
 };
-
-// Runs the handler the table binds to signal of the control source; does
-// nothing for a control without one.
-void runHandler(Dlg& dialog, Signal signal, const QObject* source) {
-    for (const EventBinding& event : kEvents) {
-        if (event.signal == signal && dialog.control(event.id) == source) {
-            (dialog.*event.handler)();
-            return;
-        }
-    }
-}
 
 } // namespace
 
@@ -86,27 +63,35 @@ void CVarnexConfigurationDlg::connectEvents() {
             connect(static_cast<DropDownComboBox*>(widget), &DropDownComboBox::aboutToDropDown,
                     this, event.handler);
             break;
-        case Signal::TextChanged:
-            connect(static_cast<QLineEdit*>(widget), &QLineEdit::textChanged, this, event.handler);
-            break;
-        case Signal::FocusLost:
-            // A widget announces its focus loss only as an event, which
-            // eventFilter turns into the handler.
-            widget->installEventFilter(this);
-            break;
         }
+    }
+    for (const FieldControls& controls : kFieldControls) {
+        QWidget* input = control(controls.input);
+        // The text typed, or set by the program.
+        connect(static_cast<QLineEdit*>(input), &QLineEdit::textChanged, this,
+                [this, field = controls.field] { fieldChanged(field); });
+        // A widget announces its focus loss only as an event, which
+        // eventFilter hands to the model.
+        input->installEventFilter(this);
     }
 }
 
 void CVarnexConfigurationDlg::runChangeHandler(ControlId id) {
-    runHandler(*this, Signal::TextChanged, control(id));
+    if (const std::optional<SettingField> field = fieldOfInput(id)) {
+        fieldChanged(*field);
+    }
 }
 
 bool CVarnexConfigurationDlg::eventFilter(QObject* watched, QEvent* event) {
     // A drop-down list or menu opening takes no focus from the field.
     if (event->type() == QEvent::FocusOut &&
         static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-        runHandler(*this, Signal::FocusLost, watched);
+        for (const FieldControls& controls : kFieldControls) {
+            if (control(controls.input) == watched) {
+                model_.leaveField(controls.field, fieldText(controls.input));
+                break;
+            }
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

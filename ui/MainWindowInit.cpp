@@ -2,6 +2,7 @@
 
 #include "ui/ControlGroups.h"
 #include "ui/DigitField.h"
+#include "ui/FieldControls.h"
 #include "ui/MainTemplate.h"
 #include "ui/PictureNames.h"
 #include "ui/WindowImages.h"
@@ -12,20 +13,6 @@
 // The window's state as it opens: lamps off, texts in the chosen language,
 // selector items, field limits, every control but Exit disabled, the service
 // panel hidden, the ports scanned, and names for assistive technology.
-
-namespace {
-
-// The six setting fields with their typing limits.
-struct FieldLimit {
-    ControlId id;
-    int characters;
-};
-constexpr FieldLimit kFieldLimits[] = {
-    {IDC_DROP_COUNT, 4},         {IDC_MANUAL_LEAD_TIME, 3},  {IDC_PRESS_DURATION, 4},
-    {IDC_INTERVAL_LEAD_TIME, 3}, {IDC_INTERVAL_DISPENSE, 4}, {IDC_IDLE_TIME, 4},
-};
-
-} // namespace
 
 void CVarnexConfigurationDlg::initDialog(const LanguageStep& languageStep) {
     showInterval(IntervalLamp::Dark);
@@ -46,8 +33,8 @@ void CVarnexConfigurationDlg::initDialog(const LanguageStep& languageStep) {
         comboAdd(IDC_KEY_MODE, model_.text(mode));
     }
 
-    for (const FieldLimit& field : kFieldLimits) {
-        static_cast<DigitField*>(control(field.id))->setTypingLimit(field.characters);
+    for (const FieldControls& field : kFieldControls) {
+        static_cast<DigitField*>(control(field.input))->setTypingLimit(field.typingLimit);
     }
 
     enable(IDC_PORT_LIST, true);
@@ -116,12 +103,6 @@ void CVarnexConfigurationDlg::nameFieldsForAccessibility() {
         ControlId label;
         ControlId field;
     } buddies[] = {
-        {IDC_DROP_COUNT_LABEL, IDC_DROP_COUNT},
-        {IDC_MANUAL_LEAD_LABEL, IDC_MANUAL_LEAD_TIME},
-        {IDC_PRESS_DURATION_LABEL, IDC_PRESS_DURATION},
-        {IDC_INTERVAL_LEAD_LABEL, IDC_INTERVAL_LEAD_TIME},
-        {IDC_INTERVAL_DISPENSE_LABEL, IDC_INTERVAL_DISPENSE},
-        {IDC_IDLE_LABEL, IDC_IDLE_TIME},
         {IDC_COUNTER_LABEL, IDC_COUNTER},
         {IDC_DISPENSE_MODE_LABEL, IDC_DISPENSE_MODE},
         {IDC_DEVICE_TYPE_LABEL, IDC_DEVICE_TYPE},
@@ -130,6 +111,9 @@ void CVarnexConfigurationDlg::nameFieldsForAccessibility() {
         {IDC_FIRMWARE_LABEL, IDC_FIRMWARE_TEXT},
         {IDC_INTERVAL_DURATION_LABEL, IDC_INTERVAL_DURATION},
     };
+    for (const FieldControls& field : kFieldControls) {
+        static_cast<QLabel*>(control(field.label))->setBuddy(control(field.input));
+    }
     for (const auto& pair : buddies) {
         static_cast<QLabel*>(control(pair.label))->setBuddy(control(pair.field));
     }

@@ -2,37 +2,12 @@
 
 #include "ui/ControlGroups.h"
 #include "ui/DigitField.h"
+#include "ui/FieldControls.h"
 
 // The model's terms mapped onto the controls: which controls show a state,
 // in the order the window has always changed them.
 
 namespace {
-
-// Each setting field and the duration display beside it (the drop count has
-// none).
-struct FieldControls {
-    SettingField field;
-    ControlId input;
-    std::optional<ControlId> duration;
-};
-
-constexpr FieldControls kFieldControls[] = {
-    {SettingField::DropCount, IDC_DROP_COUNT, std::nullopt},
-    {SettingField::PressDuration, IDC_PRESS_DURATION, IDC_PRESS_DURATION_CALC},
-    {SettingField::ManualLeadTime, IDC_MANUAL_LEAD_TIME, IDC_MANUAL_LEAD_CALC},
-    {SettingField::IntervalLeadTime, IDC_INTERVAL_LEAD_TIME, IDC_INTERVAL_LEAD_CALC},
-    {SettingField::IntervalDispense, IDC_INTERVAL_DISPENSE, IDC_INTERVAL_DISPENSE_CALC},
-    {SettingField::IdleTime, IDC_IDLE_TIME, IDC_IDLE_CALC},
-};
-
-const FieldControls& controlsOf(SettingField field) {
-    for (const FieldControls& controls : kFieldControls) {
-        if (controls.field == field) {
-            return controls;
-        }
-    }
-    return kFieldControls[0];
-}
 
 // The dispensing-mode selector's entries: manual first, interval second.
 constexpr int kManualEntry = 0;
@@ -243,9 +218,8 @@ void CVarnexConfigurationDlg::offerTransfer(bool offered) {
 }
 
 void CVarnexConfigurationDlg::showSettingsNow() {
-    for (const ControlId id :
-         {IDC_PRESS_DURATION, IDC_IDLE_TIME, IDC_INTERVAL_DISPENSE, IDC_MANUAL_LEAD_TIME,
-          IDC_DROP_COUNT, IDC_INTERVAL_LEAD_TIME, IDC_DISPENSE_MODE}) {
-        repaintNow(id);
+    for (const FieldControls& controls : kFieldControls) {
+        repaintNow(controls.input);
     }
+    repaintNow(IDC_DISPENSE_MODE);
 }
