@@ -1,6 +1,7 @@
 #include "device/PortSurvey.h"
 
 #include "device/ThreadPerDevice.h"
+#include "serial/OpenWithRetries.h"
 #include "serial/PortsFile.h"
 #include "serial/SerialLink.h"
 
@@ -18,7 +19,9 @@ void survey(PortSurvey& entry, SerialTrace* trace, bool readDevice) {
     }
     SerialLink link;
     link.setTrace(trace);
-    if (!serialOpenTarget(link, entry.target)) {
+    // A device that a probe of the exporter holds for a moment is waited
+    // for, as every open waits, so that --all does not skip it.
+    if (!serialOpenWithRetries(link, entry.target)) {
         const OpenFailure failure = link.lastOpenFailure();
         const bool serverBusy = failure.networkFailure == NetworkPort::Failure::ServerBusy;
         entry.answer = failure.permissionDenied     ? PortSurvey::Answer::PermissionDenied

@@ -71,7 +71,8 @@ QString deviceOf(const PortTarget& target);
 // with that line's refusal, any other number when its device in the table is
 // present. Each is identified on a thread of its own with its own channel, so
 // that the whole survey takes about as long as one identification (a network
-// port's connect is bounded by kNetworkConnectMs). With readDevices, a
+// port's connect is bounded by kNetworkConnectMs; a device another open
+// holds is waited for up to kBusyWaitMs, as by serialOpenWithRetries). With readDevices, a
 // Nolvane's configuration is read too. A device that several numbers lead
 // to is asked once, and each of them shows its answer. In increasing port
 // order.

@@ -1,12 +1,16 @@
 #include "clisupport/CliProcess.h"
+#include "serial/SerialLink.h"
 #include "support/SimulatedDevice.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -223,6 +227,47 @@ TEST(DiffCommandTest, AllComparesEveryDeviceAndEndsWithTheWorst) {
     for (const int com : {9, 10, 25}) {
         ASSERT_TRUE(devices.device(com).waitForIdle());
         EXPECT_TRUE(allQueries(devices.device(com).commands())) << com;
+    }
+}
+
+// A device that another open holds for a moment, as a scrape of the exporter
+// holds it, is waited for by the survey of --all and by the comparison, not
+// skipped as busy; one held throughout is skipped and fails the run.
+TEST(DiffCommandTest, AllWaitsForADeviceHeldForAMoment) {
+    SimulatedDevice devices(inverse(1), 9);
+    devices.addDevice(10, inverse(1));
+    ASSERT_TRUE(devices.isReady());
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "lab.json", manualDocument(kManualHeld));
+    for (const bool released : {true, false}) {
+        SCOPED_TRACE(released ? "held for 500 ms" : "held throughout");
+        std::atomic<int> held{0};
+        std::atomic<bool> done{false};
+        std::unique_ptr<QThread> holder(QThread::create([&] {
+            SerialLink link;
+            held = serialOpen(link, 10) ? 1 : -1;
+            QThread::msleep(500);
+            while (!released && !done) {
+                QThread::msleep(10);
+            }
+            serialClose(link);
+        }));
+        holder->start();
+        while (held == 0) {
+            QThread::msleep(1);
+        }
+        ASSERT_EQ(held, 1);
+        const CliRun run = runCli({"--all", "diff", path});
+        done = true;
+        holder->wait();
+        if (released) {
+            EXPECT_EQ(run.exitCode, 0) << describe(run);
+            EXPECT_TRUE(run.out.contains("COM10: holds the document\n")) << describe(run);
+        } else {
+            EXPECT_EQ(run.exitCode, 2) << describe(run);
+            EXPECT_TRUE(run.err.contains("COM10: skipped: busy")) << describe(run);
+        }
+        EXPECT_TRUE(run.out.contains("COM9: holds the document\n")) << describe(run);
     }
 }
 
