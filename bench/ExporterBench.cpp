@@ -143,6 +143,75 @@ double getAll(quint16 port, const QStringList& targets, int& failed) {
     return ms;
 }
 
+// `nolvane-cli --all diff` over eight devices, the only ones in their device
+// directory, while an exporter of their own probes each every second as
+// Prometheus would: the share of runs that said a device was busy.
+Figure measureBusyRefusals(const ExporterBenchOptions& options, const QString& cli,
+                           std::string& problems) {
+    Figure refused{"E5. nolvane-cli --all diff over 8 devices, each probed every second: runs "
+                   "that found a device busy",
+                   "%"};
+    Devices devices(8, options);
+    problems += devices.problems;
+    Exporter exporter(options.exporter, devices.environment());
+    if (exporter.port == 0) {
+        refused.note = "The exporter did not start.";
+        return refused;
+    }
+    QTemporaryDir documents;
+    const QString document = documents.filePath(QStringLiteral("line.json"));
+    {
+        QProcess exported;
+        exported.setProcessEnvironment(devices.environment());
+        exported.start(cli, {QStringLiteral("--port"), QStringLiteral("COM1"),
+                             QStringLiteral("export"), QStringLiteral("-o"), document});
+        exported.waitForFinished(60000);
+    }
+    std::atomic<bool> scraping{true};
+    std::atomic<int> scrapes{0};
+    std::thread scraper([&] {
+        QStringList targets;
+        for (int com = 1; com <= 8; ++com) {
+            targets << QStringLiteral("/probe?target=COM%1").arg(com);
+        }
+        while (scraping) {
+            const Clock::time_point start = Clock::now();
+            int ignored = 0;
+            getAll(exporter.port, targets, ignored);
+            ++scrapes;
+            const double left = 1000.0 - msSince(start);
+            if (left > 0) {
+                QThread::msleep(static_cast<unsigned long>(left));
+            }
+        }
+    });
+    int busyRuns = 0;
+    int otherFailures = 0;
+    int runs = 0;
+    const QStringList arguments{QStringLiteral("--all"), QStringLiteral("diff"), document};
+    for (int run = 0; run < options.runs * 3; ++run) {
+        QProcess process;
+        process.setProcessEnvironment(devices.environment());
+        process.start(cli, arguments);
+        process.waitForFinished(60000);
+        const QByteArray errors = process.readAllStandardError();
+        ++runs;
+        const bool busy = errors.contains("busy") || errors.contains("held by");
+        busyRuns += busy ? 1 : 0;
+        otherFailures += !busy && process.exitCode() != 0 ? 1 : 0;
+        QThread::msleep(137);
+    }
+    scraping = false;
+    scraper.join();
+    refused.values.push_back(100.0 * busyRuns / std::max(1, runs));
+    refused.note = std::to_string(busyRuns) + " of " + std::to_string(runs) +
+                   " runs of `nolvane-cli --all diff` (" + cli.toStdString() +
+                   "), one every 137 ms after the last, while " + std::to_string(scrapes) +
+                   " scrapes of all eight went on; " + std::to_string(otherFailures) +
+                   " runs failed otherwise.";
+    return refused;
+}
+
 } // namespace
 
 std::vector<Figure> measureExporter(const ExporterBenchOptions& options) {
@@ -159,9 +228,6 @@ std::vector<Figure> measureExporter(const ExporterBenchOptions& options) {
     Figure memory{"E4. nolvane-exporter: resident memory, idle after the probes", "MiB"};
     Figure cpu{"E4a. nolvane-exporter: processor time while nobody scrapes", "ms/min"};
     cpu.goal = "0";
-    Figure refused{"E5. nolvane-cli --all diff over 8 devices, each probed every second: runs "
-                   "that found a device busy",
-                   "%"};
 
     Devices devices(40, options);
     std::string problems = devices.problems;
@@ -230,58 +296,17 @@ std::vector<Figure> measureExporter(const ExporterBenchOptions& options) {
     cpu.note = "Measured over " + std::to_string(options.idleSeconds) +
                " s with nothing scraping; the exporter has no timer of its own.";
 
-    // Eight devices probed every second by a scraper of its own, while the
-    // command line compares each with a document.
-    QTemporaryDir documents;
-    const QString document = documents.filePath(QStringLiteral("line.json"));
-    {
-        QProcess exported;
-        exported.setProcessEnvironment(devices.environment());
-        exported.start(options.cli, {QStringLiteral("--port"), QStringLiteral("COM1"),
-                                     QStringLiteral("export"), QStringLiteral("-o"), document});
-        exported.waitForFinished(60000);
+    exporter.process.terminate();
+    exporter.process.waitForFinished(15000);
+    std::vector<Figure> figures{one, forty, sd, memory, cpu};
+    figures.push_back(measureBusyRefusals(options, options.cli, problems));
+    if (!options.cliBefore.isEmpty()) {
+        Figure before = measureBusyRefusals(options, options.cliBefore, problems);
+        before.name = "E5b. The same with the nolvane-cli of --cli-before";
+        figures.push_back(std::move(before));
     }
-    QProcessEnvironment eight = devices.environment();
-    std::atomic<bool> scraping{true};
-    std::thread scraper([&] {
-        QStringList targets;
-        for (int com = 1; com <= 8; ++com) {
-            targets << QStringLiteral("/probe?target=COM%1").arg(com);
-        }
-        while (scraping) {
-            const Clock::time_point start = Clock::now();
-            int ignored = 0;
-            getAll(exporter.port, targets, ignored);
-            const double left = 1000.0 - msSince(start);
-            if (left > 0) {
-                QThread::msleep(static_cast<unsigned long>(left));
-            }
-        }
-    });
-    int busyRuns = 0;
-    int runs = 0;
-    const QStringList ports{QStringLiteral("--port"),
-                            QStringLiteral("COM1,COM2,COM3,COM4,COM5,COM6,COM7,COM8"),
-                            QStringLiteral("diff"), document};
-    for (int run = 0; run < options.runs * 3; ++run) {
-        QProcess cli;
-        cli.setProcessEnvironment(eight);
-        cli.start(options.cli, ports);
-        cli.waitForFinished(60000);
-        const QByteArray errors = cli.readAllStandardError();
-        ++runs;
-        busyRuns += errors.contains("busy") || errors.contains("held by") ? 1 : 0;
-        QThread::msleep(137);
-    }
-    scraping = false;
-    scraper.join();
-    refused.values.push_back(100.0 * busyRuns / std::max(1, runs));
-    refused.note = std::to_string(busyRuns) + " of " + std::to_string(runs) +
-                   " runs of `nolvane-cli --port COM1,...,COM8 diff`, a run every 137 ms; with a "
-                   "nolvane-cli from before the open's short wait for a held device, the same "
-                   "figure shows how often a scrape made it fail.";
     if (!problems.empty()) {
-        one.note += " Failed runs or set-up: " + problems;
+        figures.front().note += " Failed runs or set-up: " + problems;
     }
-    return {one, forty, sd, memory, cpu, refused};
+    return figures;
 }

@@ -13,6 +13,9 @@ struct ExporterBenchOptions {
     int idleSeconds = 10;
     QString exporter;
     QString cli;
+    // A nolvane-cli to compare the busy refusals with (one from before the
+    // open waited for a held device); empty for none.
+    QString cliBefore;
 };
 
 // nolvane-exporter started as a child process against paced simulated
@@ -21,5 +24,5 @@ struct ExporterBenchOptions {
 // exchanges, 40 probes at once against one, /sd against `nolvane-cli ports`
 // on the same 40 ports, its memory and processor time while nobody scrapes,
 // and how often `nolvane-cli --all diff` over 8 devices finds one busy while
-// each is probed every second.
+// each is probed every second (also for the nolvane-cli of cliBefore).
 std::vector<Figure> measureExporter(const ExporterBenchOptions& options);

@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption exporter(
         QStringLiteral("exporter"), QStringLiteral("nolvane-exporter to start."),
         QStringLiteral("PATH"), here + QStringLiteral("/../nolvane-exporter"));
+    const QCommandLineOption cliBefore(
+        QStringLiteral("cli-before"),
+        QStringLiteral("A nolvane-cli whose busy refusals under scrapes are measured too."),
+        QStringLiteral("PATH"));
     const QCommandLineOption exporterOnly(QStringLiteral("exporter-only"),
                                           QStringLiteral("Only the exporter's figures."));
     const QCommandLineOption noDesktop(QStringLiteral("no-desktop"),
@@ -62,7 +66,7 @@ int main(int argc, char** argv) {
         QStringLiteral("Only the network figures, to compare ser2net's settings."));
     const QCommandLineOption historyOnly(QStringLiteral("history-only"),
                                          QStringLiteral("Only the change history's figures."));
-    parser.addOptions({runs, desktopRuns, idle, latency, tool, simulator, cli, exporter,
+    parser.addOptions({runs, desktopRuns, idle, latency, tool, simulator, cli, cliBefore, exporter,
                        exporterOnly, noDesktop, networkOnly, historyOnly});
     parser.process(application);
 
@@ -83,6 +87,10 @@ int main(int argc, char** argv) {
     exporterOptions.baud = window.baud;
     exporterOptions.exporter = QDir::cleanPath(parser.value(exporter));
     exporterOptions.cli = QDir::cleanPath(parser.value(cli));
+    exporterOptions.idleSeconds = std::max(1, parser.value(idle).toInt());
+    if (parser.isSet(cliBefore)) {
+        exporterOptions.cliBefore = QDir::cleanPath(parser.value(cliBefore));
+    }
     if (parser.isSet(exporterOnly)) {
         printTable(measureExporter(exporterOptions));
         std::printf("\nLoad average after: %s\n", loadAverage());
