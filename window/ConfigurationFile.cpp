@@ -8,6 +8,7 @@
 #include "window/FieldEditing.h"
 #include "window/MainView.h"
 #include "window/ModeSelection.h"
+#include "window/SettingFieldRows.h"
 #include "window/TextTable.h"
 
 #include <QByteArray>
@@ -129,29 +130,19 @@ void chooseTimeBase(AppContext& ctx, MainView& view, double timeBase) {
     }
 }
 
-// The lead time lives in two fields, which leaving either one keeps equal.
-void typeLeadTime(AppContext& ctx, MainView& view, uint32_t leadTime) {
-    setFieldNumber(ctx, view, SettingField::ManualLeadTime, static_cast<int32_t>(leadTime));
-    setFieldNumber(ctx, view, SettingField::IntervalLeadTime, static_cast<int32_t>(leadTime));
-}
-
+// The fields of the document's drop mode, each as if typed, in the fields'
+// order; a setting that two fields show is typed into both.
 void typeFields(AppContext& ctx, MainView& view, const ConfigurationDocument& document) {
-    const DeviceSettings& settings = document.settings;
-    switch (settings.dropMode) {
-    case 0:
-        setFieldNumber(ctx, view, SettingField::DropCount, static_cast<int32_t>(settings.dropNr));
-        break;
-    case 1:
-        setFieldNumber(ctx, view, SettingField::PressDuration,
-                       static_cast<int32_t>(settings.dropNr));
-        typeLeadTime(ctx, view, settings.leadTime);
-        break;
-    default:
-        typeLeadTime(ctx, view, settings.leadTime);
-        setFieldNumber(ctx, view, SettingField::IntervalDispense,
-                       static_cast<int32_t>(settings.intervalDispense));
-        setFieldNumber(ctx, view, SettingField::IdleTime, document.idleTime());
-        break;
+    const int32_t dropMode = document.settings.dropMode;
+    const int32_t panel = dropMode == 0 || dropMode == 1 ? dropMode : 2;
+    EditedSettings values;
+    values = document.settings;
+    values.idleTime = document.idleTime();
+    for (const SettingFieldRow& row : settingFieldRows()) {
+        const bool twinShown = row.twin && settingFieldRow(*row.twin).dropMode == panel;
+        if (row.dropMode == panel || twinShown) {
+            setFieldNumber(ctx, view, row.field, static_cast<int32_t>(row.value.get(values)));
+        }
     }
 }
 

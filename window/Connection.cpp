@@ -14,6 +14,7 @@
 #include "window/MainView.h"
 #include "window/ModeLayout.h"
 #include "window/PortList.h"
+#include "window/SettingFieldRows.h"
 #include "window/TextTable.h"
 
 #include <QByteArray>
@@ -124,9 +125,7 @@ void readDropNr(AppContext& ctx, MainView& view, const device::Configuration& c)
     if (c.answered.dropNr) {
         ctx.editSettings.dropNr = ctx.deviceSettings.dropNr;
     }
-    const int32_t shown = static_cast<int32_t>(ctx.deviceSettings.dropNr);
-    setFieldNumber(ctx, view, SettingField::PressDuration, shown);
-    setFieldNumber(ctx, view, SettingField::DropCount, shown);
+    showFieldsOf(ctx, view, SettingsKey::DropNr, asShown(ctx.deviceSettings));
 }
 
 void readLeadTime(AppContext& ctx, MainView& view, const device::Configuration& c) {
@@ -134,9 +133,7 @@ void readLeadTime(AppContext& ctx, MainView& view, const device::Configuration& 
     if (c.answered.leadTime) {
         ctx.editSettings.leadTime = ctx.deviceSettings.leadTime;
     }
-    const int32_t shown = static_cast<int32_t>(ctx.deviceSettings.leadTime);
-    setFieldNumber(ctx, view, SettingField::ManualLeadTime, shown);
-    setFieldNumber(ctx, view, SettingField::IntervalLeadTime, shown);
+    showFieldsOf(ctx, view, SettingsKey::LeadTime, asShown(ctx.deviceSettings));
 }
 
 void readInterval(AppContext& ctx, MainView& view, const device::Configuration& c) {
@@ -147,9 +144,9 @@ void readInterval(AppContext& ctx, MainView& view, const device::Configuration& 
         ctx.editSettings.intervalDispense = ctx.deviceSettings.intervalDispense;
     }
     ctx.editSettings.idleTime = idleTimeOf(ctx.deviceSettings);
-    setFieldNumber(ctx, view, SettingField::IdleTime, ctx.editSettings.idleTime);
-    setFieldNumber(ctx, view, SettingField::IntervalDispense,
-                   static_cast<int32_t>(ctx.deviceSettings.intervalDispense));
+    const EditedSettings shown = asShown(ctx.deviceSettings);
+    showFieldsOf(ctx, view, SettingsKey::IdleTime, shown);
+    showFieldsOf(ctx, view, SettingsKey::IntervalDispense, shown);
 }
 
 void readTimeBase(AppContext& ctx, MainView& view, const device::Configuration& c) {

@@ -5,29 +5,34 @@
 #include "window/AppContext.h"
 #include "window/DisplayRules.h"
 #include "window/MainView.h"
+#include "window/SettingFieldRows.h"
 
 #include <string>
 
 namespace {
 
-// The drops-per-press field is read as at most 15 characters.
-constexpr size_t kDropCountChars = 15;
 constexpr int kDisplaySize = 64;
 
 bool fieldEmpty(const char* text) {
     return text[0] == '\0';
 }
 
-void showUnsignedDuration(AppContext& ctx, MainView& view, SettingField field, uint32_t units) {
+void showDuration(AppContext& ctx, MainView& view, const SettingFieldRow& row) {
+    const int64_t value = row.value.get(ctx.editSettings);
     char text[kDisplaySize];
-    formatUnsignedDuration(text, sizeof text, units, ctx.editSettings.timeBase);
-    view.showDuration(field, text);
-}
-
-void showSignedDuration(AppContext& ctx, MainView& view, SettingField field, int32_t units) {
-    char text[kDisplaySize];
-    formatSignedDuration(text, sizeof text, units, ctx.editSettings.timeBase);
-    view.showDuration(field, text);
+    switch (row.duration) {
+    case DurationDisplay::None:
+        return;
+    case DurationDisplay::Unsigned:
+        formatUnsignedDuration(text, sizeof text, static_cast<uint32_t>(value),
+                               ctx.editSettings.timeBase);
+        break;
+    case DurationDisplay::Signed:
+        formatSignedDuration(text, sizeof text, static_cast<int32_t>(value),
+                             ctx.editSettings.timeBase);
+        break;
+    }
+    view.showDuration(row.field, text);
 }
 
 void showIntervalTotal(AppContext& ctx, MainView& view) {
@@ -38,8 +43,8 @@ void showIntervalTotal(AppContext& ctx, MainView& view) {
     view.showIntervalTotal(text);
 }
 
-// The last step of the three interval-mode change handlers. The lamp belongs
-// to interval mode; in the other drop modes it keeps its grey.
+// The last step of a change of the interval's fields. The lamp belongs to
+// interval mode; in the other drop modes it keeps its grey.
 void updateIntervalTotal(AppContext& ctx, MainView& view) {
     showIntervalTotal(ctx, view);
     if (ctx.editSettings.dropMode == 2) {
@@ -47,138 +52,43 @@ void updateIntervalTotal(AppContext& ctx, MainView& view) {
     }
 }
 
-// Parses an interval-mode field, where an empty text stands for 0.
-void parseIntervalField(const char* text, uint32_t& target) {
-    if (fieldEmpty(text)) {
-        target = 0;
-    } else {
-        protocol::parseUnsigned(text, target);
-    }
-}
-
-// The refill of an emptied field from the device copy: the text first, which
-// updates the displays as typing it would, then the edit value. Returns the
-// field's text as it stands now.
-std::string refillIfEmpty(AppContext& ctx, MainView& view, SettingField field, const char* text,
-                          uint32_t& editValue, uint32_t deviceValue) {
-    if (!fieldEmpty(text)) {
-        return text;
-    }
-    const std::string refill = numberText(static_cast<int32_t>(deviceValue));
-    setField(ctx, view, field, refill);
-    editValue = deviceValue;
-    return refill;
-}
-
-void editDropCount(AppContext& ctx, MainView&, const char* text) {
-    const std::string read = std::string(text).substr(0, kDropCountChars);
-    protocol::parseUnsigned(read.c_str(), ctx.editSettings.dropNr);
-}
-
-void editPressDuration(AppContext& ctx, MainView& view, const char* text) {
-    protocol::parseUnsigned(text, ctx.editSettings.dropNr);
-    showUnsignedDuration(ctx, view, SettingField::PressDuration, ctx.editSettings.dropNr);
-}
-
-void editManualLeadTime(AppContext& ctx, MainView& view, const char* text) {
-    protocol::parseUnsigned(text, ctx.editSettings.leadTime);
-    showUnsignedDuration(ctx, view, SettingField::ManualLeadTime, ctx.editSettings.leadTime);
-}
-
-void editIntervalLeadTime(AppContext& ctx, MainView& view, const char* text) {
-    parseIntervalField(text, ctx.editSettings.leadTime);
-    showUnsignedDuration(ctx, view, SettingField::IntervalLeadTime, ctx.editSettings.leadTime);
-    updateIntervalTotal(ctx, view);
-}
-
-void editIntervalDispense(AppContext& ctx, MainView& view, const char* text) {
-    parseIntervalField(text, ctx.editSettings.intervalDispense);
-    showUnsignedDuration(ctx, view, SettingField::IntervalDispense,
-                         ctx.editSettings.intervalDispense);
-    updateIntervalTotal(ctx, view);
-}
-
-void editIdleTime(AppContext& ctx, MainView& view, const char* text) {
-    if (fieldEmpty(text)) {
-        ctx.editSettings.idleTime = 0;
-    } else {
-        protocol::parseInt(text, ctx.editSettings.idleTime);
-    }
-    showSignedDuration(ctx, view, SettingField::IdleTime, ctx.editSettings.idleTime);
-    updateIntervalTotal(ctx, view);
-}
-
-void leavePressDuration(AppContext& ctx, MainView& view, const char* text) {
-    refillIfEmpty(ctx, view, SettingField::PressDuration, text, ctx.editSettings.dropNr,
-                  ctx.deviceSettings.dropNr);
-}
-
-// The lead time lives in two fields; the one losing the focus hands its text,
-// as it stands after any refill, to the other.
-void leaveManualLeadTime(AppContext& ctx, MainView& view, const char* text) {
-    const std::string now = refillIfEmpty(ctx, view, SettingField::ManualLeadTime, text,
-                                          ctx.editSettings.leadTime, ctx.deviceSettings.leadTime);
-    setField(ctx, view, SettingField::IntervalLeadTime, now);
-}
-
-void leaveIntervalLeadTime(AppContext& ctx, MainView& view, const char* text) {
-    const std::string now = refillIfEmpty(ctx, view, SettingField::IntervalLeadTime, text,
-                                          ctx.editSettings.leadTime, ctx.deviceSettings.leadTime);
-    setField(ctx, view, SettingField::ManualLeadTime, now);
-}
-
-void leaveIntervalDispense(AppContext& ctx, MainView& view, const char* text) {
-    refillIfEmpty(ctx, view, SettingField::IntervalDispense, text,
-                  ctx.editSettings.intervalDispense, ctx.deviceSettings.intervalDispense);
-}
-
-void leaveIdleTime(AppContext& ctx, MainView& view, const char* text) {
-    if (!fieldEmpty(text)) {
-        return;
-    }
-    ctx.editSettings.idleTime = idleTimeOf(ctx.deviceSettings);
-    setFieldNumber(ctx, view, SettingField::IdleTime, ctx.editSettings.idleTime);
-}
-
-using FieldHandler = void (*)(AppContext&, MainView&, const char*);
-
-// What a change of each field's text and what its focus loss does; the drop
-// count refills nothing when it is left.
-struct FieldHandlers {
-    SettingField field;
-    FieldHandler edit;
-    FieldHandler leave;
-};
-
-constexpr FieldHandlers kFieldHandlers[] = {
-    {SettingField::DropCount, editDropCount, nullptr},
-    {SettingField::PressDuration, editPressDuration, leavePressDuration},
-    {SettingField::ManualLeadTime, editManualLeadTime, leaveManualLeadTime},
-    {SettingField::IntervalLeadTime, editIntervalLeadTime, leaveIntervalLeadTime},
-    {SettingField::IntervalDispense, editIntervalDispense, leaveIntervalDispense},
-    {SettingField::IdleTime, editIdleTime, leaveIdleTime},
-};
-
-const FieldHandlers& handlersOf(SettingField field) {
-    for (const FieldHandlers& handlers : kFieldHandlers) {
-        if (handlers.field == field) {
-            return handlers;
-        }
-    }
-    return kFieldHandlers[0];
-}
-
 } // namespace
 
 void editField(AppContext& ctx, MainView& view, SettingField field, const std::string& text) {
     const std::string taken = text.substr(0, kFieldTextSize - 1);
     ctx.appState.fieldTexts[static_cast<size_t>(field)] = taken;
-    handlersOf(field).edit(ctx, view, taken.c_str());
+    const SettingFieldRow& row = settingFieldRow(field);
+    const std::string read = std::string(taken.c_str()).substr(0, row.charsRead);
+    // In the interval's fields an empty text stands for 0.
+    if (makesUpInterval(row) && fieldEmpty(read.c_str())) {
+        row.value.set(ctx.editSettings, 0);
+    } else {
+        row.value.parse(read.c_str(), ctx.editSettings);
+    }
+    showDuration(ctx, view, row);
+    if (makesUpInterval(row)) {
+        updateIntervalTotal(ctx, view);
+    }
 }
 
 void leaveField(AppContext& ctx, MainView& view, SettingField field, const std::string& text) {
-    if (const FieldHandler leave = handlersOf(field).leave) {
-        leave(ctx, view, text.c_str());
+    const SettingFieldRow& row = settingFieldRow(field);
+    if (!row.refillsWhenLeftEmpty) {
+        return;
+    }
+    // An emptied field takes the device's value again: the text first, which
+    // updates the displays as typing it would, then the edited value.
+    std::string now = text.c_str();
+    if (fieldEmpty(now.c_str())) {
+        const int64_t deviceValue = row.value.get(asShown(ctx.deviceSettings));
+        now = numberText(static_cast<int32_t>(deviceValue));
+        setField(ctx, view, field, now);
+        row.value.set(ctx.editSettings, deviceValue);
+    }
+    // A setting that lives in two fields: the one losing the focus hands its
+    // text, as it stands after any refill, to the other.
+    if (row.twin) {
+        setField(ctx, view, *row.twin, now);
     }
 }
 
@@ -189,6 +99,15 @@ void setField(AppContext& ctx, MainView& view, SettingField field, const std::st
 
 void setFieldNumber(AppContext& ctx, MainView& view, SettingField field, int32_t value) {
     setField(ctx, view, field, numberText(value));
+}
+
+void showFieldsOf(AppContext& ctx, MainView& view, SettingsKey key,
+                  const EditedSettings& settings) {
+    for (const SettingFieldRow& row : settingFieldRows()) {
+        if (row.key == key) {
+            setFieldNumber(ctx, view, row.field, static_cast<int32_t>(row.value.get(settings)));
+        }
+    }
 }
 
 void selectTimeBase1s(AppContext& ctx, MainView& view) {
@@ -206,11 +125,8 @@ void toggleInitSystem(AppContext& ctx, bool checked) {
 }
 
 void refreshCalculatedDisplays(AppContext& ctx, MainView& view) {
-    showUnsignedDuration(ctx, view, SettingField::ManualLeadTime, ctx.editSettings.leadTime);
-    showUnsignedDuration(ctx, view, SettingField::PressDuration, ctx.editSettings.dropNr);
-    showUnsignedDuration(ctx, view, SettingField::IntervalLeadTime, ctx.editSettings.leadTime);
-    showUnsignedDuration(ctx, view, SettingField::IntervalDispense,
-                         ctx.editSettings.intervalDispense);
-    showSignedDuration(ctx, view, SettingField::IdleTime, ctx.editSettings.idleTime);
+    for (const SettingFieldRow& row : settingFieldRows()) {
+        showDuration(ctx, view, row);
+    }
     showIntervalTotal(ctx, view);
 }

@@ -13,6 +13,7 @@
 #include "window/ChangeReport.h"
 #include "window/DisplayRules.h"
 #include "window/MainView.h"
+#include "window/SettingFieldRows.h"
 #include "window/TextTable.h"
 
 #include <cstdint>
@@ -22,78 +23,83 @@
 
 namespace {
 
-// Reads what a field holds into target with a "%d" scan; a text without a
-// number leaves target as it was. Returns whether a number came.
-bool readField(const AppContext& ctx, SettingField field, uint32_t& target) {
-    return protocol::parseUnsigned(ctx.appState.fieldTexts[static_cast<size_t>(field)].c_str(),
-                                   target);
-}
-
-bool readField(const AppContext& ctx, SettingField field, int32_t& target) {
-    return protocol::parseInt(ctx.appState.fieldTexts[static_cast<size_t>(field)].c_str(), target);
-}
-
-// Whether the device takes value for the field in a drop mode that uses it,
-// by the ranges of the settings fields' table. A text that parsed as negative
-// wraps far above any range.
-bool accepted(SettingsKey key, double value, int32_t dropMode) {
-    return settingsValueAccepted(key, value, dropMode);
-}
-
-// The checks of a transfer, in the order the operator is told about them;
-// returns the message of the first that fails. Reading a field stores its
-// value into ctx.editSettings (or idleTime) even when a later check fails.
-std::optional<TextId> readAndValidate(AppContext& ctx) {
-    if (ctx.editSettings.operatingMode == 0) {
-        // This field has no refill when it loses the focus: a field left without
-        // a number must not send a value the operator no longer sees.
-        const bool hasNumber = readField(ctx, SettingField::DropCount, ctx.editSettings.dropNr);
-        if (!hasNumber || !accepted(SettingsKey::DropNr, ctx.editSettings.dropNr, 0)) {
-            return TXT_ERR_DROPS_PER_PRESS;
-        }
-    } else if (ctx.editSettings.operatingMode == 1 && ctx.editSettings.dropMode == 1) {
-        readField(ctx, SettingField::PressDuration, ctx.editSettings.dropNr);
-        if (!accepted(SettingsKey::DropNr, ctx.editSettings.dropNr, 1)) {
-            return TXT_ERR_DURATION_PER_PRESS;
-        }
+// Whether Send reads the field for the edited record's device type and drop
+// mode.
+bool sendReads(const SettingFieldRow& row, const EditedSettings& settings) {
+    switch (row.sendReads) {
+    case SendReads::OnUprightType:
+        return settings.operatingMode == 0;
+    case SendReads::OnInverseTypeInItsDropMode:
+        return settings.operatingMode == 1 && settings.dropMode == row.dropMode;
+    case SendReads::InItsDropMode:
+        break;
     }
+    return settings.dropMode == row.dropMode;
+}
 
-    if ((ctx.editSettings.dropMode == 1 || ctx.editSettings.dropMode == 2) &&
-        !timeBaseFitsItsCommand(ctx.editSettings.timeBase)) {
-        return TXT_ERR_TIME_BASE;
+// Reads what the field holds into the edited record and checks it by the
+// ranges of the settings fields' table in the field's drop mode. A text that
+// parsed as negative wraps far above any range.
+std::optional<TextId> readAndCheck(AppContext& ctx, const SettingFieldRow& row) {
+    const std::string& text = ctx.appState.fieldTexts[static_cast<size_t>(row.field)];
+    const bool hasNumber = row.value.parse(text.c_str(), ctx.editSettings);
+    const double value = static_cast<double>(row.value.get(ctx.editSettings));
+    if ((!hasNumber && !row.refillsWhenLeftEmpty) ||
+        !settingsValueAccepted(row.key, value, row.dropMode)) {
+        return row.refusal;
     }
-    if (ctx.editSettings.dropMode == 1) {
-        readField(ctx, SettingField::ManualLeadTime, ctx.editSettings.leadTime);
-        if (!accepted(SettingsKey::LeadTime, ctx.editSettings.leadTime, 1)) {
-            return TXT_ERR_LEAD_TIME;
-        }
-    } else if (ctx.editSettings.dropMode == 2) {
-        readField(ctx, SettingField::IntervalLeadTime, ctx.editSettings.leadTime);
-        if (!accepted(SettingsKey::LeadTime, ctx.editSettings.leadTime, 2)) {
-            return TXT_ERR_LEAD_TIME;
-        }
-        readField(ctx, SettingField::IntervalDispense, ctx.editSettings.intervalDispense);
-        if (!accepted(SettingsKey::IntervalDispense, ctx.editSettings.intervalDispense, 2)) {
-            return TXT_ERR_DURATION_PER_INTERVAL;
-        }
-        readField(ctx, SettingField::IdleTime, ctx.editSettings.idleTime);
-        if (!accepted(SettingsKey::IdleTime, ctx.editSettings.idleTime, 2)) {
-            return TXT_ERR_IDLING_TIME;
-        }
-        ctx.editSettings.interval =
-            intervalOf(ctx.editSettings.idleTime, ctx.editSettings.intervalDispense,
-                       ctx.editSettings.leadTime);
-        if (!accepted(SettingsKey::Interval, ctx.editSettings.interval, 2)) {
-            if (isTimeBase1s(ctx.editSettings.timeBase)) {
-                return TXT_ERR_INTERVAL_1S;
+    return std::nullopt;
+}
+
+// Reads and checks the fields Send reads whose setting is (or is not) the
+// drop number, in the fields' order.
+std::optional<TextId> readAndCheckFields(AppContext& ctx, bool dropNumber) {
+    for (const SettingFieldRow& row : settingFieldRows()) {
+        if ((row.key == SettingsKey::DropNr) == dropNumber && sendReads(row, ctx.editSettings)) {
+            if (const std::optional<TextId> refusal = readAndCheck(ctx, row)) {
+                return refusal;
             }
-            if (isTimeBase100ms(ctx.editSettings.timeBase)) {
-                return TXT_ERR_INTERVAL_100MS;
-            }
-            return TXT_ERR_INTERVAL_UNITS;
         }
     }
     return std::nullopt;
+}
+
+// The interval the interval's fields make, where the drop mode uses one.
+std::optional<TextId> checkInterval(AppContext& ctx) {
+    EditedSettings& edit = ctx.editSettings;
+    if (!usedInDropMode(settingsField(SettingsKey::Interval), edit.dropMode)) {
+        return std::nullopt;
+    }
+    edit.interval = intervalOf(edit.idleTime, edit.intervalDispense, edit.leadTime);
+    if (settingsValueAccepted(SettingsKey::Interval, edit.interval, edit.dropMode)) {
+        return std::nullopt;
+    }
+    if (isTimeBase1s(edit.timeBase)) {
+        return TXT_ERR_INTERVAL_1S;
+    }
+    if (isTimeBase100ms(edit.timeBase)) {
+        return TXT_ERR_INTERVAL_100MS;
+    }
+    return TXT_ERR_INTERVAL_UNITS;
+}
+
+// The checks of a transfer, in the order the operator is told about them: the
+// drop number, the time base the durations count in, the other fields, then
+// the interval they make; returns the message of the first that fails.
+// Reading a field stores its value into ctx.editSettings even when a later
+// check fails.
+std::optional<TextId> readAndValidate(AppContext& ctx) {
+    if (const std::optional<TextId> refusal = readAndCheckFields(ctx, true)) {
+        return refusal;
+    }
+    if (usedInDropMode(settingsField(SettingsKey::TimeBase), ctx.editSettings.dropMode) &&
+        !timeBaseFitsItsCommand(ctx.editSettings.timeBase)) {
+        return TXT_ERR_TIME_BASE;
+    }
+    if (const std::optional<TextId> refusal = readAndCheckFields(ctx, false)) {
+        return refusal;
+    }
+    return checkInterval(ctx);
 }
 
 // What a transfer sends, or the message of the first check that fails: the

@@ -12,6 +12,7 @@
 #include "window/FieldEditing.h"
 #include "window/MainView.h"
 #include "window/ModeLayout.h"
+#include "window/SettingFieldRows.h"
 #include "window/StatusTimer.h"
 #include "window/TextTable.h"
 
@@ -184,9 +185,7 @@ void pollDropNr(Cycle& cycle) {
     }
     const uint32_t dropNr = reported.value.value_or(0);
     if (mirror(dropNr, ctx.deviceSettings.dropNr, ctx.editSettings.dropNr)) {
-        const int32_t shown = static_cast<int32_t>(dropNr);
-        setFieldNumber(ctx, cycle.view, SettingField::PressDuration, shown);
-        setFieldNumber(ctx, cycle.view, SettingField::DropCount, shown);
+        showFieldsOf(ctx, cycle.view, SettingsKey::DropNr, asShown(ctx.deviceSettings));
     }
 }
 
