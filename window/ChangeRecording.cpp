@@ -44,3 +44,11 @@ void finishChange(const AppContext& ctx, MainView& view, ChangeRecorder& change,
         view.report(message.constData(), ctx.text(TXT_HISTORY_TITLE));
     }
 }
+
+void finishOneCommand(const AppContext& ctx, MainView& view, ChangeRecorder& change) {
+    // These commands have no answer to check: a port that is gone is the one
+    // sign that the device did not get it.
+    const bool reached = ctx.serialLink.isOpen() && !ctx.serialLink.portLost();
+    finishChange(ctx, view, change, reached ? HistoryResult::Done : HistoryResult::Failed,
+                 reached ? 1 : 0, false);
+}

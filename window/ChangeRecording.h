@@ -24,6 +24,11 @@ void finishChange(const AppContext& ctx, MainView& view, ChangeRecorder& change,
                   HistoryResult result, qint64 sent, bool saved,
                   std::optional<DeviceSettings> after = std::nullopt);
 
+// Writes the outcome of a change of one command: done where the port was
+// still there to take it, failed with nothing sent where it was lost or
+// closed before or while the command went out.
+void finishOneCommand(const AppContext& ctx, MainView& view, ChangeRecorder& change);
+
 // A change of one command (zero, start, stop, the device type), recorded
 // around it; false when the operator chose not to make it without a record.
 template <typename Change>
@@ -33,6 +38,6 @@ bool recordedChange(const AppContext& ctx, MainView& view, HistoryAction action,
         return false;
     }
     change();
-    finishChange(ctx, view, *recorder, HistoryResult::Done, 1, false);
+    finishOneCommand(ctx, view, *recorder);
     return true;
 }

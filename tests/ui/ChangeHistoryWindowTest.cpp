@@ -278,3 +278,37 @@ TEST_F(ChangeHistoryWindowTest, HistoryShowsThisPortsRecordsReadOnly) {
     EXPECT_TRUE(shown.note.contains(QStringLiteral("nicht gezeigt: 1 ")))
         << shown.note.toStdString();
 }
+
+// A change of one command whose port is gone by the time it is sent did not
+// reach the device: its outcome is failed with nothing sent, never done.
+TEST_F(ChangeHistoryWindowTest, AChangeOnALostPortIsRecordedAsFailed) {
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        HistoryAction action;
+    } cases[] = {
+        {"Zero", [this] { window().OnZero(); }, HistoryAction::Zero},
+        {"Start", [this] { operatorinput::click(widget(IDC_START)); }, HistoryAction::Start},
+        {"device type",
+         [this] { operatorinput::choose(this->template widget<QComboBox>(IDC_DEVICE_TYPE), 0); },
+         HistoryAction::DeviceType},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useHistory(dir_.filePath(QStringLiteral("%1 lost.jsonl").arg(QLatin1String(c.name))));
+        startDevice(deviceWith("1.07", 1, 1));
+        connectAndPassHoldoff();
+        showServicePanel();
+        device().disappear();
+        // The loss reaches the channel through the event loop; the window
+        // learns of it at its next poll, after the operator's click.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return context().serialLink.portLost(); }, 5000));
+        c.change();
+        const std::vector<HistoryRecord> found = records();
+        ASSERT_EQ(found.size(), 2u);
+        EXPECT_EQ(found[0].action, c.action);
+        EXPECT_EQ(found[1].result, HistoryResult::Failed);
+        EXPECT_EQ(found[1].sent, 0);
+        messageBoxes.clear();
+    }
+}
