@@ -351,3 +351,39 @@ TEST(HistoryCommandTest, AProgramKilledDuringAChangeLeavesItsFirstRecordWhole) {
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(runCli({"history", "--verify"}, historyAt(path)).exitCode, 0);
 }
+
+// A change made while the device had another type: restore refuses it, and
+// since it would change the type, --force alone does not restore it either
+// (apply's rule); --force with --change-type does.
+TEST(HistoryCommandTest, RestoreToAnotherDeviceTypeNeedsChangeTypeBesidesForce) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.jsonl"));
+    SimulatedDevice devices(inverse(1));
+    ASSERT_TRUE(devices.isReady());
+    ASSERT_EQ(runCli({"--port", "COM9", "set", "dropNr=12"}, historyAt(path)).exitCode, 0);
+    const QString id = recordsIn(path).at(0).id;
+    const QString upright = writeFile(dir, "upright.json", manualDocument(R"("operatingMode": 0,
+        "dropMode": 0, "dropNr": 7, "initSystem": 0)"));
+    ASSERT_EQ(
+        runCli({"--port", "COM9", "--no-history", "apply", upright, "--change-type"}).exitCode, 0);
+    ASSERT_TRUE(devices.sim().waitForIdle());
+    ASSERT_EQ(devices.sim().state().operatingMode, 0);
+
+    CliRun run = runCli({"--port", "COM9", "restore", id}, historyAt(path));
+    EXPECT_EQ(run.exitCode, 4) << describe(run);
+    EXPECT_TRUE(run.err.contains("was made on device type inverse, the device is upright; "
+                                 "--force --change-type restores anyway"))
+        << describe(run);
+    run = runCli({"--port", "COM9", "restore", id, "--force"}, historyAt(path));
+    EXPECT_EQ(run.exitCode, 4) << describe(run);
+    EXPECT_TRUE(run.err.contains("give --change-type")) << describe(run);
+    ASSERT_TRUE(devices.sim().waitForIdle());
+    EXPECT_EQ(devices.sim().state().operatingMode, 0);
+
+    run = runCli({"--port", "COM9", "restore", id, "--force", "--change-type"}, historyAt(path));
+    EXPECT_EQ(run.exitCode, 0) << describe(run);
+    ASSERT_TRUE(devices.sim().waitForIdle());
+    EXPECT_EQ(devices.sim().state().operatingMode, 1);
+    EXPECT_EQ(static_cast<int64_t>(devices.sim().state().dropNr),
+              static_cast<int64_t>(recordsIn(path).at(0).before->dropNr));
+}

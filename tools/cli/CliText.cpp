@@ -586,9 +586,11 @@ constexpr Entry kTexts[] = {
      "history (default: the port's last change of its settings), as apply does:\n"
      "checked first, in the transfer's order, read back and compared; --save\n"
      "saves it after a match. Refused, with the reason, unless --force: a change\n"
-     "without a configuration before it, one made on another firmware or device\n"
-     "type, and a device whose configuration is no longer the one the change left\n"
-     "(someone changed it since). The restore is recorded itself.\n"
+     "of another port, one made on another firmware or device type (which also\n"
+     "needs --change-type, as apply does), one without a configuration after it,\n"
+     "and a device whose configuration is no longer the one the change left\n"
+     "(someone changed it since). A change without a configuration before it\n"
+     "cannot be restored. The restore is recorded itself.\n"
      "\n"
      "Each change is recorded in the change history first (see history);\n"
      "--no-history makes it without a record.\n",
@@ -599,11 +601,13 @@ constexpr Entry kTexts[] = {
      "Änderungsverlaufs hatte (ohne Angabe: die letzte Änderung der Einstellungen\n"
      "dieser Schnittstelle), wie apply: zuerst geprüft, in der Reihenfolge der\n"
      "Übertragung, zurückgelesen und verglichen; --save speichert sie nach einer\n"
-     "Übereinstimmung. Abgelehnt mit Grund, außer mit --force: eine Änderung ohne\n"
-     "Konfiguration davor, eine auf anderer Firmware oder anderem Gerätetyp und ein\n"
-     "Gerät, dessen Konfiguration nicht mehr die ist, die die Änderung hinterließ\n"
-     "(jemand hat sie seitdem geändert). Die Wiederherstellung wird selbst\n"
-     "aufgezeichnet.\n"
+     "Übereinstimmung. Abgelehnt mit Grund, außer mit --force: eine Änderung an\n"
+     "einer anderen Schnittstelle, eine auf anderer Firmware oder anderem Gerätetyp\n"
+     "(die wie bei apply auch --change-type braucht), eine ohne Konfiguration\n"
+     "danach und ein Gerät, dessen Konfiguration nicht mehr die ist, die die\n"
+     "Änderung hinterließ (jemand hat sie seitdem geändert). Eine Änderung ohne\n"
+     "Konfiguration davor lässt sich nicht wiederherstellen. Die Wiederherstellung\n"
+     "wird selbst aufgezeichnet.\n"
      "\n"
      "Jede Änderung wird zuerst im Änderungsverlauf aufgezeichnet (siehe\n"
      "history); --no-history nimmt sie ohne Eintrag vor.\n"},
@@ -636,9 +640,10 @@ constexpr Entry kTexts[] = {
      "%1: Änderung %2 wurde an Firmware \"%3\" vorgenommen, das Gerät hat \"%4\"; --force "
      "stellt trotzdem wieder her"},
     {Text::RestoreOtherType,
-     "%1: change %2 was made on device type %3, the device is %4; --force restores anyway",
-     "%1: Änderung %2 wurde an Gerätetyp %3 vorgenommen, das Gerät ist %4; --force stellt "
-     "trotzdem wieder her"},
+     "%1: change %2 was made on device type %3, the device is %4; --force --change-type "
+     "restores anyway",
+     "%1: Änderung %2 wurde an Gerätetyp %3 vorgenommen, das Gerät ist %4; --force "
+     "--change-type stellt trotzdem wieder her"},
     {Text::RestoreNoAfter,
      "%1: change %2 holds no configuration after it, so a later change cannot be ruled "
      "out; --force restores anyway",
