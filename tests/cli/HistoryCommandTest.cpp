@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <variant>
@@ -310,46 +312,84 @@ TEST(HistoryCommandTest, RestoreSendsTheConfigurationBeforeAChangeAndRefusesASta
         << describe(run);
 }
 
-// The program killed in the middle of a change, after its first record: the
-// history holds the record before the change and no outcome, every line
-// whole, the chain intact; the next change goes on from it.
+namespace {
+
+// Whether the device has taken the transfer of dropNr=12 whole and the
+// read-back after it has begun: the first query after the setting.
+bool readBackBegun(const std::vector<std::string>& commands) {
+    const auto setting = std::find(commands.begin(), commands.end(), "!dropnr 12");
+    return setting != commands.end() &&
+           std::find(setting, commands.end(), "?version") != commands.end();
+}
+
+} // namespace
+
+// The program killed in the middle of a change: after its first record, as
+// the transfer goes out, and after the transfer, while it reads the device
+// back for the outcome. Either way the history holds the record before the
+// change and no outcome, every line whole, the chain intact; the next change
+// goes on from it, and restore cannot tell what the change left.
 TEST(HistoryCommandTest, AProgramKilledDuringAChangeLeavesItsFirstRecordWhole) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("history.jsonl"));
-    sim::Options slow = inverse(1);
-    // Slow replies keep the transfer going long enough to kill it midway.
-    slow.latencyMs = 150;
-    SimulatedDevice devices(slow);
-    ASSERT_TRUE(devices.isReady());
-    QProcess process;
-    process.setProcessEnvironment(historyAt(path));
-    process.start(cliPath(), {"--port", "COM9", "set", "dropNr=12"});
-    ASSERT_TRUE(process.waitForStarted(kCliRunLimitMs));
-    QElapsedTimer clock;
-    clock.start();
-    while (!fileBytes(path).endsWith('\n') && clock.elapsed() < kCliRunLimitMs) {
-        QTest::qWait(5);
+    const struct {
+        const char* when;
+        std::function<bool(const QString& path, const sim::Simulator& device)> reached;
+        bool taken;
+    } cases[] = {
+        {"after the record, before the change",
+         [](const QString& path, const sim::Simulator&) { return fileBytes(path).endsWith('\n'); },
+         false},
+        {"after the change, before the outcome",
+         [](const QString&, const sim::Simulator& device) {
+             return readBackBegun(device.commands());
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.jsonl"));
+        sim::Options slow = inverse(1);
+        // Slow replies keep the transfer and the read-back going long enough
+        // to kill the program at either point.
+        slow.latencyMs = 150;
+        SimulatedDevice devices(slow);
+        ASSERT_TRUE(devices.isReady());
+        QProcess process;
+        process.setProcessEnvironment(historyAt(path));
+        process.start(cliPath(), {"--port", "COM9", "set", "dropNr=12"});
+        ASSERT_TRUE(process.waitForStarted(kCliRunLimitMs));
+        QElapsedTimer clock;
+        clock.start();
+        while (!c.reached(path, devices.sim()) && clock.elapsed() < kCliRunLimitMs) {
+            QTest::qWait(5);
+        }
+        process.kill();
+        ASSERT_TRUE(process.waitForFinished(kCliRunLimitMs));
+        ASSERT_EQ(process.exitStatus(), QProcess::CrashExit);
+        if (c.taken) {
+            EXPECT_EQ(devices.sim().state().dropNr, 12);
+        }
+
+        std::vector<HistoryRecord> records = recordsIn(path);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].result, HistoryResult::Started);
+        CliRun run = runCli({"history", "--verify"}, historyAt(path));
+        EXPECT_EQ(run.exitCode, 0) << describe(run);
+        run = runCli({"history"}, historyAt(path));
+        EXPECT_TRUE(run.out.contains(" set started 0/")) << describe(run);
+
+        // The replies to the killed program's last queries are let out first.
+        ASSERT_TRUE(devices.sim().waitForIdle());
+        QTest::qWait(500);
+        run = runCli({"--port", "COM9", "restore"}, historyAt(path));
+        EXPECT_EQ(run.exitCode, 4) << describe(run);
+        EXPECT_TRUE(run.err.contains("holds no configuration after it")) << describe(run);
+        const CliRun next = runCli({"--port", "COM9", "zero"}, historyAt(path));
+        ASSERT_EQ(next.exitCode, 0) << describe(next);
+        records = recordsIn(path);
+        ASSERT_EQ(records.size(), 3u);
+        EXPECT_EQ(runCli({"history", "--verify"}, historyAt(path)).exitCode, 0);
     }
-    process.kill();
-    ASSERT_TRUE(process.waitForFinished(kCliRunLimitMs));
-    ASSERT_EQ(process.exitStatus(), QProcess::CrashExit);
-
-    std::vector<HistoryRecord> records = recordsIn(path);
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].result, HistoryResult::Started);
-    CliRun run = runCli({"history", "--verify"}, historyAt(path));
-    EXPECT_EQ(run.exitCode, 0) << describe(run);
-    run = runCli({"history"}, historyAt(path));
-    EXPECT_TRUE(run.out.contains(" set started 0/")) << describe(run);
-
-    // The replies to the killed program's last queries are let out first.
-    ASSERT_TRUE(devices.sim().waitForIdle());
-    QTest::qWait(500);
-    const CliRun next = runCli({"--port", "COM9", "zero"}, historyAt(path));
-    ASSERT_EQ(next.exitCode, 0) << describe(next);
-    records = recordsIn(path);
-    ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(runCli({"history", "--verify"}, historyAt(path)).exitCode, 0);
 }
 
 // A change made while the device had another type: restore refuses it, and

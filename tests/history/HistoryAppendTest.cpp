@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -307,6 +309,31 @@ TEST(HistoryAppendTest, ProcessesAppendingAtOnceNeitherInterleaveNorLoseRecords)
     const HistoryVerification check = verifyHistory(path);
     EXPECT_EQ(check.outcome, HistoryVerification::Outcome::Intact) << check.reason.toStdString();
     EXPECT_EQ(check.records, kProcesses * kEach);
+}
+
+// A program that holds the lock and never lets go (hung, or a tool that
+// locks the file for its own reasons): the append waits for it a bounded
+// time, then refuses saying so, and writes nothing.
+TEST(HistoryAppendTest, ALockHeldTooLongIsSaidRatherThanWaitedForEver) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.jsonl"));
+    ASSERT_EQ(reasonOf(append(path)), "");
+    const QByteArray before = contents(path);
+    // A lock of another open file description stands for another process.
+    const int holder = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<QString> refused = append(path);
+    const qint64 waited = clock.elapsed();
+    ::close(holder);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_TRUE(refused->contains(QLatin1String("stayed locked by another program for 10 s")))
+        << refused->toStdString();
+    EXPECT_GE(waited, kHistoryLockWaitMs);
+    EXPECT_EQ(contents(path), before);
+    EXPECT_EQ(reasonOf(append(path)), "");
 }
 
 // The reader gives every line with its number, an overlong one without its

@@ -38,6 +38,12 @@ TEST(HistoryVerificationTest, NamesTheFirstLineThatBreaksTheChain) {
     QByteArray edited = lines[1];
     edited.replace("\"save\"", "\"stop\"");
     ASSERT_NE(edited, lines[1]);
+    QByteArray unknownAction = lines[1];
+    unknownAction.replace("\"save\"", "\"reboot\"");
+    QByteArray outOfRange = lines[1];
+    outOfRange.replace("\"before\":null", "\"before\":{\"operatingMode\":0,\"dropMode\":0,"
+                                          "\"dropNr\":0,\"initSystem\":0}");
+    ASSERT_NE(outOfRange, lines[1]);
     const struct {
         const char* what;
         QList<QByteArray> lines;
@@ -56,6 +62,14 @@ TEST(HistoryVerificationTest, NamesTheFirstLineThatBreaksTheChain) {
          2,
          "no valid record: not JSON"},
         {"an empty line inserted", {lines[0], "", lines[1], lines[2]}, 2, "no valid record"},
+        {"a record of valid JSON with an unknown action",
+         {lines[0], unknownAction, lines[2]},
+         2,
+         "no valid record: action: unknown action"},
+        {"a record of valid JSON with a configuration out of range",
+         {lines[0], outOfRange, lines[2]},
+         2,
+         "no valid record: before.dropNr: must be from 1 to 6000"},
     };
     for (const auto& testCase : cases) {
         QFile file(path);
