@@ -477,7 +477,7 @@ parseArguments(const QStringList& arguments) {
             // As in a document, a key given twice is refused: which of its
             // values was meant is not for the program to guess.
             if (std::any_of(invocation.assignments.begin(), invocation.assignments.end(),
-                            [key](const auto& given) { return given.first == key; })) {
+                            [wanted = key](const auto& given) { return given.first == wanted; })) {
                 return UsageError{
                     text(Text::SettingGivenTwice).arg(argument, settingsKeyName(key))};
             }
