@@ -189,7 +189,7 @@ Figure measureBusyRefusals(const ExporterBenchOptions& options, const QString& c
     int otherFailures = 0;
     int runs = 0;
     const QStringList arguments{QStringLiteral("--all"), QStringLiteral("diff"), document};
-    for (int run = 0; run < options.runs * 3; ++run) {
+    for (int run = 0; run < options.runs * 10; ++run) {
         QProcess process;
         process.setProcessEnvironment(devices.environment());
         process.start(cli, arguments);

@@ -18,4 +18,7 @@ inline constexpr int kBusyWaitMs = 1000;
 inline constexpr int kBusyRetryMs = 50;
 
 bool serialOpenWithRetries(SerialLink& link, int32_t portNumber);
-bool serialOpenWithRetries(SerialLink& link, const PortTarget& target);
+// busyWaitMs shortens the wait for a held device, for a caller that must
+// answer sooner (a probe within its scrape timeout).
+bool serialOpenWithRetries(SerialLink& link, const PortTarget& target,
+                           int busyWaitMs = kBusyWaitMs);

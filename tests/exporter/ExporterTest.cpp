@@ -14,12 +14,17 @@
 #include <QThread>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <cmath>
 #include <crypt.h>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -158,6 +163,96 @@ TEST(ExporterTest, ProbeTellsTheStateOfEachPort) {
     // The held port is answered again once it is free.
     serialClose(holder);
     EXPECT_EQ(stateOf(exporter.get("/probe?target=COM14").body), "ok");
+}
+
+namespace {
+
+// A network port whose connect never completes: a listener whose queue of
+// connections one client already fills, so that the kernel drops the next
+// client's handshake.
+class DeadNetworkPort {
+public:
+    DeadNetworkPort() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener_ < 0 ||
+            ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(listener_, 0) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+        filler_.connectToHost(QHostAddress::LocalHost, port_);
+        if (!filler_.waitForConnected(2000)) {
+            port_ = 0;
+        }
+    }
+    ~DeadNetworkPort() {
+        if (listener_ >= 0) {
+            ::close(listener_);
+        }
+    }
+    DeadNetworkPort(const DeadNetworkPort&) = delete;
+    DeadNetworkPort& operator=(const DeadNetworkPort&) = delete;
+
+    quint16 port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    quint16 port_ = 0;
+    QTcpSocket filler_;
+};
+
+} // namespace
+
+// A scrape timeout shorter than the open's wait for a held device, or than a
+// network connect's bound: the probe is answered within it with what it
+// found so far, busy for a device another program holds and unreachable for
+// a network port whose connect has not completed, not as a device that did
+// not answer.
+TEST(ExporterTest, ShortScrapeTimeoutStillTellsTheState) {
+    SimulatedDevice devices(inverse(1), 9);
+    ASSERT_TRUE(devices.isReady());
+    const DeadNetworkPort dead;
+    ASSERT_NE(dead.port(), 0);
+    QTemporaryDir dir;
+    const QString ports = writeFile(
+        dir, "ports.conf", "COM3 = tcp://127.0.0.1:" + QByteArray::number(dead.port()) + "\n");
+    ExporterProcess exporter({}, withPortsFile(ports));
+    ASSERT_TRUE(exporter.isReady()) << exporter.errors().toStdString();
+    SerialLink holder;
+    ASSERT_TRUE(serialOpen(holder, 9));
+
+    const struct {
+        const char* target;
+        const char* timeout;
+        const char* state;
+    } cases[] = {
+        {"COM9", "1", "busy"},
+        {"COM9", "0.6", "busy"},
+        {"COM3", "1", "unreachable"},
+        {"COM3", "0.6", "unreachable"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " within " + c.timeout + " s");
+        // The last case's probe goes on to its own bounds after its answer
+        // and holds its device meanwhile: this one waits until it ended.
+        QThread::msleep(1200);
+        QElapsedTimer timer;
+        timer.start();
+        const HttpAnswer answer =
+            exporter.get(QByteArray("/probe?target=") + c.target,
+                         QByteArray("X-Prometheus-Scrape-Timeout-Seconds: ") + c.timeout + "\r\n");
+        const qint64 took = timer.elapsed();
+        ASSERT_EQ(answer.status, 200);
+        EXPECT_EQ(stateOf(answer.body), c.state) << answer.body.toStdString();
+        EXPECT_EQ(sampleOf(answer.body, "nolvane_up"), 0);
+        EXPECT_LT(took, static_cast<qint64>(std::stod(c.timeout) * 1000));
+    }
+    EXPECT_TRUE(devices.sim().commands().empty()) << devices.sim().received();
 }
 
 // What a Nolvane answers, as the metrics give it: the device's facts and

@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 
@@ -23,6 +24,8 @@ struct Exporter::ProbeJob {
     QElapsedTimer started;
     QString documentName;
     bool answered = false;
+    // What the probe would find if it were answered now (see probePort).
+    std::atomic<PortState> stateIfLate{PortState::Busy};
     // Answers at the end of the budget; stopped by the answer, so that an
     // exporter nobody scrapes wakes for nothing.
     QTimer* deadline = nullptr;
@@ -251,7 +254,8 @@ void Exporter::probe(const HttpRequest& request, HttpResponder respond) {
     ++running_;
     ++probesRunning_;
     QThread* thread = QThread::create([this, job, document, number = *number, deadline] {
-        const ProbeResult result = probePort(number, document.get(), locks_, deadline);
+        const ProbeResult result =
+            probePort(number, document.get(), locks_, deadline, job->stateIfLate);
         QMetaObject::invokeMethod(
             this, [this, job, result] { finishProbe(job, result); }, Qt::QueuedConnection);
     });
@@ -261,13 +265,14 @@ void Exporter::probe(const HttpRequest& request, HttpResponder respond) {
         threadEnded();
     });
     thread->start();
-    // A probe that has not ended when its budget is spent is answered as a
-    // device that did not answer in time; its thread ends on its own bounds.
+    // A probe that has not ended when its budget is spent is answered with
+    // what it found so far (a device that did not answer in time, a network
+    // port that did not connect); its thread ends on its own bounds.
     job->deadline = new QTimer(this);
     job->deadline->setSingleShot(true);
     connect(job->deadline, &QTimer::timeout, this, [this, job] {
         ProbeResult late;
-        late.state = PortState::NoAnswer;
+        late.state = job->stateIfLate;
         finishProbe(job, late);
     });
     job->deadline->start(budgetMs);

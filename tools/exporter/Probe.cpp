@@ -5,6 +5,9 @@
 #include "serial/PortsFile.h"
 #include "serial/SerialLink.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
 
 // Whether every status reply the metrics take came and holds a number.
@@ -57,7 +60,9 @@ bool ProbeResult::dispensing() const {
 }
 
 ProbeResult probePort(int32_t comNumber, const ConfigurationDocument* document, DeviceLocks& locks,
-                      DeviceLocks::Clock::time_point deadline) {
+                      DeviceLocks::Clock::time_point deadline,
+                      std::atomic<PortState>& stateIfLate) {
+    stateIfLate = PortState::Busy;
     ProbeResult result;
     const ComPortResolution resolution = resolveComPort(loadPortsFile(), comNumber);
     if (!resolution.refusal.isEmpty()) {
@@ -71,11 +76,19 @@ ProbeResult probePort(int32_t comNumber, const ConfigurationDocument* document, 
     }
     SerialLink link;
     // A device that the command line or the window holds for a moment is
-    // asked again for a short while (kBusyWaitMs) before it counts as busy.
-    if (!serialOpenWithRetries(link, resolution.target)) {
+    // asked again for a short while (kBusyWaitMs) before it counts as busy,
+    // but not past the deadline: the last retry's pause is kept in it.
+    stateIfLate = resolution.target.isNetwork() ? PortState::Unreachable : PortState::Absent;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - DeviceLocks::Clock::now())
+            .count();
+    const int busyWaitMs =
+        static_cast<int>(std::clamp<long long>(left - kBusyRetryMs, 0, kBusyWaitMs));
+    if (!serialOpenWithRetries(link, resolution.target, busyWaitMs)) {
         result.state = stateOfOpenFailure(link.lastOpenFailure());
         return result;
     }
+    stateIfLate = PortState::NoAnswer;
     readDevice(result, link, resolution.target, document);
     serialClose(link);
     return result;

@@ -6,6 +6,7 @@
 #include "device/DeviceOperations.h"
 #include "settings/ConfigurationDocument.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -34,6 +35,9 @@ struct ProbeResult {
 // it as diff compares. The port is held in locks from before the open to
 // after the close; a probe that cannot take it before the deadline is busy,
 // and so is a device another program holds for longer than the open's
-// wait for it (kBusyWaitMs).
+// wait for it (kBusyWaitMs, shortened to the deadline). stateIfLate says,
+// as the probe goes on, what it would find if its answer were due now: busy
+// while it waits for the device, unreachable while a network port connects
+// (absent for a local one), no_answer once the device is asked.
 ProbeResult probePort(int32_t comNumber, const ConfigurationDocument* document, DeviceLocks& locks,
-                      DeviceLocks::Clock::time_point deadline);
+                      DeviceLocks::Clock::time_point deadline, std::atomic<PortState>& stateIfLate);
