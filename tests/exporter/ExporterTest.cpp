@@ -4,7 +4,9 @@
 #include "support/PseudoTerminal.h"
 #include "support/Ser2Net.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,8 +21,11 @@
 #include <cmath>
 #include <crypt.h>
 #include <csignal>
+#include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -110,9 +115,19 @@ TEST(ExporterTest, ProbeTellsTheStateOfEachPort) {
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
     const QByteArray refusing = "tcp://127.0.0.1:" + QByteArray::number(closed.serverPort());
     closed.close();
+    // COM5 leads to ser2net, whose port another client holds.
+    sim::Simulator behindNetwork(inverse(1));
+    ASSERT_TRUE(behindNetwork.start());
+    Ser2Net server;
+    ASSERT_TRUE(
+        server.start(QString::fromStdString(behindNetwork.slavePath()), Ser2Net::Mode::RawTcp));
+    QTcpSocket otherClient;
+    otherClient.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(otherClient.waitForConnected(5000));
     QTemporaryDir dir;
-    const QString ports =
-        writeFile(dir, "ports.conf", "COM3 = " + refusing + "\nCOM4 = tcp://127.0.0.1:40O1\n");
+    const QString ports = writeFile(dir, "ports.conf",
+                                    "COM3 = " + refusing + "\nCOM4 = tcp://127.0.0.1:40O1\n" +
+                                        "COM5 = " + server.target().text().toUtf8() + "\n");
     ExporterProcess exporter({}, withPortsFile(ports));
     ASSERT_TRUE(exporter.isReady()) << exporter.errors().toStdString();
 
@@ -135,6 +150,7 @@ TEST(ExporterTest, ProbeTellsTheStateOfEachPort) {
         {"COM14", "busy"},
         {"COM3", "unreachable"},
         {"COM4", "bad_mapping"},
+        {"COM5", "busy"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
@@ -160,9 +176,13 @@ TEST(ExporterTest, ProbeTellsTheStateOfEachPort) {
                 << devices.device(number).received();
         }
     }
-    // The held port is answered again once it is free.
+    EXPECT_TRUE(behindNetwork.commands().empty());
+    // The held ports are answered again once they are free.
     serialClose(holder);
     EXPECT_EQ(stateOf(exporter.get("/probe?target=COM14").body), "ok");
+    otherClient.abort();
+    QThread::msleep(200);
+    EXPECT_EQ(stateOf(exporter.get("/probe?target=COM5").body), "ok");
 }
 
 namespace {
@@ -470,6 +490,91 @@ TEST(ExporterTest, IdleAndSlowClientsDoNotKeepAScrapeOut) {
     }
     EXPECT_NE(slow.state(), QAbstractSocket::ConnectedState);
     EXPECT_LT(timer.elapsed(), 14000);
+    EXPECT_EQ(exporter.process().state(), QProcess::Running);
+}
+
+// A device the exporter may not open, as its service in the dialout group
+// finds a device of another group: denied, not absent or busy. Root opens
+// every device, so a test run by root starts the exporter as nobody.
+TEST(ExporterTest, RefusedDeviceIsDenied) {
+    SimulatedDevice devices(inverse(1), 9);
+    ASSERT_TRUE(devices.isReady());
+    std::function<void()> asNobody;
+    if (::geteuid() == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        if (nobody == nullptr) {
+            GTEST_SKIP() << "no user nobody to run the exporter as";
+        }
+        const uid_t uid = nobody->pw_uid;
+        const gid_t gid = nobody->pw_gid;
+        asNobody = [uid, gid] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+                ::_exit(127);
+            }
+        };
+        // Nobody reaches the device's link, not the device.
+        QFile::setPermissions(devices.directory(), QFile::permissions(devices.directory()) |
+                                                       QFile::ExeOther | QFile::ReadOther);
+    }
+    QFile device(QString::fromStdString(devices.sim().slavePath()));
+    const QFile::Permissions before = device.permissions();
+    ASSERT_TRUE(device.setPermissions(::geteuid() == 0 ? QFile::ReadOwner | QFile::WriteOwner
+                                                       : QFile::Permissions()));
+    ExporterProcess exporter(
+        {}, withPortsFile(QStringLiteral("/nonexistent/nolvane-test/ports.conf")), asNobody);
+    ASSERT_TRUE(exporter.isReady()) << exporter.errors().toStdString();
+    const HttpAnswer answer = exporter.get("/probe?target=COM9");
+    device.setPermissions(before);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(stateOf(answer.body), "denied") << answer.body.toStdString();
+    EXPECT_EQ(sampleOf(answer.body, "nolvane_up"), 0);
+    EXPECT_EQ(promtoolComplaint(answer.body), QString()) << answer.body.toStdString();
+    EXPECT_TRUE(devices.sim().commands().empty());
+}
+
+namespace {
+
+int descriptorsOf(qint64 pid) {
+    return static_cast<int>(QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+                                .entryList(QDir::NoDotAndDotDot | QDir::System)
+                                .size());
+}
+
+} // namespace
+
+// More clients than the exporter keeps connections for, each asking and
+// never reading its answer: a scrape is answered meanwhile, and the
+// exporter lets every one of them go instead of holding a connection each.
+TEST(ExporterTest, ClientsThatNeverReadAreLetGo) {
+    SimulatedDevice devices(inverse(1), 9);
+    ASSERT_TRUE(devices.isReady());
+    ExporterProcess exporter;
+    ASSERT_TRUE(exporter.isReady()) << exporter.errors().toStdString();
+    const qint64 pid = exporter.process().processId();
+    const int idle = descriptorsOf(pid);
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < 400; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1024);
+        socket->connectToHost(QHostAddress::LocalHost, exporter.port());
+        if (!socket->waitForConnected(2000)) {
+            continue;
+        }
+        socket->write(i % 2 == 0 ? "GET /metrics HTTP/1.1\r\n\r\n" : "GET /sd HTTP/1.1\r\n\r\n");
+        socket->waitForBytesWritten(1000);
+        clients.push_back(std::move(socket));
+    }
+    ASSERT_GT(clients.size(), 300u);
+
+    const HttpAnswer scrape = exporter.get("/probe?target=COM9");
+    EXPECT_EQ(scrape.status, 200);
+    EXPECT_EQ(stateOf(scrape.body), "ok");
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 15000 && descriptorsOf(pid) > idle + 4) {
+        QThread::msleep(100);
+    }
+    EXPECT_LE(descriptorsOf(pid), idle + 4) << "of " << clients.size() << " clients";
     EXPECT_EQ(exporter.process().state(), QProcess::Running);
 }
 

@@ -12,9 +12,13 @@ QString exporterPath() {
 }
 
 ExporterProcess::ExporterProcess(const QStringList& arguments,
-                                 const QProcessEnvironment& environment)
+                                 const QProcessEnvironment& environment,
+                                 const std::function<void()>& inChild)
     : process_(std::make_unique<QProcess>()) {
     process_->setProcessEnvironment(environment);
+    if (inChild) {
+        process_->setChildProcessModifier(inChild);
+    }
     QStringList all{QStringLiteral("--web.listen-address=127.0.0.1:0")};
     all << arguments;
     process_->start(exporterPath(), all);

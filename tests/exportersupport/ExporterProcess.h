@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -22,9 +23,12 @@ struct HttpAnswer {
 
 class ExporterProcess {
 public:
+    // inChild runs in the child before the exporter starts (to drop root's
+    // rights, say).
     explicit ExporterProcess(
         const QStringList& arguments = {},
-        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+        const std::function<void()>& inChild = {});
     ~ExporterProcess();
 
     bool isReady() const { return port_ != 0; }
