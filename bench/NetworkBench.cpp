@@ -215,12 +215,12 @@ std::vector<Figure> measureNetwork(const WindowBenchOptions& options) {
                 const double connectFloor =
                     wireFloorMs(trafficSeenBy(device), options.baud, options.latencyMs);
                 for (int tick = 0; tick < 3; ++tick) {
-                    window.OnTimer(kStatusTimerId);
+                    window.OnTimer();
                 }
                 device.waitForIdle();
                 device.clearReceived();
                 start = Clock::now();
-                window.OnTimer(kStatusTimerId);
+                window.OnTimer();
                 const double pollMs = elapsedMs(start);
                 device.waitForIdle();
                 if (run >= 0) {

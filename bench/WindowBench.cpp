@@ -181,13 +181,13 @@ std::vector<Figure> measureWindow(const WindowBenchOptions& options) {
     connect.note = "13 exchanges, " + latency + "; " + cpuNote(connectCpu, connect.values);
 
     for (int tick = 0; tick < 3; ++tick) {
-        window.OnTimer(kStatusTimerId);
+        window.OnTimer();
     }
     std::vector<double> pollCpu;
     for (int run = -1; run < options.runs; ++run) {
         device.waitForIdle();
         device.clearReceived();
-        const Measurement m = measure([&] { window.OnTimer(kStatusTimerId); });
+        const Measurement m = measure([&] { window.OnTimer(); });
         device.waitForIdle();
         if (run >= 0) {
             poll.values.push_back(m.wallMs);
@@ -206,7 +206,7 @@ std::vector<Figure> measureWindow(const WindowBenchOptions& options) {
         // Each run measures one cycle alone; three silent cycles in a row would
         // end the connection.
         window.context().appState.silentCycles = 0;
-        const Measurement m = measure([&] { window.OnTimer(kStatusTimerId); });
+        const Measurement m = measure([&] { window.OnTimer(); });
         device.waitForIdle();
         const std::vector<std::string> queries = device.commands();
         silent.values.push_back(m.wallMs);
@@ -228,7 +228,7 @@ std::vector<Figure> measureWindow(const WindowBenchOptions& options) {
     for (int run = 0; run < options.runs; ++run) {
         device.clearReceived();
         window.context().appState.silentCycles = 0;
-        const Measurement m = measure([&] { window.OnTimer(kStatusTimerId); });
+        const Measurement m = measure([&] { window.OnTimer(); });
         const std::vector<std::string> queries = device.commands();
         trickle.values.push_back(m.wallMs);
         trickle.references.push_back(static_cast<double>(queries.size()) * kWaitForDataMs);

@@ -10,6 +10,12 @@ namespace device {
 // One status poll starts this long after the previous one started.
 inline constexpr std::chrono::milliseconds kPollPeriod{400};
 
+// The polls a window leaves out after it connects, and after it sends or
+// saves settings, so that the device has settled before it is asked for its
+// status again.
+inline constexpr uint8_t kPollsHeldOffAfterConnect = 3;
+inline constexpr uint8_t kPollsHeldOffAfterTransfer = 2;
+
 // Polls in a row without a single answer after which the device counts as
 // gone: a device switched off behind an adapter that stays plugged in would
 // otherwise block every poll for the whole wait and leave its last values

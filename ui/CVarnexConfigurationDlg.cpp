@@ -101,7 +101,7 @@ void CVarnexConfigurationDlg::timerEvent(QTimerEvent* event) {
     if (statusTimer_ != 0 && event->timerId() == statusTimer_) {
         QElapsedTimer cycle;
         cycle.start();
-        OnTimer(kStatusTimerId);
+        OnTimer();
         // After a cycle longer than the period (a silent device) the next tick
         // would be due at once, ahead of the clicks and keys that came during
         // the cycle; restarting the timer lets that input go first.
@@ -225,13 +225,8 @@ void CVarnexConfigurationDlg::OnShowHistory() {
     dialog.exec();
 }
 
-void CVarnexConfigurationDlg::OnTimer(int timerId) {
-    if (inTimerCycle_) {
-        return;
-    }
-    inTimerCycle_ = true;
-    model_.tick(timerId);
-    inTimerCycle_ = false;
+void CVarnexConfigurationDlg::OnTimer() {
+    model_.tick();
 }
 
 void CVarnexConfigurationDlg::OnSysCommand(unsigned command) {

@@ -37,7 +37,8 @@ struct ControlTemplate;
 //
 // Keys: Enter clicks a focused push button and does nothing elsewhere; Esc
 // and the close box end the dialog at once. The status timer is a QObject
-// timer whose ticks (QEvent::Timer on this dialog) become OnTimer(1).
+// timer whose ticks (QEvent::Timer on this dialog) become OnTimer(); the
+// ticks of any other timer do not.
 class CVarnexConfigurationDlg : public QDialog, public MainView {
     Q_OBJECT
 public:
@@ -162,8 +163,9 @@ public:
     void OnImportConfiguration();
     // The right-click menu's History…: this port's change history.
     void OnShowHistory();
-    // One tick of timer timerId; a tick that comes while a cycle runs is dropped.
-    void OnTimer(int timerId);
+    // One tick of the status timer; the model drops a tick that comes while
+    // a cycle runs.
+    void OnTimer();
     // System commands; IDM_ABOUTBOX opens the About box.
     void OnSysCommand(unsigned command);
     // The OK command (Enter outside a push button): does nothing.
@@ -233,7 +235,6 @@ private:
     int buttonTextPadding_ = 0;
     QButtonGroup* timeBaseGroup_ = nullptr;
     int statusTimer_ = 0;
-    bool inTimerCycle_ = false;
     // The model is writing a setting field's text (showField).
     bool modelWritesField_ = false;
     // The control whose focus the window took over; Tab goes on from there.

@@ -1,6 +1,7 @@
 #include "window/Connection.h"
 
 #include "device/DeviceOperations.h"
+#include "device/DeviceTiming.h"
 #include "device/PortSurvey.h"
 #include "device/PrintableText.h"
 #include "device/Protocol.h"
@@ -302,7 +303,7 @@ void connectPort(AppContext& ctx, MainView& view, int portNumber) {
     }
 
     view.startStatusTimer();
-    ctx.appState.pollHoldoff = 3;
+    ctx.appState.pollHoldoff = device::kPollsHeldOffAfterConnect;
     view.showConnected(true);
     ctx.appState.connected = true;
 

@@ -106,7 +106,7 @@ public:
     // delivered meanwhile.
     virtual bool ask(const char* text, const char* title) = 0;
 
-    // The status timer (identifier kStatusTimerId, one tick per period); each
+    // The status timer (one tick per period, kStatusTimerPeriodMs); each
     // period produces one tick. Ticks never pile up and never re-enter a
     // running cycle.
     virtual void startStatusTimer() = 0;

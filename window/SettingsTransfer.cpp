@@ -2,6 +2,7 @@
 
 #include "device/ConfigurationDifference.h"
 #include "device/DeviceOperations.h"
+#include "device/DeviceTiming.h"
 #include "device/Protocol.h"
 #include "device/TransferPlan.h"
 #include "settings/BoundedFormat.h"
@@ -215,7 +216,7 @@ void saveSettings(AppContext& ctx, MainView& view) {
 void transferSettings(AppContext& ctx, MainView& view, bool save) {
     // Send and Save come back when this hold-off ends, also when it replaces
     // the one that follows a connect.
-    ctx.appState.pollHoldoff = 2;
+    ctx.appState.pollHoldoff = device::kPollsHeldOffAfterTransfer;
     ctx.appState.firstHoldoff = false;
 
     // Every value is checked before the first command goes out, so a rejected
@@ -249,7 +250,7 @@ void transferSettings(AppContext& ctx, MainView& view, bool save) {
     ctx.deviceSettings = afterTransfer(ctx.editSettings, ctx.deviceSettings);
 
     if (outcome.saved) {
-        ctx.appState.pollHoldoff = 2;
+        ctx.appState.pollHoldoff = device::kPollsHeldOffAfterTransfer;
         ctx.appState.settingsSaved = true;
         ctx.appState.changedSinceSave = false;
     }

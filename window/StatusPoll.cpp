@@ -13,7 +13,6 @@
 #include "window/MainView.h"
 #include "window/ModeLayout.h"
 #include "window/SettingFieldRows.h"
-#include "window/StatusTimer.h"
 #include "window/TextTable.h"
 
 namespace {
@@ -242,10 +241,7 @@ private:
 
 } // namespace
 
-void pollTick(AppContext& ctx, MainView& view, int timerId) {
-    if (timerId != kStatusTimerId) {
-        return;
-    }
+void pollTick(AppContext& ctx, MainView& view) {
     // A tick that arrives while a cycle runs (from a nested event loop) is
     // dropped: cycles never overlap.
     if (ctx.pollBusy) {

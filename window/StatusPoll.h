@@ -4,4 +4,4 @@ struct AppContext;
 class MainView;
 
 // One timer tick: hold-off counting or one poll cycle (steps A to I).
-void pollTick(AppContext& ctx, MainView& view, int timerId);
+void pollTick(AppContext& ctx, MainView& view);

@@ -88,8 +88,8 @@ void WindowModel::zero() {
     recordedChange(ctx_, view_, HistoryAction::Zero, [&] { zeroDropCounter(ctx_, view_); });
 }
 
-void WindowModel::tick(int timerId) {
-    pollTick(ctx_, view_, timerId);
+void WindowModel::tick() {
+    pollTick(ctx_, view_);
 }
 
 bool WindowModel::serviceKey() {

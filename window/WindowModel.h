@@ -54,8 +54,8 @@ public:
     void stop();
     void zero();
 
-    // One tick of timer timerId: the hold-off or one status poll.
-    void tick(int timerId);
+    // One tick of the status timer: the hold-off or one status poll.
+    void tick();
 
     // The service panel: the service key, the device type and the factory reset.
     // The key is always consumed.

@@ -41,7 +41,7 @@ TEST_F(StatusPollTest, FirstCycleRunsOnTheFourthTickAfterConnecting) {
     view().enable(IDC_SEND_SETTINGS, false);
     view().enable(IDC_SAVE_SETTINGS, false);
 
-    window().OnTimer(2);
+    tickOtherTimer();
     EXPECT_EQ(context().appState.pollHoldoff, 3);
     tick(3);
     EXPECT_TRUE(device().received().empty());
@@ -50,6 +50,9 @@ TEST_F(StatusPollTest, FirstCycleRunsOnTheFourthTickAfterConnecting) {
     EXPECT_FALSE(enabled(IDC_SEND_SETTINGS));
     EXPECT_FALSE(enabled(IDC_SAVE_SETTINGS));
     EXPECT_EQ(textOf(IDC_STATUS_TEXT), "Connected!");
+    // Another timer's tick polls nothing, after the hold-off as during it.
+    tickOtherTimer();
+    EXPECT_TRUE(device().received().empty());
 
     pollOnce();
     EXPECT_EQ(device().received(), cycleBytes(false));

@@ -3,7 +3,7 @@
 #include <QObject>
 
 // Eats every timer event sent to one object, so a test decides when the
-// window's status timer ticks (by calling OnTimer(1) itself) and no real tick
+// window's status timer ticks (by calling OnTimer() itself) and no real tick
 // comes in between. The timer itself keeps running and can still be asserted.
 class TimerEventBlocker : public QObject {
     Q_OBJECT

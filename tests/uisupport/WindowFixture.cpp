@@ -58,8 +58,18 @@ std::string WindowFixture::textOf(ControlId id) const {
 
 void WindowFixture::tick(int count) {
     for (int i = 0; i < count; ++i) {
-        window().OnTimer(kStatusTimerId);
+        window().OnTimer();
     }
+}
+
+void WindowFixture::tickOtherTimer() {
+    ASSERT_NE(blocker_, nullptr);
+    // Timer identifiers Qt hands out are positive, so -1 is never the status
+    // timer's.
+    QTimerEvent other(-1);
+    blocker_->letThrough(1);
+    QCoreApplication::sendEvent(&window(), &other);
+    ASSERT_EQ(blocker_->passingTicks(), 0);
 }
 
 void WindowFixture::letRealTickThrough() {

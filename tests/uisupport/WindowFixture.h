@@ -63,6 +63,9 @@ protected:
     std::string textOf(ControlId id) const;
     // Delivers count status-timer ticks, as the running timer would.
     void tick(int count = 1);
+    // Delivers a tick of a timer other than the status timer to the window,
+    // through its timer events, as the platform would.
+    void tickOtherTimer();
     // Timer events the blocker ate since the window opened.
     int blockedTimerEvents() const;
     // Lets the next real status-timer tick through to the window and waits

@@ -66,7 +66,7 @@ protected:
     }
     void tick(int count = 1) {
         for (int index = 0; index < count; ++index) {
-            model_->tick(kStatusTimerId);
+            model_->tick();
         }
     }
     Commands sent() {
@@ -314,8 +314,6 @@ TEST_F(WindowModelTest, TickCountsTheHoldoffDownThenPollsAndShowsTheDifference) 
             view().type(SettingField::PressDuration, c.typed);
         }
 
-        model().tick(kStatusTimerId + 1);
-        EXPECT_TRUE(sent().empty());
         tick();
 
         EXPECT_FALSE(sent().empty());

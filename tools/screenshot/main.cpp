@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
         window.comboSelect(IDC_PORT_LIST, list->findText(QStringLiteral("COM9")));
         window.OnPortSelected();
         for (int tick = 0; tick < kTicksToFirstPolls; ++tick) {
-            window.OnTimer(kStatusTimerId);
+            window.OnTimer();
         }
         window.stopStatusTimer();
     }
