@@ -358,6 +358,20 @@ TEST_F(DeviceLockTest, AnOpenWithoutDescriptorsSaysSo) {
         {"no descriptor: the network connection", 0, Open::Network},
     };
     qputenv("NOLVANE_PORTS", QFile::encodeName(ports.fileName()));
+    // Every kind of open succeeds with descriptors to spare, before the
+    // shortage and after it. The round before also lets the sanitizers meet
+    // the types of an open while they still have the descriptor that their
+    // own check of an object's memory needs.
+    const auto opensWithDescriptorsToSpare = [&] {
+        SerialLink byNumber;
+        EXPECT_TRUE(serialOpen(byNumber, 9)) << byNumber.lastOpenFailure().error.toStdString();
+        EXPECT_FALSE(byNumber.lastOpenFailure().outOfDescriptors);
+        serialClose(byNumber);
+        SerialLink connection;
+        EXPECT_TRUE(serialOpenTarget(connection, network))
+            << connection.lastOpenFailure().error.toStdString();
+    };
+    opensWithDescriptorsToSpare();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SerialLink channel;
@@ -379,12 +393,7 @@ TEST_F(DeviceLockTest, AnOpenWithoutDescriptorsSaysSo) {
             << failure.error.toStdString();
         EXPECT_FALSE(channel.holdsDeviceLock());
     }
-    SerialLink channel;
-    EXPECT_TRUE(serialOpen(channel, 9)) << channel.lastOpenFailure().error.toStdString();
-    EXPECT_FALSE(channel.lastOpenFailure().outOfDescriptors);
-    SerialLink connection;
-    EXPECT_TRUE(serialOpenTarget(connection, network))
-        << connection.lastOpenFailure().error.toStdString();
+    opensWithDescriptorsToSpare();
     ::close(server);
     qputenv("NOLVANE_PORTS", "/nonexistent");
 }
