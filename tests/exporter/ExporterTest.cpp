@@ -579,7 +579,8 @@ TEST(ExporterTest, ClientsThatNeverReadAreLetGo) {
 }
 
 // /sd: every port where a Nolvane answers, a network port of the ports file
-// too, with its labels, in the format of Prometheus's HTTP service discovery.
+// too, with its labels, in the format of Prometheus's HTTP service discovery;
+// a port where one answered before stays listed.
 TEST(ExporterTest, ServiceDiscoveryListsTheNolvanes) {
     SimulatedDevice devices(inverse(2), 9);
     devices.addDevice(10, answering("Acme Pump Firmware 2.0,X"));
@@ -621,6 +622,14 @@ TEST(ExporterTest, ServiceDiscoveryListsTheNolvanes) {
         EXPECT_EQ(labels["device_type"].toString(), QLatin1String(expected[i].deviceType));
         EXPECT_EQ(labels["drop_mode"].toString(), QLatin1String(expected[i].dropMode));
     }
+
+    // COM9's adapter is pulled out: its port stays listed as it was, so that
+    // Prometheus goes on probing it and sees it absent, rather than losing
+    // the device from its targets without a word.
+    ASSERT_TRUE(QFile::remove(devices.directory() + QStringLiteral("/ttyUSB0")));
+    const HttpAnswer later = exporter.get("/sd");
+    EXPECT_EQ(QJsonDocument::fromJson(later.body).array(), groups) << later.body.toStdString();
+    EXPECT_EQ(stateOf(exporter.get("/probe?target=COM9").body), "absent");
 }
 
 // The exporter's own metrics and its page; both pass promtool and name what

@@ -316,35 +316,35 @@ void Exporter::discover(HttpResponder respond) {
 }
 
 void Exporter::finishSurvey(const std::vector<PortSurvey>& entries) {
-    QJsonArray groups;
     for (const PortSurvey& entry : entries) {
-        const int32_t number = entry.port.number;
-        const QString port = QStringLiteral("COM%1").arg(number);
-        if (entry.answer == PortSurvey::Answer::Nolvane) {
-            const device::Configuration& configuration = entry.configuration;
-            QJsonObject labels{
-                {QStringLiteral("port"), port},
-                {QStringLiteral("firmware"), firmwareLabel(entry.identification.firmwareVersion)},
-            };
-            // The type and drop mode only where the reading gave them.
-            if (configuration.answered.operatingMode) {
-                labels.insert(QStringLiteral("device_type"),
-                              deviceTypeLabel(configuration.settings.operatingMode));
-            }
-            if (configuration.answered.dropMode) {
-                labels.insert(QStringLiteral("drop_mode"),
-                              dropModeLabel(configuration.settings.dropMode));
-            }
-            const QJsonObject group{{QStringLiteral("targets"), QJsonArray{port}},
-                                    {QStringLiteral("labels"), labels}};
-            lastSeen_[number] = group;
-            groups.append(group);
-        } else if (entry.answer == PortSurvey::Answer::Busy && lastSeen_.count(number) > 0) {
-            // A device a probe or a person holds right now is still there.
-            groups.append(lastSeen_[number]);
-        } else {
-            lastSeen_.erase(number);
+        if (entry.answer != PortSurvey::Answer::Nolvane) {
+            continue;
         }
+        const QString port = QStringLiteral("COM%1").arg(entry.port.number);
+        const device::Configuration& configuration = entry.configuration;
+        QJsonObject labels{
+            {QStringLiteral("port"), port},
+            {QStringLiteral("firmware"), firmwareLabel(entry.identification.firmwareVersion)},
+        };
+        // The type and drop mode only where the reading gave them.
+        if (configuration.answered.operatingMode) {
+            labels.insert(QStringLiteral("device_type"),
+                          deviceTypeLabel(configuration.settings.operatingMode));
+        }
+        if (configuration.answered.dropMode) {
+            labels.insert(QStringLiteral("drop_mode"),
+                          dropModeLabel(configuration.settings.dropMode));
+        }
+        lastSeen_[entry.port.number] = QJsonObject{{QStringLiteral("targets"), QJsonArray{port}},
+                                                   {QStringLiteral("labels"), labels}};
+    }
+    // Every port where a Nolvane answered since the exporter started stays
+    // listed, with the labels of its last answer: a device unplugged, gone
+    // silent or held by another program is still probed, and its state can
+    // alert, instead of dropping out of Prometheus unseen.
+    QJsonArray groups;
+    for (const auto& entry : lastSeen_) {
+        groups.append(entry.second);
     }
     const QByteArray body = QJsonDocument(groups).toJson(QJsonDocument::Compact) + '\n';
     const std::vector<HttpResponder> waiting = std::move(surveyWaiting_);

@@ -67,8 +67,8 @@ private:
     double probeSeconds_ = 0;
     // Who waits for the survey that runs.
     std::vector<HttpResponder> surveyWaiting_;
-    // The last /sd entry of each port, by COM number, kept for a port that
-    // is busy at the next survey (a probe holds it).
+    // The last /sd entry of each port where a Nolvane answered, by COM
+    // number, kept while the exporter runs (see finishSurvey).
     std::map<int32_t, QJsonObject> lastSeen_;
     // Credentials that matched their hash, so that each scrape does not pay
     // for bcrypt again: the user and a hash of the password.
