@@ -62,8 +62,6 @@ void CVarnexConfigurationDlg::setTexts() {
         {IDC_DISCONNECT, TXT_DISCONNECT},
         {IDC_SEND_SETTINGS, TXT_SEND_SETTINGS},
         {IDC_SAVE_SETTINGS, TXT_SAVE_SETTINGS},
-        {IDC_PRESS_DURATION_LABEL, TXT_DURATION_PER_PRESS},
-        {IDC_MANUAL_LEAD_LABEL, TXT_LEAD_TIME},
         {IDC_INTERVAL_GROUP, TXT_INTERVAL_MODE},
         {IDC_MANUAL_GROUP, TXT_MANUAL_MODE},
         {IDC_COMMANDS_GROUP, TXT_COMMANDS},
@@ -78,11 +76,7 @@ void CVarnexConfigurationDlg::setTexts() {
         {IDC_STOP, TXT_STOP},
         {IDC_INIT_SYSTEM, TXT_SYSTEM_INIT},
         {IDC_INVERSE_GROUP, TXT_INVERSE},
-        {IDC_DROP_COUNT_LABEL, TXT_DROPS_PER_PRESS},
-        {IDC_INTERVAL_LEAD_LABEL, TXT_LEAD_TIME},
         {IDC_INTERVAL_DURATION_LABEL, TXT_INTERVAL_DURATION},
-        {IDC_INTERVAL_DISPENSE_LABEL, TXT_DURATION_PER_INTERVAL},
-        {IDC_IDLE_LABEL, TXT_IDLING_TIME},
         {IDC_TIMEBASE_LABEL, TXT_TIME_BASIS},
         {IDC_UPRIGHT_GROUP, TXT_UPRIGHT2},
         {IDC_DEVICE_TYPE_LABEL, TXT_DEVICE_TYPE},
@@ -91,6 +85,9 @@ void CVarnexConfigurationDlg::setTexts() {
     };
     for (const auto& entry : texts) {
         setText(entry.id, model_.text(entry.text));
+    }
+    for (const FieldControls& field : kFieldControls) {
+        setText(field.label, model_.text(field.labelText));
     }
 }
 
