@@ -206,9 +206,9 @@ QByteArray settingsJson(const DeviceSettings& settings) {
     return line.mid(start, line.size() - 2 - start);
 }
 
-QString settingsChanges(const HistoryRecord& record) {
+QStringList settingsChangeList(const HistoryRecord& record) {
     if (!record.before || !record.after) {
-        return QString();
+        return {};
     }
     QStringList changed;
     for (const SettingsField& field : settingsFields()) {
@@ -220,7 +220,11 @@ QString settingsChanges(const HistoryRecord& record) {
                                 QString::number(after, 'g', 12));
         }
     }
-    return changed.join(QStringLiteral(", "));
+    return changed;
+}
+
+QString settingsChanges(const HistoryRecord& record) {
+    return settingsChangeList(record).join(QStringLiteral(", "));
 }
 
 bool recordConcerns(const HistoryRecord& record, const QString& port, const QString& device) {

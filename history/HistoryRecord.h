@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -99,9 +100,11 @@ QByteArray historyRecordLine(const HistoryRecord& record);
 // range), more commands sent than planned.
 std::variant<HistoryRecord, QString> parseHistoryRecord(const QByteArray& line);
 
-// What a change changed, old and new, as both front-ends show it:
-// "dropNr 10 -> 44, leadTime 2 -> 3"; empty where the record lacks the
-// settings before or after, or nothing changed.
+// What a change changed, old and new, as both front-ends show it: an entry
+// for each setting that differs ("dropNr 10 -> 44"); none where the record
+// lacks the settings before or after, or nothing changed.
+QStringList settingsChangeList(const HistoryRecord& record);
+// The same on one line: "dropNr 10 -> 44, leadTime 2 -> 3".
 QString settingsChanges(const HistoryRecord& record);
 
 // Whether a record concerns a port: the name it was given by ("COM9", any

@@ -3,11 +3,24 @@
 #include "window/WindowModel.h"
 
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The dialog's least width, for the note below the table, and its height.
+constexpr int kMinimumWidth = 520;
+constexpr int kHeight = 420;
+
+} // namespace
 
 HistoryDialog::HistoryDialog(const WindowModel& model, const PortHistory& history, QWidget* owner)
     : QDialog(owner) {
@@ -28,17 +41,28 @@ HistoryDialog::HistoryDialog(const WindowModel& model, const PortHistory& histor
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(true);
+    // A row is as tall as its changes, a line each, and a column as wide as
+    // its longest text: nothing is cut off or wrapped mid-word, and a table
+    // wider than the dialog scrolls.
+    table->setWordWrap(false);
+    table->setTextElideMode(Qt::ElideNone);
+    // Rows of several lines and wide columns scroll smoothly, and the last
+    // column's edge can be reached.
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     for (size_t row = 0; row < history.rows.size(); ++row) {
         const HistoryRow& entry = history.rows[row];
         const QString cells[] = {entry.time,   entry.user,   entry.program,
                                  entry.action, entry.result, entry.changes};
         for (size_t column = 0; column < std::size(cells); ++column) {
-            table->setItem(static_cast<int>(row), static_cast<int>(column),
-                           new QTableWidgetItem(cells[column]));
+            auto* item = new QTableWidgetItem(cells[column]);
+            // A row of several changes reads from its top line.
+            item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+            table->setItem(static_cast<int>(row), static_cast<int>(column), item);
         }
     }
     table->resizeColumnsToContents();
+    table->resizeRowsToContents();
     table->scrollToBottom();
 
     auto* layout = new QVBoxLayout(this);
@@ -62,5 +86,14 @@ HistoryDialog::HistoryDialog(const WindowModel& model, const PortHistory& histor
         ->setText(QString::fromUtf8(model.text(TXT_HISTORY_CLOSE)));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(760, 420);
+    // Wide enough for every column where the screen allows it.
+    const QMargins margins = layout->contentsMargins();
+    const int tableWidth = table->horizontalHeader()->length() + 2 * table->frameWidth() +
+                           table->verticalScrollBar()->sizeHint().width();
+    const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect available =
+        screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    resize(std::clamp(tableWidth + margins.left() + margins.right(), kMinimumWidth,
+                      std::max(kMinimumWidth, available.width() * 9 / 10)),
+           std::min(kHeight, available.height() * 9 / 10));
 }

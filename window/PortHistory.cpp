@@ -94,7 +94,7 @@ PortHistory portHistory(const AppContext& ctx) {
         rows.push_back(HistoryRow{record->time, printable(record->user), printable(record->program),
                                   QString::fromUtf8(ctx.text(actionText(record->action))),
                                   QString::fromUtf8(ctx.text(resultText(record->result))),
-                                  settingsChanges(*record)});
+                                  settingsChangeList(*record).join(u'\n')});
         if (rows.size() > kShownHistoryRows) {
             rows.pop_front();
         }

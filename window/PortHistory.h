@@ -15,6 +15,7 @@ struct HistoryRow {
     QString program;
     QString action;
     QString result;
+    // A line for each setting changed, old and new.
     QString changes;
 };
 

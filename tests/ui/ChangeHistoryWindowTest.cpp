@@ -1,3 +1,4 @@
+#include "history/HistoryAppend.h"
 #include "history/HistoryRecord.h"
 #include "history/HistoryVerification.h"
 #include "ui/ServiceKeyFilter.h"
@@ -6,10 +7,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -310,5 +314,150 @@ TEST_F(ChangeHistoryWindowTest, AChangeOnALostPortIsRecordedAsFailed) {
         EXPECT_EQ(found[1].result, HistoryResult::Failed);
         EXPECT_EQ(found[1].sent, 0);
         messageBoxes.clear();
+    }
+}
+
+namespace {
+
+// The dialog's table as it stands: whether each cell's text fits inside the
+// cell, the first that does not, and whether every column can be seen: inside
+// the view, or reached by scrolling where the screen is too narrow.
+struct TableFit {
+    std::string firstCut;
+    bool columnsReached = false;
+};
+
+TableFit fitOf(const QTableWidget& table) {
+    TableFit fit;
+    const QFontMetrics metrics(table.font());
+    for (int row = 0; row < table.rowCount() && fit.firstCut.empty(); ++row) {
+        for (int column = 0; column < table.columnCount(); ++column) {
+            const QTableWidgetItem* item = table.item(row, column);
+            const QSize needed = metrics
+                                     .boundingRect(QRect(0, 0, 10000, 10000),
+                                                   Qt::AlignLeft | Qt::AlignTop, item->text())
+                                     .size();
+            const QRect cell = table.visualItemRect(item);
+            if (needed.width() > cell.width() || needed.height() > cell.height()) {
+                fit.firstCut = item->text().toStdString();
+                break;
+            }
+        }
+    }
+    const int beyond = table.horizontalHeader()->length() - table.viewport()->width();
+    fit.columnsReached = beyond <= 0 || table.horizontalScrollBar()->maximum() >= beyond;
+    return fit;
+}
+
+} // namespace
+
+// A change of many settings, in either language: every cell of the table is
+// shown whole, a line a change, and every column can be seen.
+TEST_F(ChangeHistoryWindowTest, HistoryShowsEveryCellWhole) {
+    HistoryRecord record =
+        newHistoryRecord(QStringLiteral("nolvane-cli"), HistoryAction::FactoryReset);
+    record.port = QStringLiteral("COM9");
+    DeviceSettings before;
+    before.operatingMode = 1;
+    before.dropMode = 2;
+    before.dropNr = 5000;
+    before.leadTime = 250;
+    before.intervalDispense = 900;
+    before.interval = 3000;
+    before.timeBase = 0.1;
+    before.initSystem = 1;
+    before.initTime = 120;
+    before.keyMode = 2;
+    record.before = before;
+    DeviceSettings after;
+    after.operatingMode = 1;
+    after.dropMode = 1;
+    after.dropNr = 10;
+    after.leadTime = 2;
+    after.intervalDispense = 5;
+    after.interval = 20;
+    after.timeBase = 1.0;
+    after.initTime = 30;
+    after.keyMode = 1;
+    record.after = after;
+    record.result = HistoryResult::NotTaken;
+    record.user = QStringLiteral("m.keller-lab2");
+    ASSERT_FALSE(appendHistoryRecord(HistoryLocation{false, path_, false}, record).has_value());
+    for (const int language : {kEnglish, kGerman}) {
+        SCOPED_TRACE(language);
+        startDevice(deviceWith("1.07", 1, 1), language);
+        connectAndPassHoldoff();
+        TableFit fit;
+        int changeLines = 0;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("IDC_HISTORY_LIST"));
+            ASSERT_NE(table, nullptr);
+            ASSERT_EQ(table->rowCount(), 1);
+            // The scroll bars follow the layout once the dialog shows.
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            QApplication::processEvents();
+            fit = fitOf(*table);
+            changeLines = static_cast<int>(table->item(0, 5)->text().count(u'\n')) + 1;
+            dialog->close();
+        });
+        window().OnShowHistory();
+        EXPECT_EQ(fit.firstCut, "");
+        EXPECT_TRUE(fit.columnsReached);
+        EXPECT_GE(changeLines, 8);
+    }
+}
+
+// The operator on the keyboard: the menu key opens the window's menu (the
+// focused button has none of its own), the arrow keys reach History…, Enter
+// opens it; Esc or Enter closes it again.
+TEST_F(ChangeHistoryWindowTest, HistoryOpensAndClosesFromTheKeyboard) {
+    startDevice(deviceWith("1.07", 1, 1));
+    connectAndPassHoldoff();
+    window().OnZero();
+    for (const Qt::Key closing : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(QKeySequence(closing).toString().toStdString());
+        // The window is active again once the last dialog has closed.
+        window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+        widget(IDC_ZERO)->setFocus();
+        std::string picked;
+        int rowsShown = -1;
+        bool closedByKey = false;
+        QTimer operatorHand;
+        operatorHand.setInterval(10);
+        QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                // From the top, Up wraps round to the last entry.
+                QTest::keyClick(menu, Qt::Key_Up);
+                if (menu->activeAction() != nullptr) {
+                    picked = menu->activeAction()->text().toStdString();
+                }
+                QTest::keyClick(menu, Qt::Key_Return);
+            } else if (QWidget* dialog = QApplication::activeModalWidget();
+                       dialog != nullptr && rowsShown < 0) {
+                auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("IDC_HISTORY_LIST"));
+                rowsShown = table != nullptr ? table->rowCount() : 0;
+                QTest::keyClick(QApplication::focusWidget(), closing);
+                closedByKey = !dialog->isVisible();
+                if (!closedByKey) {
+                    dialog->close();
+                }
+            }
+        });
+        operatorHand.start();
+        // What the window system sends for the menu key: a context menu event
+        // from the keyboard, to the widget with the focus.
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(2, 2),
+                                  focused->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(focused, &menuKey);
+        operatorHand.stop();
+        EXPECT_EQ(picked, text(TXT_MENU_HISTORY));
+        EXPECT_EQ(rowsShown, 2);
+        EXPECT_TRUE(closedByKey);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 }
