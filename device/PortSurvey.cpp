@@ -2,7 +2,7 @@
 
 #include "device/ThreadPerDevice.h"
 #include "serial/OpenWithRetries.h"
-#include "serial/PortsFile.h"
+#include "serial/PortListing.h"
 #include "serial/SerialLink.h"
 
 #include <QFileInfo>
@@ -86,39 +86,25 @@ QString deviceOf(const PortTarget& target) {
 std::vector<PortSurvey> surveyPorts(SerialTrace* trace, bool readDevices) {
     const PortsFile ports = loadPortsFile();
     std::vector<PortSurvey> entries;
-    for (const PortMapping& mapping : ports.mappings) {
+    for (const PortListing& listed : listPorts(ports, probePorts())) {
         PortSurvey entry;
-        entry.port = PortInfo{mapping.comNumber, mapping.target.text(), QString()};
-        entry.target = mapping.target;
-        entry.declared = true;
-        entries.push_back(entry);
-    }
-    for (const PortsFileProblem* problem : ports.badLines()) {
-        PortSurvey entry;
-        entry.port = PortInfo{problem->comNumber, ports.path, QString()};
-        entry.refusal = describePortsFileProblem(ports.path, *problem);
-        entry.declared = true;
-        entries.push_back(entry);
-    }
-    for (const PortInfo& port : probePorts()) {
-        if (ports.find(port.number) != nullptr) {
-            continue;
+        entry.refusal = listed.route.refusal;
+        switch (listed.source) {
+        case PortListing::Source::Mapping:
+            entry.port = PortInfo{listed.number, listed.route.target.text(), QString()};
+            entry.target = listed.route.target;
+            break;
+        case PortListing::Source::BadLine:
+            entry.port = PortInfo{listed.number, ports.path, QString()};
+            break;
+        case PortListing::Source::Device:
+            entry.port = listed.device;
+            entry.target.path = listed.device.path;
+            break;
         }
-        PortSurvey entry;
-        entry.port = port;
-        entry.target.path = port.path;
-        // While the file cannot be read, it may map any number.
-        if (const PortsFileProblem* problem = ports.badLineOf(port.number)) {
-            if (problem->comNumber == port.number) {
-                continue;
-            }
-            entry.refusal = describePortsFileProblem(ports.path, *problem);
-        }
+        entry.declared = listed.source != PortListing::Source::Device;
         entries.push_back(entry);
     }
-    std::sort(entries.begin(), entries.end(), [](const PortSurvey& a, const PortSurvey& b) {
-        return a.port.number < b.port.number;
-    });
     // A device that two numbers lead to (the table's name and a link in the
     // ports file) is asked once, so that the one open does not find the
     // other holding it; both numbers show what it answered.

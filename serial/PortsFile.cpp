@@ -239,6 +239,10 @@ ComPortResolution resolveComPort(const PortsFile& ports, int32_t comNumber) {
     } else if (const PortsFileProblem* problem = ports.badLineOf(comNumber)) {
         resolution.refusal = describePortsFileProblem(ports.path, *problem);
         resolution.portsFile = ports.path;
+        if (problem->error == PortsFileError::Unreadable) {
+            resolution.unreadableError = problem->fileRead.systemError;
+            resolution.unreadableReason = problem->fileRead.systemReason;
+        }
     } else {
         resolution.target.path = serialDevicePath(comNumber);
     }

@@ -99,6 +99,11 @@ struct ComPortResolution {
     QString refusal;
     // The ports file's path, when refused.
     QString portsFile;
+    // When the file itself could not be read, the system's error number and
+    // reason (0 and empty otherwise), so that an open can tell a process
+    // short of file descriptors from a bad file.
+    int unreadableError = 0;
+    QString unreadableReason;
 
     bool operator==(const ComPortResolution&) const = default;
 };

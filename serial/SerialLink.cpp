@@ -400,15 +400,12 @@ struct SerialLink::Core {
         if (link.isOpen_) {
             return true;
         }
-        const PortsFile ports = loadPortsFile();
-        const ComPortResolution resolution = resolveComPort(ports, portNumber);
+        const ComPortResolution resolution = resolveComPort(loadPortsFile(), portNumber);
         if (!resolution.refusal.isEmpty()) {
             // A file that could not be read for want of descriptors says
             // nothing about the ports file.
-            const PortsFileProblem* problem = ports.badLineOf(portNumber);
-            if (problem != nullptr && problem->error == PortsFileError::Unreadable &&
-                isDescriptorShortage(problem->fileRead.systemError)) {
-                recordNoDescriptors(link, ports.path, problem->fileRead.systemReason);
+            if (isDescriptorShortage(resolution.unreadableError)) {
+                recordNoDescriptors(link, resolution.portsFile, resolution.unreadableReason);
                 return false;
             }
             recordOpenFailure(link, resolution.portsFile, resolution.refusal, false);

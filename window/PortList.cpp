@@ -1,21 +1,14 @@
 #include "window/PortList.h"
 
-#include "serial/PortScan.h"
-#include "serial/PortsFile.h"
+#include "serial/PortListing.h"
 #include "window/AppContext.h"
 #include "window/MainView.h"
 
 #include <QStringList>
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
-
-struct ListedPort {
-    int number = 0;
-    QString detail;
-};
 
 QString itemDetail(const PortInfo& port) {
     if (port.description.isEmpty()) {
@@ -24,29 +17,36 @@ QString itemDetail(const PortInfo& port) {
     return port.path + QStringLiteral(" (") + port.description + QLatin1Char(')');
 }
 
-// The mapped ports, each with its target, and for a network port that does
-// not answer the reason in its place. The network ports are probed together.
-std::vector<ListedPort> mappedPorts(const AppContext& ctx, const PortsFile& ports) {
+// Each listed port's detail: a mapped port's target, and for a network port
+// that does not answer the reason in its place (the network ports are probed
+// together); a refused number's refusal; a present device's path and adapter.
+std::vector<QString> portDetails(const AppContext& ctx, const std::vector<PortListing>& listed) {
     std::vector<PortTarget> network;
-    for (const PortMapping& mapping : ports.mappings) {
-        if (mapping.target.isNetwork()) {
-            network.push_back(mapping.target);
+    for (const PortListing& port : listed) {
+        if (port.source == PortListing::Source::Mapping && port.route.target.isNetwork()) {
+            network.push_back(port.route.target);
         }
     }
     const std::vector<NetworkPort::Failure> probed = probeNetworkTargets(network, kNetworkProbeMs);
-    std::vector<ListedPort> listed;
+    std::vector<QString> details;
     size_t next = 0;
-    for (const PortMapping& mapping : ports.mappings) {
-        QString detail = mapping.target.text();
-        if (mapping.target.isNetwork()) {
-            const NetworkPort::Failure failure = probed[next++];
-            if (failure != NetworkPort::Failure::None) {
-                detail = networkFailureText(ctx, failure, detail);
+    for (const PortListing& port : listed) {
+        if (!port.route.refusal.isEmpty()) {
+            details.push_back(port.route.refusal);
+        } else if (port.source == PortListing::Source::Device) {
+            details.push_back(itemDetail(port.device));
+        } else {
+            QString detail = port.route.target.text();
+            if (port.route.target.isNetwork()) {
+                const NetworkPort::Failure failure = probed[next++];
+                if (failure != NetworkPort::Failure::None) {
+                    detail = networkFailureText(ctx, failure, detail);
+                }
             }
+            details.push_back(detail);
         }
-        listed.push_back({mapping.comNumber, detail});
     }
-    return listed;
+    return details;
 }
 
 // Every problem of the ports file, one a line, in the list's tool tip; none
@@ -105,34 +105,17 @@ std::string portEntry(int portNumber) {
 
 void scanPorts(AppContext& ctx, MainView& view) {
     const PortsFile ports = loadPortsFile();
-    std::vector<ListedPort> listed = mappedPorts(ctx, ports);
-    // A number that an unusable line claims is listed with that line's
-    // problem, which its connect then refuses with.
-    for (const PortsFileProblem* problem : ports.badLines()) {
-        listed.push_back({problem->comNumber, describePortsFileProblem(ports.path, *problem)});
-    }
-    for (const PortInfo& port : probePorts()) {
-        if (ports.claims(port.number)) {
-            // While the file cannot be read, a present port is listed with
-            // that instead of its device.
-            const PortsFileProblem* problem = ports.badLineOf(port.number);
-            if (problem != nullptr && problem->comNumber == 0) {
-                listed.push_back({port.number, describePortsFileProblem(ports.path, *problem)});
-            }
-            continue;
-        }
-        listed.push_back({port.number, itemDetail(port)});
-    }
+    const std::vector<PortListing> listed = listPorts(ports, probePorts());
+    const std::vector<QString> details = portDetails(ctx, listed);
     showPortsFileProblems(ctx, view, ports);
-    std::sort(listed.begin(), listed.end(),
-              [](const ListedPort& a, const ListedPort& b) { return a.number < b.number; });
     std::vector<PortChoice> choices;
     choices.reserve(listed.size());
     ctx.appState.listedRoutes.clear();
-    for (const ListedPort& port : listed) {
-        choices.push_back({port.number, portEntry(port.number), port.detail});
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const int32_t number = listed[i].number;
+        choices.push_back({number, portEntry(number), details[i]});
         // By the same reading of the ports file as the entry's detail.
-        ctx.appState.listedRoutes[port.number] = resolveComPort(ports, port.number);
+        ctx.appState.listedRoutes[number] = listed[i].route;
     }
     view.addPortChoices(choices);
     // The scan follows an emptied list, so what it added is all the list holds.

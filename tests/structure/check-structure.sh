@@ -17,6 +17,9 @@
 #    (ControlId, IDC_): the model says what a lamp or a state means and the
 #    widgets pick the picture and the controls that show it;
 #  - every if/else/for/while body is in braces (the rule of .clang-format);
+#  - only serial/ reads the ports file's lines and the device table to say
+#    where a COM number leads, and the command line's arguments are read
+#    without the ports file;
 #  - the settings keys' names ("dropNr", ...) are string literals only in the
 #    table of the settings fields, settings/SettingsFields.cpp, among the
 #    tool's sources.
@@ -125,6 +128,21 @@ done < <(grep -rnE '\bBitmapId\b|\bIDB_' "$src/window" --include='*.cpp' --inclu
 while IFS=: read -r file line text; do
     problems+=("${file#"$src"/}:$line: $text  (window/ names no control; the widgets map its terms onto them)")
 done < <(grep -rnE '\bControlId\b|\bIDC_' "$src/window" --include='*.cpp' --include='*.h' || true)
+
+# Where a COM number leads is the core's to say (resolveComPort, and
+# listPorts for a list of every port): the ports file's lines, its problems
+# and the device table are read in serial/ alone, so that the window, the
+# command line and the exporter cannot each grow a rule of their own.
+while IFS=: read -r file line text; do
+    problems+=("${file#"$src"/}:$line: $text  (only serial/ resolves a COM number)")
+done < <(grep -rnE '\b(badLineOf|badLines|serialDevicePath)\(|\.claims\(|\.mappings\b|\bPortMapping\b' \
+    "$src/settings" "$src/device" "$src/history" "$src/window" "$src/ui" "$src/app" \
+    "$src/tools/cli" "$src/tools/exporter" --include='*.cpp' --include='*.h' 2>/dev/null || true)
+# The command line's arguments are read without touching a file; the ports
+# file is read once the run has its arguments.
+while IFS=: read -r file line text; do
+    problems+=("${file#"$src"/}:$line: $text  (the arguments are read without the ports file)")
+done < <(grep -nE '\bloadPortsFile\b' "$src/tools/cli/Arguments.cpp" /dev/null || true)
 
 # What a library links, compared as a set with what it may link.
 check_links() {

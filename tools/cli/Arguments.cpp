@@ -2,7 +2,6 @@
 
 #include "CliText.h"
 #include "serial/ComPorts.h"
-#include "serial/PortsFile.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -362,8 +361,7 @@ Text helpOf(std::optional<Command> command) {
 
 std::optional<Target> targetNamed(const QString& name) {
     if (const std::optional<int32_t> number = comNumberNamed(name)) {
-        const ComPortResolution resolution = resolveComPort(loadPortsFile(), *number);
-        return Target{QStringLiteral("COM%1").arg(*number), resolution.target, resolution.refusal};
+        return Target{QStringLiteral("COM%1").arg(*number), PortTarget{}, QString(), *number};
     }
     // A scheme makes it a network port, which must then be written correctly.
     if (name.contains(QLatin1String("://"))) {
@@ -371,14 +369,24 @@ std::optional<Target> targetNamed(const QString& name) {
         if (!parsed.target || !parsed.target->isNetwork()) {
             return std::nullopt;
         }
-        return Target{parsed.target->text(), *parsed.target, QString()};
+        return Target{parsed.target->text(), *parsed.target, QString(), 0};
     }
     if (name.contains(QLatin1Char('/'))) {
         // The port would take a relative name as one below /dev.
         return Target{name, localPort(QDir::cleanPath(QDir::current().absoluteFilePath(name))),
-                      QString()};
+                      QString(), 0};
     }
     return std::nullopt;
+}
+
+void resolveComTargets(std::vector<Target>& targets, const PortsFile& ports) {
+    for (Target& target : targets) {
+        if (target.comNumber != 0) {
+            const ComPortResolution resolution = resolveComPort(ports, target.comNumber);
+            target.port = resolution.target;
+            target.refusal = resolution.refusal;
+        }
+    }
 }
 
 std::variant<Invocation, HelpRequest, VersionRequest, UsageError>

@@ -2,12 +2,14 @@
 
 #include "CliText.h"
 #include "serial/PortTarget.h"
+#include "serial/PortsFile.h"
 #include "settings/ConfigurationCheck.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -36,9 +38,13 @@ enum class Command {
 struct Target {
     QString label;
     PortTarget port;
-    // Why the port cannot be opened, known when it was named: a COM number
-    // that an unusable line of the ports file claims. Empty otherwise.
+    // Why the port cannot be opened, known once its COM number is resolved:
+    // a COM number that an unusable line of the ports file claims. Empty
+    // otherwise.
     QString refusal;
+    // The n of a port named COMn, which resolveComTargets resolves; 0 for a
+    // port named by its path or network target.
+    int32_t comNumber = 0;
 };
 
 // What one run of the program is asked to do.
@@ -100,10 +106,14 @@ parseArguments(const QStringList& arguments);
 // far as they can be read, so that even a usage error can answer in JSON.
 bool asksForJson(const QStringList& arguments);
 
-// The port named "COM1" to "COM40" (any case; the target the ports file maps
-// it to, else its device in the table), a network port
-// ("tcp://HOST:PORT", "rfc2217://HOST:PORT"), or a device path (anything
-// else with a "/", a relative one taken from the current directory); nothing
-// for any other text. A COM number that an unusable line of the ports file
-// claims is a target with its refusal.
+// The port named "COM1" to "COM40" (any case; where it leads is left to
+// resolveComTargets), a network port ("tcp://HOST:PORT",
+// "rfc2217://HOST:PORT"), or a device path (anything else with a "/", a
+// relative one taken from the current directory); nothing for any other
+// text. No file is read.
 std::optional<Target> targetNamed(const QString& name);
+
+// Gives each port named COMn where the ports file leads it, else its device
+// in the table, as resolveComPort resolves it; a COM number that an unusable
+// line of the file claims keeps its refusal.
+void resolveComTargets(std::vector<Target>& targets, const PortsFile& ports);

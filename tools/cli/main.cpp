@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
 
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    const auto parsed = parseArguments(arguments);
+    auto parsed = parseArguments(arguments);
     if (const auto* help = std::get_if<HelpRequest>(&parsed)) {
         Output output(false);
         output.write(text(helpOf(help->command)).toUtf8());
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
             error->message.endsWith(QLatin1Char('\n')) ? error->message.chopped(1) : error->message;
         return finalStatus(output.error(kUsageError, message), output, nullptr);
     }
-    const Invocation& invocation = std::get<Invocation>(parsed);
+    Invocation& invocation = std::get<Invocation>(parsed);
     Output output(invocation.json);
     std::unique_ptr<SerialTrace> trace;
     // Opening the trace empties its file: one that is also an output is
@@ -127,9 +127,11 @@ int main(int argc, char** argv) {
     }
     // Every problem of the ports file is told once a run, whichever ports
     // the command uses, so that a typo there cannot go unseen.
-    for (const QString& problem : describePortsFileProblems(loadPortsFile())) {
+    const PortsFile portsFile = loadPortsFile();
+    for (const QString& problem : describePortsFileProblems(portsFile)) {
         output.message(problem);
     }
+    resolveComTargets(invocation.ports, portsFile);
     CommandContext context{invocation, output, trace.get(), {}};
     const int status = runCommand(context);
     return finalStatus(status, output, trace.get());
