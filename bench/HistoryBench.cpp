@@ -26,8 +26,8 @@ HistoryRecord benchRecord() {
     record.target = QStringLiteral("/dev/ttyUSB0");
     record.firmware = QStringLiteral("Nolvane Dispenser Firmware 1.07,HW2");
     DeviceSettings settings;
-    settings.operatingMode = 1;
-    settings.dropMode = 2;
+    settings.operatingMode = OperatingMode::Inverse;
+    settings.dropMode = DropMode::Interval;
     settings.dropNr = 10;
     settings.leadTime = 5;
     settings.intervalDispense = 20;

@@ -30,7 +30,7 @@ std::optional<SettingsDifference> differenceIn(SettingsKey key, const DeviceSett
 
 } // namespace
 
-KeyTransfer keyTransfer(SettingsKey key, int32_t dropMode, double firmwareVersion) {
+KeyTransfer keyTransfer(SettingsKey key, DropMode dropMode, double firmwareVersion) {
     const SettingsField& field = settingsField(key);
     switch (field.sending) {
     case Sending::Always:

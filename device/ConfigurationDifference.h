@@ -22,7 +22,7 @@ enum class KeyTransfer {
     NotInFirmware,
 };
 
-KeyTransfer keyTransfer(SettingsKey key, int32_t dropMode, double firmwareVersion);
+KeyTransfer keyTransfer(SettingsKey key, DropMode dropMode, double firmwareVersion);
 
 // A setting in which a device does not hold what a document says, by the
 // document's key; idleTime holds the idling times.

@@ -57,10 +57,18 @@ void pollQuery(SerialLink& link, const char* query, ReplyField field, Reply<T>& 
     }
 }
 
-void pollInt(SerialLink& link, const char* query, ReplyField field, Reply<int32_t>& reply,
-             int& answered) {
+void pollNumber(SerialLink& link, const char* query, ReplyField field, Reply<int32_t>& reply,
+                int& answered) {
     pollQuery(link, query, field, reply, answered,
               [](const char* line, int32_t& value) { return protocol::parseInt(line, value); });
+}
+
+template <typename Mode>
+requires std::is_enum_v<Mode>
+void pollNumber(SerialLink& link, const char* query, ReplyField field, Reply<Mode>& reply,
+                int& answered) {
+    pollQuery(link, query, field, reply, answered,
+              [](const char* line, Mode& value) { return protocol::parseMode(line, value); });
 }
 
 void sendShort(SerialLink& link, const char* command) {
@@ -119,15 +127,15 @@ constexpr ReadBackQuery kReadBackQueries[] = {
     {protocol::kQueryOperatingMode, ReplyField::OperatingMode, always,
      &Configuration::Answered::operatingMode,
      [](const std::string& reply, Configuration& c) {
-         protocol::parseInt(reply.c_str(), c.settings.operatingMode);
+         protocol::parseMode(reply.c_str(), c.settings.operatingMode);
      }},
     {protocol::kQueryDropMode, ReplyField::DropMode, always, &Configuration::Answered::dropMode,
      [](const std::string& reply, Configuration& c) {
-         protocol::parseInt(reply.c_str(), c.settings.dropMode);
+         protocol::parseMode(reply.c_str(), c.settings.dropMode);
      }},
     // A device in interval mode tells whether an interval run is going on.
     {protocol::kQueryIntervalState, ReplyField::IntervalState,
-     [](const Configuration& c) { return c.settings.dropMode == 2; },
+     [](const Configuration& c) { return c.settings.dropMode == DropMode::Interval; },
      &Configuration::Answered::intervalState,
      [](const std::string& reply, Configuration& c) {
          protocol::parseInt(reply.c_str(), c.intervalState);
@@ -159,7 +167,7 @@ constexpr ReadBackQuery kReadBackQueries[] = {
      [](const Configuration& c) { return protocol::exchangesKeyMode(c.firmwareVersion); },
      &Configuration::Answered::keyMode,
      [](const std::string& reply, Configuration& c) {
-         protocol::parseInt(reply.c_str(), c.settings.keyMode);
+         protocol::parseMode(reply.c_str(), c.settings.keyMode);
      }},
     {protocol::kQueryInitTime, ReplyField::InitTime, always, &Configuration::Answered::initTime,
      [](const std::string& reply, Configuration& c) {
@@ -306,9 +314,9 @@ StatusReplies pollStatus(SerialLink& link,
                          const std::function<bool(const StatusReplies&)>& wantsIntervalState) {
     StatusReplies r;
     protocol::drainTerminator(link);
-    const auto step = [&](const char* query, ReplyField field, Reply<int32_t>& reply) {
+    const auto step = [&](const char* query, ReplyField field, auto& reply) {
         if (!link.portLost()) {
-            pollInt(link, query, field, reply, r.answered);
+            pollNumber(link, query, field, reply, r.answered);
         }
     };
     step(protocol::kQueryStatus, ReplyField::Status, r.status);

@@ -118,8 +118,8 @@ void restoreFactorySettings(SerialLink& link);
 struct StatusReplies {
     Reply<int32_t> status;
     Reply<int32_t> dropCounter;
-    Reply<int32_t> operatingMode;
-    Reply<int32_t> dropMode;
+    Reply<OperatingMode> operatingMode;
+    Reply<DropMode> dropMode;
     Reply<int32_t> intervalState;
     Reply<int32_t> error;
     Reply<uint32_t> dropNr;

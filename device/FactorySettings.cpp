@@ -5,17 +5,18 @@
 
 namespace device {
 
-DeviceSettings factorySettings(int32_t operatingMode) {
+DeviceSettings factorySettings(OperatingMode operatingMode) {
     DeviceSettings settings;
     settings.operatingMode = operatingMode;
-    settings.dropMode = operatingMode == 0 ? 0 : 1;
+    settings.dropMode =
+        operatingMode == OperatingMode::Upright ? DropMode::Drops : DropMode::Manual;
     settings.dropNr = 10;
     settings.interval = 20;
     settings.intervalDispense = 5;
     settings.leadTime = 2;
     settings.initSystem = 0;
     settings.initTime = 30;
-    settings.keyMode = 1;
+    settings.keyMode = KeyMode::FunctionOnLedOff;
     settings.timeBase = 1.0;
     return settings;
 }

@@ -13,13 +13,12 @@
 // same device answers afterwards and holds the factory settings.
 namespace device {
 
-// The factory settings of a device of a type (0 upright, 1 inverse): 10 drops
-// or units per press, an interval of 20 units with 5 units dispensing and a
-// lead time of 2 (13 idle), system initialisation off, initialisation time
-// 30 s, key mode 1, time base 1.0 s. The type is the hardware's and stays; the
-// drop mode follows it, 0 (drops) for the upright device, 1 (manual) for the
-// inverse one.
-DeviceSettings factorySettings(int32_t operatingMode);
+// The factory settings of a device of a type: 10 drops or units per press, an
+// interval of 20 units with 5 units dispensing and a lead time of 2 (13 idle),
+// system initialisation off, initialisation time 30 s, key mode 1 (function
+// on, LED off), time base 1.0 s. The type is the hardware's and stays; the
+// drop mode follows it, drops for the upright device, manual for any other.
+DeviceSettings factorySettings(OperatingMode operatingMode);
 
 // What a read-back after the factory command found that is not so.
 struct FactoryResetCheck {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 class SerialLink;
 
@@ -86,6 +87,18 @@ void drainTerminator(SerialLink& link);
 // Returns false, leaving out unchanged, when no number starts the text. Values
 // beyond 32 bits keep their low 32 bits (two's complement).
 bool parseInt(const char* text, int32_t& out);
+// "%d" into a mode: the device's number as it is, a mode the tool does not
+// know too, so that the record keeps what the device said.
+template <typename Mode>
+requires std::is_enum_v<Mode>
+bool parseMode(const char* text, Mode& out) {
+    int32_t number = 0;
+    if (!parseInt(text, number)) {
+        return false;
+    }
+    out = Mode{number};
+    return true;
+}
 // "%d" into an unsigned field: the signed value modulo 2^32.
 bool parseUnsigned(const char* text, uint32_t& out);
 // "%d %d": returns how many of the two targets were set (0, 1 or 2).

@@ -138,7 +138,7 @@ std::optional<SettingsKey> keyOf(ReplyField field) {
     return std::nullopt;
 }
 
-bool intervalValid(const char* reply, int32_t dropMode) {
+bool intervalValid(const char* reply, DropMode dropMode) {
     const char* p = reply;
     const std::optional<double> interval = wholeNumber(p);
     const std::optional<double> dispense = interval ? wholeNumber(p) : std::nullopt;
@@ -165,7 +165,7 @@ const char* replyFieldName(ReplyField field) {
     }
 }
 
-bool replyValid(ReplyField field, std::string_view reply, int32_t dropMode) {
+bool replyValid(ReplyField field, std::string_view reply, DropMode dropMode) {
     if (holdsControl(reply)) {
         return false;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/DeviceModes.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -38,7 +40,7 @@ const char* replyFieldName(ReplyField field);
 // two such numbers, interval and intervalDispense; the run state and the
 // interval state are 0 or 1; the counter and the error code take any signed
 // 32-bit number.
-bool replyValid(ReplyField field, std::string_view reply, int32_t dropMode);
+bool replyValid(ReplyField field, std::string_view reply, DropMode dropMode);
 
 // Whether what a lenient reader takes from the reply is the device's value, as
 // the window reads its replies: the line holds no NUL (which would end the

@@ -47,27 +47,27 @@ planTransfer(const DeviceSettings& edit, const DeviceSettings& device, double fi
     // own sequence; which fields each drop mode sends is the settings fields'
     // table, and the tests hold the two together.
     TransferPlan plan;
-    add(plan, protocol::kSetOperatingMode, edit.operatingMode);
+    add(plan, protocol::kSetOperatingMode, deviceNumber(edit.operatingMode));
     add(plan, protocol::kSetInitSystem, edit.initSystem);
     if (protocol::exchangesKeyMode(firmwareVersion)) {
-        add(plan, protocol::kSetKeyMode, edit.keyMode);
+        add(plan, protocol::kSetKeyMode, deviceNumber(edit.keyMode));
     }
-    if (edit.operatingMode == 0) {
+    if (edit.operatingMode == OperatingMode::Upright) {
         add(plan, protocol::kSetDropNr, static_cast<int32_t>(edit.dropNr));
-    } else if (edit.operatingMode == 1) {
-        add(plan, protocol::kSetDropMode, edit.dropMode);
-        if (edit.dropMode == 1) {
+    } else if (edit.operatingMode == OperatingMode::Inverse) {
+        add(plan, protocol::kSetDropMode, deviceNumber(edit.dropMode));
+        if (edit.dropMode == DropMode::Manual) {
             add(plan, protocol::kSetDropNr, static_cast<int32_t>(edit.dropNr));
         }
     }
-    if (edit.dropMode != 1 && edit.dropMode != 2) {
+    if (!dispensesByDuration(edit.dropMode)) {
         return plan;
     }
     if (!add(plan, protocol::kSetTimeBase, edit.timeBase)) {
         return TransferRefusal::TimeBaseTooLong;
     }
     const auto leadTime = static_cast<int32_t>(edit.leadTime);
-    if (edit.dropMode == 1) {
+    if (edit.dropMode == DropMode::Manual) {
         add(plan, protocol::kSetLeadTime, leadTime);
         return plan;
     }

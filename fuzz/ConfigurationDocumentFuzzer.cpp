@@ -16,9 +16,9 @@ double recordValue(const ConfigurationDocument& document, SettingsKey key) {
     const DeviceSettings& s = document.settings;
     switch (key) {
     case SettingsKey::OperatingMode:
-        return s.operatingMode;
+        return deviceNumber(s.operatingMode);
     case SettingsKey::DropMode:
-        return s.dropMode;
+        return deviceNumber(s.dropMode);
     case SettingsKey::DropNr:
         return s.dropNr;
     case SettingsKey::LeadTime:
@@ -36,7 +36,7 @@ double recordValue(const ConfigurationDocument& document, SettingsKey key) {
     case SettingsKey::InitTime:
         return s.initTime;
     case SettingsKey::KeyMode:
-        return s.keyMode;
+        return deviceNumber(s.keyMode);
     }
     return 0.0;
 }

@@ -133,7 +133,7 @@ void checkTotal(const RecordingView& view, const char* typed) {
                              context().editSettings.leadTime,
                      "the interval total is idle + dispense + lead", typed);
     std::optional<IntervalLamp> expected;
-    if (context().editSettings.dropMode == 2) {
+    if (context().editSettings.dropMode == DropMode::Interval) {
         expected = intervalValid(context().editSettings.interval) ? IntervalLamp::Valid
                                                                   : IntervalLamp::Invalid;
     }
@@ -156,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t choice = data[16];
     const Field& field = kFields[choice % std::size(kFields)];
     const bool leaveField = (choice / 8) % 2 == 1;
-    const int32_t dropMode = (choice / 16) % 3;
+    const DropMode dropMode{(choice / 16) % 3};
     const std::string typed(reinterpret_cast<const char*>(data + kHeaderSize), size - kHeaderSize);
 
     context().editSettings = EditedSettings{};

@@ -24,7 +24,7 @@ bool within(double value, ValueRange range) {
 
 // Why a time base does not fit the drop mode, if it does not: where the drop
 // mode uses it, it must be one of the two ends of its range.
-std::optional<QString> timeBaseReason(const SettingsField& field, double value, int32_t dropMode) {
+std::optional<QString> timeBaseReason(const SettingsField& field, double value, DropMode dropMode) {
     const ValueRange range = rangeInDropMode(field, dropMode);
     if (usedInDropMode(field, dropMode)) {
         if (value != range.min && value != range.max) {
@@ -42,7 +42,7 @@ std::optional<QString> timeBaseReason(const SettingsField& field, double value, 
 
 // Why a value does not fit its field in the drop mode, if it does not. NaN
 // and infinities fail every field.
-std::optional<QString> valueReason(const SettingsField& field, double value, int32_t dropMode) {
+std::optional<QString> valueReason(const SettingsField& field, double value, DropMode dropMode) {
     const ValueRange range = rangeInDropMode(field, dropMode);
     switch (field.kind) {
     case FieldKind::Code:
@@ -67,14 +67,15 @@ std::optional<QString> valueReason(const SettingsField& field, double value, int
 // A missing field: a problem where the document must give it. interval and
 // idleTime count as given when either is, and are looked at together once
 // both are read.
-Problem absence(const SettingsField& field, int32_t dropMode) {
+Problem absence(const SettingsField& field, DropMode dropMode) {
     switch (field.presence) {
     case Presence::Required:
         return SettingsProblem{field.key, QStringLiteral("missing")};
     case Presence::WhereUsed:
         if (usedInDropMode(field, dropMode)) {
-            return SettingsProblem{field.key,
-                                   QStringLiteral("missing: drop mode %1 uses it").arg(dropMode)};
+            return SettingsProblem{
+                field.key,
+                QStringLiteral("missing: drop mode %1 uses it").arg(deviceNumber(dropMode))};
         }
         return std::nullopt;
     case Presence::AsIntervalOrIdleTime:
@@ -85,7 +86,7 @@ Problem absence(const SettingsField& field, int32_t dropMode) {
 }
 
 // The field's value into settings, when the document gives one that fits.
-Problem readField(const SettingsValues& values, const SettingsField& field, int32_t dropMode,
+Problem readField(const SettingsValues& values, const SettingsField& field, DropMode dropMode,
                   DeviceSettings& settings) {
     if (!values.has(field.key)) {
         return absence(field, dropMode);
@@ -101,11 +102,11 @@ Problem readField(const SettingsValues& values, const SettingsField& field, int3
 // Whether the drop mode fits the device type: the upright type has drop mode
 // 0 only, the inverse type 1 and 2.
 Problem deviceTypeProblem(const DeviceSettings& settings) {
-    if (settings.operatingMode == 0 && settings.dropMode != 0) {
+    if (settings.operatingMode == OperatingMode::Upright && settings.dropMode != DropMode::Drops) {
         return SettingsProblem{SettingsKey::DropMode,
                                QStringLiteral("must be 0 for the upright device type")};
     }
-    if (settings.operatingMode == 1 && settings.dropMode == 0) {
+    if (settings.operatingMode == OperatingMode::Inverse && settings.dropMode == DropMode::Drops) {
         return SettingsProblem{SettingsKey::DropMode,
                                QStringLiteral("must be 1 or 2 for the inverse device type")};
     }
@@ -123,14 +124,15 @@ qint64 exactInterval(int32_t idleTime, const DeviceSettings& settings) {
 // given alone has set the interval it makes. The sum wraps as the record's
 // arithmetic does; within the device ranges it never reaches the wrap.
 Problem settleInterval(const SettingsValues& values, DeviceSettings& settings) {
-    const int32_t dropMode = settings.dropMode;
+    const DropMode dropMode = settings.dropMode;
     const bool hasIdle = values.has(SettingsKey::IdleTime);
     const bool hasInterval = values.has(SettingsKey::Interval);
     const bool used = usedInDropMode(settingsField(SettingsKey::Interval), dropMode);
     if (used && !hasIdle && !hasInterval) {
         return SettingsProblem{
             SettingsKey::Interval,
-            QStringLiteral("missing: drop mode %1 uses interval, idleTime or both").arg(dropMode)};
+            QStringLiteral("missing: drop mode %1 uses interval, idleTime or both")
+                .arg(deviceNumber(dropMode))};
     }
     const int32_t idleTime =
         hasIdle ? static_cast<int32_t>(*values[SettingsKey::IdleTime]) : idleTimeOf(settings);
@@ -189,6 +191,6 @@ std::variant<DeviceSettings, SettingsProblem> checkSettings(const SettingsValues
     return settings;
 }
 
-bool settingsValueAccepted(SettingsKey key, double value, int32_t dropMode) {
+bool settingsValueAccepted(SettingsKey key, double value, DropMode dropMode) {
     return !valueReason(settingsField(key), value, dropMode).has_value();
 }

@@ -57,4 +57,4 @@ std::variant<DeviceSettings, SettingsProblem> checkSettings(const SettingsValues
 // Whether the checks above accept value for the key in settings of this drop
 // mode, the key taken alone: the same ranges, without the rules that tie keys
 // together.
-bool settingsValueAccepted(SettingsKey key, double value, int32_t dropMode);
+bool settingsValueAccepted(SettingsKey key, double value, DropMode dropMode);

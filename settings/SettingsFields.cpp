@@ -102,14 +102,14 @@ const SettingsField& settingsField(SettingsKey key) {
     return kFields[static_cast<size_t>(key)];
 }
 
-bool usedInDropMode(const SettingsField& field, int32_t dropMode) {
-    if (dropMode < 0 || dropMode > 2) {
+bool usedInDropMode(const SettingsField& field, DropMode dropMode) {
+    if (!isKnown(dropMode)) {
         return false;
     }
-    return (field.dropModes & (1u << dropMode)) != 0;
+    return (field.dropModes & (1u << deviceNumber(dropMode))) != 0;
 }
 
-ValueRange rangeInDropMode(const SettingsField& field, int32_t dropMode) {
+ValueRange rangeInDropMode(const SettingsField& field, DropMode dropMode) {
     return usedInDropMode(field, dropMode) ? field.deviceRange : field.recordRange;
 }
 

@@ -41,8 +41,7 @@ inline constexpr SettingsKey kSettingsKeys[] = {
 };
 inline constexpr size_t kSettingsKeyCount = std::size(kSettingsKeys);
 
-// The drop modes 0 (drops), 1 (manual) and 2 (interval) as a set, one bit
-// each.
+// The drop modes as a set, one bit each at the mode's number.
 using DropModes = uint8_t;
 inline constexpr DropModes kDropsMode = 1u << 0;
 inline constexpr DropModes kManualMode = 1u << 1;
@@ -120,11 +119,11 @@ const std::array<SettingsField, kSettingsKeyCount>& settingsFields();
 const SettingsField& settingsField(SettingsKey key);
 
 // Whether a field is used in a drop mode; no field is used in a drop mode
-// outside 0 to 2.
-bool usedInDropMode(const SettingsField& field, int32_t dropMode);
+// the device does not know.
+bool usedInDropMode(const SettingsField& field, DropMode dropMode);
 // The range a field's value must lie in for a drop mode: the device's where
 // the drop mode uses the field, else the record's.
-ValueRange rangeInDropMode(const SettingsField& field, int32_t dropMode);
+ValueRange rangeInDropMode(const SettingsField& field, DropMode dropMode);
 
 // The key's name in a document, as "dropNr".
 QString settingsKeyName(SettingsKey key);

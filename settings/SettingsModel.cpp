@@ -15,14 +15,6 @@ bool intervalValid(uint32_t interval) {
     return interval - 1u <= kMaxUnits - 1u;
 }
 
-bool isTimeBase1s(double timeBase) {
-    return timeBase == 1.0;
-}
-
-bool isTimeBase100ms(double timeBase) {
-    return timeBase == 0.1;
-}
-
 // Bounded and in the C numeric convention: a time base read from a device may
 // be absurd (1e308 has 309 digits), and "." is the separator in every locale.
 void formatDuration(char* buffer, size_t size, double timeBase, double seconds) {

@@ -1,21 +1,23 @@
 #pragma once
 
+#include "settings/DeviceModes.h"
+
 #include <cstddef>
 #include <cstdint>
 
 // The ten device parameters, in the device's order. Durations except initTime
 // are counts of time-base units; initTime is in whole seconds.
 struct DeviceSettings {
-    uint32_t dropNr = 0;           // drops (drop mode 0) or units (drop mode 1) per press
-    int32_t dropMode = 0;          // 0 drops, 1 manual, 2 interval
-    uint32_t interval = 0;         // lead + dispense + idle, units
-    uint32_t intervalDispense = 0; // dispensing duration per interval, units
-    uint32_t leadTime = 0;         // units
-    int32_t operatingMode = 0;     // device type: 0 upright, 1 inverse
-    int32_t initSystem = 0;        // 1 on, 0 off
-    int32_t initTime = 0;          // seconds
-    int32_t keyMode = 0;           // start/stop key mode 0..3
-    double timeBase = 0.0;         // seconds per unit: 1.0 or 0.1
+    uint32_t dropNr = 0; // drops (drop mode 0) or units (drop mode 1) per press
+    DropMode dropMode = DropMode::Drops;
+    uint32_t interval = 0;                                // lead + dispense + idle, units
+    uint32_t intervalDispense = 0;                        // dispensing duration per interval, units
+    uint32_t leadTime = 0;                                // units
+    OperatingMode operatingMode = OperatingMode::Upright; // device type
+    int32_t initSystem = 0;                               // 1 on, 0 off
+    int32_t initTime = 0;                                 // seconds
+    KeyMode keyMode = KeyMode::FunctionOffLedOff;
+    double timeBase = 0.0; // seconds per unit: 1.0 or 0.1
 
     bool operator==(const DeviceSettings&) const = default;
 };
@@ -32,9 +34,6 @@ int32_t idleTimeOf(const DeviceSettings& settings);
 uint32_t intervalOf(int32_t idleTime, uint32_t intervalDispense, uint32_t leadTime);
 // 1 <= interval <= 6000, tested as (interval - 1) unsigned <= 5999.
 bool intervalValid(uint32_t interval);
-// True for the doubles nearest to 1.0 and to 0.1 respectively.
-bool isTimeBase1s(double timeBase);
-bool isTimeBase100ms(double timeBase);
 
 // Display formats, written with bounded formatting into buffer (size bytes,
 // always terminated). Duration: "x %.1f s = %.1f s"; total: "%.1f s".

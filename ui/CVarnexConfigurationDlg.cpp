@@ -184,24 +184,25 @@ void CVarnexConfigurationDlg::OnZero() {
     model_.zero();
 }
 void CVarnexConfigurationDlg::OnTimeBase1s() {
-    model_.selectTimeBase(TimeBaseChoice::OneSecond);
+    model_.selectTimeBase(TimeBase::OneSecond);
 }
 void CVarnexConfigurationDlg::OnTimeBase100ms() {
-    model_.selectTimeBase(TimeBaseChoice::HundredMilliseconds);
+    model_.selectTimeBase(TimeBase::TenthOfSecond);
 }
 void CVarnexConfigurationDlg::OnInitSystemClicked() {
     model_.toggleInitSystem(check(IDC_INIT_SYSTEM) == 1);
 }
 void CVarnexConfigurationDlg::OnDispenseModeSelected() {
-    model_.selectDropMode(chosenDispenseMode());
+    model_.selectDropMode(chosenDropMode());
 }
 void CVarnexConfigurationDlg::OnKeyModeSelected() {
-    model_.selectKeyMode(comboSelection(IDC_KEY_MODE));
+    // The key mode selector lists the modes by the device's number.
+    model_.selectKeyMode(KeyMode{comboSelection(IDC_KEY_MODE)});
 }
 void CVarnexConfigurationDlg::OnDeviceTypeSelected() {
-    // The device type selector lists the types by their number.
-    const int type = comboSelection(IDC_DEVICE_TYPE);
-    model_.selectDeviceType(type == 0 || type == 1 ? std::optional<int32_t>(type) : std::nullopt);
+    // The device type selector lists the types by the device's number.
+    const OperatingMode type{comboSelection(IDC_DEVICE_TYPE)};
+    model_.selectOperatingMode(isKnown(type) ? std::optional(type) : std::nullopt);
 }
 void CVarnexConfigurationDlg::OnFactorySettings() {
     model_.resetToFactorySettings();

@@ -105,12 +105,12 @@ public:
     void showFirmware(const char* text) override;
     void showKeyModeSelector(bool shown) override;
     void offerCommands() override;
-    void showLayout(int32_t dropMode, bool switchSelectors) override;
+    void showLayout(DropMode dropMode, bool switchSelectors) override;
     void showServicePanel(bool shown) override;
-    void showDeviceType(int32_t operatingMode) override;
-    void showDispenseMode(int32_t dropMode) override;
-    void showKeyMode(int32_t keyMode) override;
-    void showTimeBase(TimeBaseChoice timeBase) override;
+    void showOperatingMode(OperatingMode operatingMode) override;
+    void showDropMode(DropMode dropMode) override;
+    void showKeyMode(KeyMode keyMode) override;
+    void showTimeBase(TimeBase timeBase) override;
     void showInitSystem(bool on) override;
     void showInitSystemCaption(const char* text) override;
     void showField(SettingField field, const char* text) override;
@@ -120,7 +120,7 @@ public:
     void showCounterCaption(const char* text) override;
     void showCounterTime(const char* text) override;
     void showRun(bool running) override;
-    void showRunControls(int32_t dropMode, bool running) override;
+    void showRunControls(DropMode dropMode, bool running) override;
     void offerStart(bool offered) override;
     void explainStartLock(const char* tip) override;
     void offerTransfer(bool offered) override;
@@ -204,7 +204,7 @@ private:
     void fieldChanged(SettingField field);
     // The drop mode of the dispensing-mode selector's entry; nothing when none
     // is selected (MainWindowMapping.cpp, beside its inverse).
-    std::optional<int32_t> chosenDispenseMode() const;
+    std::optional<DropMode> chosenDropMode() const;
 
     // The state the window opens in (MainWindowInit.cpp).
     void initDialog(const LanguageStep& languageStep);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/DeviceModes.h"
 #include "ui/ControlId.h"
 
 #include <span>
@@ -120,17 +121,16 @@ inline constexpr ControlId kIntervalRunLock[] = {
 
 // The controls a run in the drop mode keeps the operator from changing; empty
 // for a drop mode the window does not know.
-inline std::span<const ControlId> runLock(int dropMode) {
+inline std::span<const ControlId> runLock(DropMode dropMode) {
     switch (dropMode) {
-    case 0:
+    case DropMode::Drops:
         return kDropRunLock;
-    case 1:
+    case DropMode::Manual:
         return kManualRunLock;
-    case 2:
+    case DropMode::Interval:
         return kIntervalRunLock;
-    default:
-        return {};
     }
+    return {};
 }
 
 } // namespace controlgroups

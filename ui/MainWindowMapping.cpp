@@ -105,17 +105,17 @@ void CVarnexConfigurationDlg::offerCommands() {
     enableAll(controlgroups::kCommands, true);
 }
 
-void CVarnexConfigurationDlg::showLayout(int32_t dropMode, bool switchSelectors) {
-    if (dropMode < 0 || dropMode > 2) {
+void CVarnexConfigurationDlg::showLayout(DropMode dropMode, bool switchSelectors) {
+    if (!isKnown(dropMode)) {
         return;
     }
     // Every panel is switched, none left as it was, so that the window never
     // shows parts of two modes at once.
-    enableAll(controlgroups::kUpright, dropMode == 0);
-    enableAll(controlgroups::kManual, dropMode == 1);
-    enableAll(controlgroups::kInterval, dropMode == 2);
+    enableAll(controlgroups::kUpright, dropMode == DropMode::Drops);
+    enableAll(controlgroups::kManual, dropMode == DropMode::Manual);
+    enableAll(controlgroups::kInterval, dropMode == DropMode::Interval);
     if (switchSelectors) {
-        enableAll(controlgroups::kInverseSelectors, dropMode != 0);
+        enableAll(controlgroups::kInverseSelectors, dropMode != DropMode::Drops);
     }
 }
 
@@ -124,33 +124,33 @@ void CVarnexConfigurationDlg::showServicePanel(bool shown) {
     showAll(controlgroups::kServicePanel, shown);
 }
 
-void CVarnexConfigurationDlg::showDeviceType(int32_t operatingMode) {
-    // The device type selector lists the types by their number.
-    comboSelect(IDC_DEVICE_TYPE, operatingMode);
+void CVarnexConfigurationDlg::showOperatingMode(OperatingMode operatingMode) {
+    // The device type selector lists the types by the device's number.
+    comboSelect(IDC_DEVICE_TYPE, deviceNumber(operatingMode));
 }
 
-void CVarnexConfigurationDlg::showDispenseMode(int32_t dropMode) {
-    comboSelect(IDC_DISPENSE_MODE, dropMode == 2 ? kIntervalEntry : kManualEntry);
+void CVarnexConfigurationDlg::showDropMode(DropMode dropMode) {
+    comboSelect(IDC_DISPENSE_MODE, dropMode == DropMode::Interval ? kIntervalEntry : kManualEntry);
 }
 
-std::optional<int32_t> CVarnexConfigurationDlg::chosenDispenseMode() const {
+std::optional<DropMode> CVarnexConfigurationDlg::chosenDropMode() const {
     switch (comboSelection(IDC_DISPENSE_MODE)) {
     case kManualEntry:
-        return 1;
+        return DropMode::Manual;
     case kIntervalEntry:
-        return 2;
+        return DropMode::Interval;
     default:
         return std::nullopt;
     }
 }
 
-void CVarnexConfigurationDlg::showKeyMode(int32_t keyMode) {
-    // The key mode selector lists the modes by their number.
-    comboSelect(IDC_KEY_MODE, keyMode);
+void CVarnexConfigurationDlg::showKeyMode(KeyMode keyMode) {
+    // The key mode selector lists the modes by the device's number.
+    comboSelect(IDC_KEY_MODE, deviceNumber(keyMode));
 }
 
-void CVarnexConfigurationDlg::showTimeBase(TimeBaseChoice timeBase) {
-    const bool oneSecond = timeBase == TimeBaseChoice::OneSecond;
+void CVarnexConfigurationDlg::showTimeBase(TimeBase timeBase) {
+    const bool oneSecond = timeBase == TimeBase::OneSecond;
     setCheck(IDC_TIMEBASE_1S, oneSecond ? 1 : 0);
     setCheck(IDC_TIMEBASE_100MS, oneSecond ? 0 : 1);
 }
@@ -198,7 +198,7 @@ void CVarnexConfigurationDlg::showRun(bool running) {
     setCheck(IDC_START, running ? 1 : 0);
 }
 
-void CVarnexConfigurationDlg::showRunControls(int32_t dropMode, bool running) {
+void CVarnexConfigurationDlg::showRunControls(DropMode dropMode, bool running) {
     enable(IDC_STOP, running);
     enableAll(controlgroups::runLock(dropMode), !running);
 }

@@ -16,14 +16,14 @@ namespace {
 
 // The setting's name as the window's label gives it; the drop number by the
 // drop mode it is used in.
-TextId settingName(SettingsKey key, int32_t dropMode) {
+TextId settingName(SettingsKey key, DropMode dropMode) {
     switch (key) {
     case SettingsKey::OperatingMode:
         return TXT_DEVICE_TYPE;
     case SettingsKey::DropMode:
         return TXT_OPERATING_MODE;
     case SettingsKey::DropNr:
-        return dropMode == 0 ? TXT_DROPS_PER_PRESS : TXT_DURATION_PER_PRESS;
+        return dropMode == DropMode::Drops ? TXT_DROPS_PER_PRESS : TXT_DURATION_PER_PRESS;
     case SettingsKey::LeadTime:
         return TXT_LEAD_TIME;
     case SettingsKey::IntervalDispense:
@@ -44,16 +44,30 @@ TextId settingName(SettingsKey key, int32_t dropMode) {
     return TXT_SETTINGS;
 }
 
+// The names the selectors give the modes the device knows.
+struct ModeName {
+    SettingsKey key;
+    int32_t number;
+    TextId name;
+};
+
+constexpr ModeName kModeNames[] = {
+    {SettingsKey::OperatingMode, deviceNumber(OperatingMode::Upright), TXT_UPRIGHT2},
+    {SettingsKey::OperatingMode, deviceNumber(OperatingMode::Inverse), TXT_INVERSE},
+    {SettingsKey::DropMode, deviceNumber(DropMode::Drops), TXT_UPRIGHT},
+    {SettingsKey::DropMode, deviceNumber(DropMode::Manual), TXT_MANUAL},
+    {SettingsKey::DropMode, deviceNumber(DropMode::Interval), TXT_INTERVAL},
+};
+
 // A value as the window shows it: the device type and the drop mode by the
-// names of their selectors, other values as the device writes them, whole
-// numbers without decimals and the time base with its own ("0.1").
+// names of their selectors, other values (a mode the device does not know
+// too) as the device writes them, whole numbers without decimals and the time
+// base with its own ("0.1").
 QString valueText(const AppContext& ctx, SettingsKey key, double value) {
-    if (key == SettingsKey::OperatingMode && (value == 0 || value == 1)) {
-        return QString::fromUtf8(ctx.text(value == 0 ? TXT_UPRIGHT2 : TXT_INVERSE));
-    }
-    if (key == SettingsKey::DropMode && (value == 0 || value == 1 || value == 2)) {
-        const TextId names[] = {TXT_UPRIGHT, TXT_MANUAL, TXT_INTERVAL};
-        return QString::fromUtf8(ctx.text(names[static_cast<int>(value)]));
+    for (const ModeName& mode : kModeNames) {
+        if (mode.key == key && value == mode.number) {
+            return QString::fromUtf8(ctx.text(mode.name));
+        }
     }
     return QString::number(value, 'g', 12);
 }
@@ -73,7 +87,7 @@ void show(const AppContext& ctx, MainView& view, const QString& message) {
 } // namespace
 
 void reportNotTaken(const AppContext& ctx, MainView& view,
-                    const std::vector<SettingNotTaken>& settings, int32_t dropMode) {
+                    const std::vector<SettingNotTaken>& settings, DropMode dropMode) {
     QStringList lines;
     for (const SettingNotTaken& setting : settings) {
         const SettingsDifference& difference = setting.difference;
@@ -91,7 +105,7 @@ void reportNotTaken(const AppContext& ctx, MainView& view,
 }
 
 void reportFactoryCheck(const AppContext& ctx, MainView& view,
-                        const device::FactoryResetCheck& check, int32_t dropMode) {
+                        const device::FactoryResetCheck& check, DropMode dropMode) {
     QStringList lines;
     if (check.otherDevice) {
         lines << filledIn(ctx.text(TXT_FACTORY_OTHER_DEVICE),

@@ -25,10 +25,10 @@ struct SettingNotTaken {
 // After Send or Save; dropMode names the drop number (drops or duration per
 // press).
 void reportNotTaken(const AppContext& ctx, MainView& view,
-                    const std::vector<SettingNotTaken>& settings, int32_t dropMode);
+                    const std::vector<SettingNotTaken>& settings, DropMode dropMode);
 
 // After the factory reset, when the check found something not so: another
 // device (the two version lines, made printable) and the settings not at
 // their factory values; dropMode is the one the device reports now.
 void reportFactoryCheck(const AppContext& ctx, MainView& view,
-                        const device::FactoryResetCheck& check, int32_t dropMode);
+                        const device::FactoryResetCheck& check, DropMode dropMode);

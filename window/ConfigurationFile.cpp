@@ -35,8 +35,8 @@ bool stillConnected(const AppContext& ctx, MainView& view, TextId title) {
     return ctx.appState.connected;
 }
 
-QString deviceTypeName(const AppContext& ctx, int32_t operatingMode) {
-    return textOf(ctx, operatingMode == 1 ? TXT_INVERSE : TXT_UPRIGHT2);
+QString deviceTypeName(const AppContext& ctx, OperatingMode operatingMode) {
+    return textOf(ctx, operatingMode == OperatingMode::Inverse ? TXT_INVERSE : TXT_UPRIGHT2);
 }
 
 // The file's bytes, or nothing after the operator was told why there are none.
@@ -114,15 +114,18 @@ std::optional<ConfigurationDocument> readDocument(const AppContext& ctx, MainVie
 // as the operator's choice or typing, so the records, displays and lamps
 // follow as after the operator's own.
 
-void chooseDispenseMode(AppContext& ctx, MainView& view, int32_t dropMode) {
-    view.showDispenseMode(dropMode);
+void chooseDropMode(AppContext& ctx, MainView& view, DropMode dropMode) {
+    view.showDropMode(dropMode);
     // The selector shows any mode but interval as manual.
-    selectDispenseMode(ctx, view, dropMode == 2 ? 2 : 1);
+    selectDropMode(ctx, view,
+                   dropMode == DropMode::Interval ? DropMode::Interval : DropMode::Manual);
 }
 
+// The radio buttons show one of the two time bases; any but one second shows
+// as a tenth of one.
 void chooseTimeBase(AppContext& ctx, MainView& view, double timeBase) {
-    const bool oneSecond = isTimeBase1s(timeBase);
-    view.showTimeBase(oneSecond ? TimeBaseChoice::OneSecond : TimeBaseChoice::HundredMilliseconds);
+    const bool oneSecond = timeBaseOf(timeBase) == TimeBase::OneSecond;
+    view.showTimeBase(oneSecond ? TimeBase::OneSecond : TimeBase::TenthOfSecond);
     if (oneSecond) {
         selectTimeBase1s(ctx, view);
     } else {
@@ -133,8 +136,10 @@ void chooseTimeBase(AppContext& ctx, MainView& view, double timeBase) {
 // The fields of the document's drop mode, each as if typed, in the fields'
 // order; a setting that two fields show is typed into both.
 void typeFields(AppContext& ctx, MainView& view, const ConfigurationDocument& document) {
-    const int32_t dropMode = document.settings.dropMode;
-    const int32_t panel = dropMode == 0 || dropMode == 1 ? dropMode : 2;
+    // A drop mode the window does not know fills the interval panel.
+    const DropMode dropMode = document.settings.dropMode;
+    const DropMode panel =
+        dropMode == DropMode::Drops || dropMode == DropMode::Manual ? dropMode : DropMode::Interval;
     EditedSettings values;
     values = document.settings;
     values.idleTime = document.idleTime();
@@ -151,7 +156,7 @@ void chooseInitSystem(AppContext& ctx, MainView& view, int32_t initSystem) {
     toggleInitSystem(ctx, initSystem != 0);
 }
 
-void chooseKeyMode(AppContext& ctx, MainView& view, int32_t keyMode) {
+void chooseKeyMode(AppContext& ctx, MainView& view, KeyMode keyMode) {
     view.showKeyMode(keyMode);
     selectKeyMode(ctx, keyMode);
 }
@@ -189,9 +194,9 @@ void importConfiguration(AppContext& ctx, MainView& view, const QString& path) {
         return;
     }
     const DeviceSettings& settings = document->settings;
-    // The dispense mode first: it lays out the fields the document fills.
-    if (settings.operatingMode == 1) {
-        chooseDispenseMode(ctx, view, settings.dropMode);
+    // The drop mode first: it lays out the fields the document fills.
+    if (settings.operatingMode == OperatingMode::Inverse) {
+        chooseDropMode(ctx, view, settings.dropMode);
         chooseTimeBase(ctx, view, settings.timeBase);
     }
     typeFields(ctx, view, *document);

@@ -86,18 +86,18 @@ void readVersion(AppContext& ctx, MainView& view, const device::Configuration& c
 
 void readOperatingMode(AppContext& ctx, MainView& view, const device::Configuration& c) {
     ctx.deviceSettings.operatingMode = c.settings.operatingMode;
-    const int32_t mode = ctx.deviceSettings.operatingMode;
-    if (mode != 0 && mode != 1) {
+    const OperatingMode mode = ctx.deviceSettings.operatingMode;
+    if (!isKnown(mode)) {
         return;
     }
     ctx.editSettings.operatingMode = mode;
-    view.showDeviceType(mode);
+    view.showOperatingMode(mode);
 }
 
 // A device found dispensing intervals: show the run and lock its settings.
 void showIntervalRun(AppContext& ctx, MainView& view) {
     showRun(ctx.appState, view, true);
-    view.showRunControls(2, true);
+    view.showRunControls(DropMode::Interval, true);
 }
 
 // The window is laid out for the drop mode of the edit copy, which takes the
@@ -109,14 +109,15 @@ void readDropMode(AppContext& ctx, MainView& view, const device::Configuration& 
     if (modelayout::hasLayout(ctx.deviceSettings.dropMode)) {
         ctx.editSettings.dropMode = ctx.deviceSettings.dropMode;
     }
-    const int32_t mode =
-        modelayout::hasLayout(ctx.editSettings.dropMode) ? ctx.editSettings.dropMode : 0;
-    view.showDispenseMode(mode);
+    const DropMode mode = modelayout::hasLayout(ctx.editSettings.dropMode)
+                              ? ctx.editSettings.dropMode
+                              : DropMode::Drops;
+    view.showDropMode(mode);
     view.offerCommands();
     view.showLayout(mode, true);
     view.showCounterCaption(ctx.text(modelayout::counterLabel(mode)));
 
-    if (ctx.deviceSettings.dropMode == 2 && c.intervalState == 1) {
+    if (ctx.deviceSettings.dropMode == DropMode::Interval && c.intervalState == 1) {
         showIntervalRun(ctx, view);
     }
 }
@@ -155,13 +156,11 @@ void readTimeBase(AppContext& ctx, MainView& view, const device::Configuration& 
     if (c.answered.timeBase) {
         ctx.editSettings.timeBase = ctx.deviceSettings.timeBase;
     }
-    if (isTimeBase1s(ctx.deviceSettings.timeBase)) {
-        view.showTimeBase(TimeBaseChoice::OneSecond);
-    } else if (isTimeBase100ms(ctx.deviceSettings.timeBase)) {
-        view.showTimeBase(TimeBaseChoice::HundredMilliseconds);
+    if (const std::optional<TimeBase> known = timeBaseOf(ctx.deviceSettings.timeBase)) {
+        view.showTimeBase(*known);
     }
     refreshCalculatedDisplays(ctx, view);
-    if (ctx.deviceSettings.dropMode == 2) {
+    if (ctx.deviceSettings.dropMode == DropMode::Interval) {
         showIntervalLamp(view, ctx.editSettings.interval);
     }
 }
@@ -185,7 +184,7 @@ void readKeyMode(AppContext& ctx, MainView& view, const device::Configuration& c
     if (c.answered.keyMode) {
         ctx.editSettings.keyMode = ctx.deviceSettings.keyMode;
     }
-    if (ctx.deviceSettings.keyMode >= 0 && ctx.deviceSettings.keyMode <= 3) {
+    if (isKnown(ctx.deviceSettings.keyMode)) {
         view.showKeyMode(ctx.deviceSettings.keyMode);
     }
 }

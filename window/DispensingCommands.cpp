@@ -33,29 +33,27 @@ void toggleRun(AppContext& ctx, MainView& view, bool running) {
     const bool checked = running;
     ctx.appState.runShown = checked;
     switch (ctx.deviceSettings.dropMode) {
-    case 0:
-    case 1:
+    case DropMode::Drops:
+    case DropMode::Manual:
         if (checked) {
             startCountedRun(ctx, view);
         } else {
             stopCountedRun(ctx, view);
         }
         break;
-    case 2:
+    case DropMode::Interval:
         device::setIntervalRun(ctx.serialLink, checked);
-        view.showRunControls(2, checked);
-        break;
-    default:
+        view.showRunControls(DropMode::Interval, checked);
         break;
     }
 }
 
 void stopRunning(AppContext& ctx, MainView& view) {
-    const int32_t dropMode = ctx.deviceSettings.dropMode;
-    if (dropMode == 2) {
+    const DropMode dropMode = ctx.deviceSettings.dropMode;
+    if (dropMode == DropMode::Interval) {
         device::setIntervalRun(ctx.serialLink, false);
         showRun(ctx.appState, view, false);
-        view.showRunControls(2, false);
+        view.showRunControls(DropMode::Interval, false);
         return;
     }
     device::stopRun(ctx.serialLink);
@@ -72,8 +70,8 @@ void zeroDropCounter(AppContext& ctx, MainView&) {
     // already counted still count and the poll does not take the counter's
     // fall for the run's end. The window's counter is now the device's 0, so
     // a second Zero before the next poll moves the baseline no further.
-    const int32_t dropMode = ctx.deviceSettings.dropMode;
-    if ((dropMode == 0 || dropMode == 1) && ctx.appState.runShown) {
+    const DropMode dropMode = ctx.deviceSettings.dropMode;
+    if ((dropMode == DropMode::Drops || dropMode == DropMode::Manual) && ctx.appState.runShown) {
         ctx.appState.counterAtStart =
             static_cast<int32_t>(static_cast<uint32_t>(ctx.appState.counterAtStart) -
                                  static_cast<uint32_t>(ctx.deviceFacts.dropCounter));

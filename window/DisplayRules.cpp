@@ -38,11 +38,11 @@ void showCounterDuration(MainView& view, int32_t counter, double timeBase) {
     view.showCounterTime(display);
 }
 
-void showCounterTime(MainView& view, int32_t dropMode, const char* dropsText, int32_t counter,
+void showCounterTime(MainView& view, DropMode dropMode, const char* dropsText, int32_t counter,
                      double timeBase) {
-    if (dropMode == 0) {
+    if (dropMode == DropMode::Drops) {
         view.showCounterTime(dropsText);
-    } else if (dropMode == 1 || dropMode == 2) {
+    } else if (dispensesByDuration(dropMode)) {
         showCounterDuration(view, counter, timeBase);
     }
 }

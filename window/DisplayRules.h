@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/DeviceModes.h"
 #include "window/AppState.h"
 #include "window/TransferLamps.h"
 
@@ -28,7 +29,8 @@ void showTransferLamps(AppState& state, MainView& view, TransferLamps lamps);
 // The counter's time display as a duration: counter units of timeBase. The
 // caller says whose time base counts: the edit copy's or the device's.
 void showCounterDuration(MainView& view, int32_t counter, double timeBase);
-// The counter's time display by drop mode: dropsText in drop mode 0, the
-// duration in drop modes 1 and 2, nothing otherwise.
-void showCounterTime(MainView& view, int32_t dropMode, const char* dropsText, int32_t counter,
+// The counter's time display by drop mode: dropsText in the drops mode, the
+// duration in the manual and interval modes, nothing in a mode the device
+// does not know.
+void showCounterTime(MainView& view, DropMode dropMode, const char* dropsText, int32_t counter,
                      double timeBase);

@@ -47,7 +47,7 @@ void showIntervalTotal(AppContext& ctx, MainView& view) {
 // interval mode; in the other drop modes it keeps its grey.
 void updateIntervalTotal(AppContext& ctx, MainView& view) {
     showIntervalTotal(ctx, view);
-    if (ctx.editSettings.dropMode == 2) {
+    if (ctx.editSettings.dropMode == DropMode::Interval) {
         showIntervalLamp(view, ctx.editSettings.interval);
     }
 }

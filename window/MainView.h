@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/DeviceModes.h"
 #include "window/IntervalLamp.h"
 #include "window/PortChoice.h"
 #include "window/SettingField.h"
@@ -45,20 +46,22 @@ public:
     // The run commands (Start, Zero, the counter), usable once a device's
     // configuration has been read.
     virtual void offerCommands() = 0;
-    // The panels of drop mode 0, 1 or 2, each panel on or off; with
-    // switchSelectors false the inverse device's selectors stay as they are, so
-    // that a run's lock on them outlasts a change among the inverse modes.
-    virtual void showLayout(int32_t dropMode, bool switchSelectors) = 0;
+    // The panels of a drop mode, each panel on or off (a drop mode the device
+    // does not know changes none); with switchSelectors false the inverse
+    // device's selectors stay as they are, so that a run's lock on them
+    // outlasts a change among the inverse modes.
+    virtual void showLayout(DropMode dropMode, bool switchSelectors) = 0;
     // The service panel (device type and factory reset), shown or hidden.
     virtual void showServicePanel(bool shown) = 0;
 
-    // The selectors: device type 0 or 1, the dispensing mode of drop mode 1 or 2
-    // (any other shows manual), the key mode (one outside the list shows none),
-    // the time base, the system initialisation and its caption.
-    virtual void showDeviceType(int32_t operatingMode) = 0;
-    virtual void showDispenseMode(int32_t dropMode) = 0;
-    virtual void showKeyMode(int32_t keyMode) = 0;
-    virtual void showTimeBase(TimeBaseChoice timeBase) = 0;
+    // The selectors: the device type (an operating mode the device does not
+    // know shows none), the dispensing mode of the manual or interval drop
+    // mode (any other shows manual), the key mode (one the device does not know
+    // shows none), the time base, the system initialisation and its caption.
+    virtual void showOperatingMode(OperatingMode operatingMode) = 0;
+    virtual void showDropMode(DropMode dropMode) = 0;
+    virtual void showKeyMode(KeyMode keyMode) = 0;
+    virtual void showTimeBase(TimeBase timeBase) = 0;
     virtual void showInitSystem(bool on) = 0;
     virtual void showInitSystemCaption(const char* text) = 0;
 
@@ -80,7 +83,7 @@ public:
     // A run shown as running makes Stop usable and locks what the run of the
     // drop mode runs with; an idle one the other way round. A drop mode the
     // window does not know locks nothing.
-    virtual void showRunControls(int32_t dropMode, bool running) = 0;
+    virtual void showRunControls(DropMode dropMode, bool running) = 0;
     // Whether Start may be pressed, and whether Send and Save may.
     virtual void offerStart(bool offered) = 0;
     // Why Start may not be pressed while an unsent edit locks it, told on

@@ -5,16 +5,16 @@
 
 namespace modelayout {
 
-bool hasLayout(int32_t dropMode) {
-    return dropMode >= 0 && dropMode <= 2;
+bool hasLayout(DropMode dropMode) {
+    return isKnown(dropMode);
 }
 
-TextId counterLabel(int32_t dropMode) {
-    return dropMode == 0 ? TXT_COUNTER : TXT_DISPENSING_DURATION;
+TextId counterLabel(DropMode dropMode) {
+    return dropMode == DropMode::Drops ? TXT_COUNTER : TXT_DISPENSING_DURATION;
 }
 
-void showIntervalLampFor(MainView& view, int32_t dropMode, uint32_t interval) {
-    if (dropMode == 2) {
+void showIntervalLampFor(MainView& view, DropMode dropMode, uint32_t interval) {
+    if (dropMode == DropMode::Interval) {
         showIntervalLamp(view, interval);
     } else {
         view.showInterval(IntervalLamp::Dark);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/DeviceModes.h"
 #include "window/TextId.h"
 
 #include <cstdint>
@@ -7,18 +8,19 @@
 class MainView;
 
 // What the window shows of a drop mode beside its panels, which the view lays
-// out as one set for the mode (the upright device's drop count in drop mode 0,
-// the manual controls in 1, the interval controls in 2).
+// out as one set for the mode (the upright device's drop count in the drops
+// mode, the manual controls in the manual mode, the interval controls in the
+// interval mode).
 namespace modelayout {
 
 // Whether the mode is one the window has a layout for.
-bool hasLayout(int32_t dropMode);
+bool hasLayout(DropMode dropMode);
 
-// The counter's caption in a drop mode: drops counted in drop mode 0, a
+// The counter's caption in a drop mode: drops counted in the drops mode, a
 // dispensing duration in the others.
-TextId counterLabel(int32_t dropMode);
-// The interval lamp of a layout: the interval's colour in drop mode 2, off
-// (grey) in the others, where it has no interval to show.
-void showIntervalLampFor(MainView& view, int32_t dropMode, uint32_t interval);
+TextId counterLabel(DropMode dropMode);
+// The interval lamp of a layout: the interval's colour in the interval mode,
+// off (grey) in the others, where it has no interval to show.
+void showIntervalLampFor(MainView& view, DropMode dropMode, uint32_t interval);
 
 } // namespace modelayout

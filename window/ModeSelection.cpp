@@ -8,34 +8,34 @@
 namespace {
 
 void applyManualLayout(AppContext& ctx, MainView& view) {
-    view.showLayout(1, false);
-    modelayout::showIntervalLampFor(view, 1, ctx.editSettings.interval);
+    view.showLayout(DropMode::Manual, false);
+    modelayout::showIntervalLampFor(view, DropMode::Manual, ctx.editSettings.interval);
 }
 
 void applyIntervalLayout(AppContext& ctx, MainView& view) {
-    view.showLayout(2, false);
+    view.showLayout(DropMode::Interval, false);
     ctx.editSettings.interval = intervalOf(
         ctx.editSettings.idleTime, ctx.editSettings.intervalDispense, ctx.editSettings.leadTime);
-    if (ctx.editSettings.dropMode == 2) {
+    if (ctx.editSettings.dropMode == DropMode::Interval) {
         showIntervalLamp(view, ctx.editSettings.interval);
     }
 }
 
 } // namespace
 
-void selectDispenseMode(AppContext& ctx, MainView& view, std::optional<int32_t> dropMode) {
+void selectDropMode(AppContext& ctx, MainView& view, std::optional<DropMode> dropMode) {
     if (dropMode) {
         ctx.editSettings.dropMode = *dropMode;
     }
-    if (ctx.editSettings.dropMode == 1) {
+    if (ctx.editSettings.dropMode == DropMode::Manual) {
         applyManualLayout(ctx, view);
     } else {
         applyIntervalLayout(ctx, view);
     }
 }
 
-void selectKeyMode(AppContext& ctx, int keyMode) {
-    if (keyMode >= 0 && keyMode <= 3) {
+void selectKeyMode(AppContext& ctx, KeyMode keyMode) {
+    if (isKnown(keyMode)) {
         ctx.editSettings.keyMode = keyMode;
     }
 }

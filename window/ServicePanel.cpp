@@ -18,14 +18,12 @@
 
 namespace {
 
-enum class Layout { Upright, InverseManual, InverseInterval };
-
-void applyLayout(AppContext& ctx, MainView& view, Layout layout) {
-    const bool upright = layout == Layout::Upright;
-    ctx.editSettings.dropMode = upright ? 0 : layout == Layout::InverseManual ? 1 : 2;
-    const int32_t mode = ctx.editSettings.dropMode;
+// The edit copy takes the drop mode and the window is laid out for it.
+void applyDropMode(AppContext& ctx, MainView& view, DropMode mode) {
+    const bool upright = mode == DropMode::Drops;
+    ctx.editSettings.dropMode = mode;
     if (!upright) {
-        view.showDispenseMode(mode);
+        view.showDropMode(mode);
     }
     view.showCounterCaption(ctx.text(modelayout::counterLabel(mode)));
     if (upright) {
@@ -38,9 +36,10 @@ void applyLayout(AppContext& ctx, MainView& view, Layout layout) {
 }
 
 // An inverse device keeps the dispensing mode the device runs; a device in
-// drop mode 0 starts out manual.
-Layout inverseLayout(AppContext& ctx) {
-    return ctx.deviceSettings.dropMode == 2 ? Layout::InverseInterval : Layout::InverseManual;
+// the drops mode, or one the window does not know, starts out manual.
+DropMode inverseDropMode(const AppContext& ctx) {
+    return ctx.deviceSettings.dropMode == DropMode::Interval ? DropMode::Interval
+                                                             : DropMode::Manual;
 }
 
 } // namespace
@@ -55,27 +54,19 @@ bool toggleServicePanel(AppContext& ctx, MainView& view) {
     return true;
 }
 
-void selectDeviceType(AppContext& ctx, MainView& view, std::optional<int32_t> operatingMode) {
-    std::optional<Layout> layout;
-    switch (operatingMode.value_or(-1)) {
-    case 0:
-        ctx.editSettings.operatingMode = 0;
-        layout = Layout::Upright;
-        break;
-    case 1:
-        ctx.editSettings.operatingMode = 1;
-        layout = inverseLayout(ctx);
-        break;
-    default:
-        if (ctx.editSettings.operatingMode == 0) {
-            layout = Layout::Upright;
-        } else if (ctx.editSettings.operatingMode == 1) {
-            layout = inverseLayout(ctx);
-        }
-        break;
+void selectOperatingMode(AppContext& ctx, MainView& view,
+                         std::optional<OperatingMode> operatingMode) {
+    if (operatingMode && isKnown(*operatingMode)) {
+        ctx.editSettings.operatingMode = *operatingMode;
     }
-    if (layout) {
-        applyLayout(ctx, view, *layout);
+    // No choice lays the window out again for the type the edit copy holds.
+    switch (ctx.editSettings.operatingMode) {
+    case OperatingMode::Upright:
+        applyDropMode(ctx, view, DropMode::Drops);
+        break;
+    case OperatingMode::Inverse:
+        applyDropMode(ctx, view, inverseDropMode(ctx));
+        break;
     }
     device::zeroCounter(ctx.serialLink);
 }

@@ -12,8 +12,9 @@ class MainView;
 // otherwise toggles the service panel. Returns true (the key is always
 // consumed).
 bool toggleServicePanel(AppContext& ctx, MainView& view);
-// The operator chose a device type (0 upright, 1 inverse), or none.
-void selectDeviceType(AppContext& ctx, MainView& view, std::optional<int32_t> operatingMode);
+// The operator chose a device type, or none.
+void selectOperatingMode(AppContext& ctx, MainView& view,
+                         std::optional<OperatingMode> operatingMode);
 // The factory command, a disconnect, the device's restart, and a new
 // connection that reads the restored settings; returns what the read-back
 // found against the factory settings and the device asked before, nothing

@@ -17,6 +17,3 @@ inline constexpr int kSettingFieldCount = 6;
 // The bytes of a setting field's text the model reads, with a terminating
 // zero: what the window gives it of a longer text is cut there.
 constexpr int kFieldTextSize = 64;
-
-// The two time bases the operator can choose.
-enum class TimeBaseChoice { OneSecond, HundredMilliseconds };

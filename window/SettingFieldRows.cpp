@@ -37,22 +37,22 @@ constexpr size_t kWholeText = kFieldTextSize;
 
 // The lead time lives in two fields, one in each timed drop mode's panel.
 constexpr std::array<SettingFieldRow, kSettingFieldCount> kRows{{
-    {SettingField::DropCount, SettingsKey::DropNr, 0, SendReads::OnUprightType,
+    {SettingField::DropCount, SettingsKey::DropNr, DropMode::Drops, SendReads::OnUprightType,
      member<&EditedSettings::dropNr>(), DurationDisplay::None, kDropCountChars, false, std::nullopt,
      TXT_ERR_DROPS_PER_PRESS},
-    {SettingField::PressDuration, SettingsKey::DropNr, 1, SendReads::OnInverseTypeInItsDropMode,
-     member<&EditedSettings::dropNr>(), DurationDisplay::Unsigned, kWholeText, true, std::nullopt,
-     TXT_ERR_DURATION_PER_PRESS},
-    {SettingField::ManualLeadTime, SettingsKey::LeadTime, 1, SendReads::InItsDropMode,
-     member<&EditedSettings::leadTime>(), DurationDisplay::Unsigned, kWholeText, true,
-     SettingField::IntervalLeadTime, TXT_ERR_LEAD_TIME},
-    {SettingField::IntervalLeadTime, SettingsKey::LeadTime, 2, SendReads::InItsDropMode,
-     member<&EditedSettings::leadTime>(), DurationDisplay::Unsigned, kWholeText, true,
-     SettingField::ManualLeadTime, TXT_ERR_LEAD_TIME},
-    {SettingField::IntervalDispense, SettingsKey::IntervalDispense, 2, SendReads::InItsDropMode,
-     member<&EditedSettings::intervalDispense>(), DurationDisplay::Unsigned, kWholeText, true,
-     std::nullopt, TXT_ERR_DURATION_PER_INTERVAL},
-    {SettingField::IdleTime, SettingsKey::IdleTime, 2, SendReads::InItsDropMode,
+    {SettingField::PressDuration, SettingsKey::DropNr, DropMode::Manual,
+     SendReads::OnInverseTypeInItsDropMode, member<&EditedSettings::dropNr>(),
+     DurationDisplay::Unsigned, kWholeText, true, std::nullopt, TXT_ERR_DURATION_PER_PRESS},
+    {SettingField::ManualLeadTime, SettingsKey::LeadTime, DropMode::Manual,
+     SendReads::InItsDropMode, member<&EditedSettings::leadTime>(), DurationDisplay::Unsigned,
+     kWholeText, true, SettingField::IntervalLeadTime, TXT_ERR_LEAD_TIME},
+    {SettingField::IntervalLeadTime, SettingsKey::LeadTime, DropMode::Interval,
+     SendReads::InItsDropMode, member<&EditedSettings::leadTime>(), DurationDisplay::Unsigned,
+     kWholeText, true, SettingField::ManualLeadTime, TXT_ERR_LEAD_TIME},
+    {SettingField::IntervalDispense, SettingsKey::IntervalDispense, DropMode::Interval,
+     SendReads::InItsDropMode, member<&EditedSettings::intervalDispense>(),
+     DurationDisplay::Unsigned, kWholeText, true, std::nullopt, TXT_ERR_DURATION_PER_INTERVAL},
+    {SettingField::IdleTime, SettingsKey::IdleTime, DropMode::Interval, SendReads::InItsDropMode,
      member<&EditedSettings::idleTime>(), DurationDisplay::Signed, kWholeText, true, std::nullopt,
      TXT_ERR_IDLING_TIME},
 }};
@@ -78,7 +78,7 @@ const SettingFieldRow& settingFieldRow(SettingField field) {
 }
 
 bool makesUpInterval(const SettingFieldRow& row) {
-    return row.dropMode == 2;
+    return row.dropMode == DropMode::Interval;
 }
 
 EditedSettings asShown(const DeviceSettings& settings) {

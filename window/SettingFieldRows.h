@@ -47,10 +47,9 @@ struct SettingFieldRow {
     SettingField field;
     SettingsKey key;
     // The drop mode whose panel shows the field, and whose ranges its value
-    // must lie in. The interval panel's fields (drop mode 2) make up the
-    // interval: there an empty text stands for 0, and each change shows the
-    // interval's new total.
-    int32_t dropMode;
+    // must lie in. The interval panel's fields make up the interval: there an
+    // empty text stands for 0, and each change shows the interval's new total.
+    DropMode dropMode;
     SendReads sendReads;
     FieldValue value;
     DurationDisplay duration;

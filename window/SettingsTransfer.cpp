@@ -29,9 +29,10 @@ namespace {
 bool sendReads(const SettingFieldRow& row, const EditedSettings& settings) {
     switch (row.sendReads) {
     case SendReads::OnUprightType:
-        return settings.operatingMode == 0;
+        return settings.operatingMode == OperatingMode::Upright;
     case SendReads::OnInverseTypeInItsDropMode:
-        return settings.operatingMode == 1 && settings.dropMode == row.dropMode;
+        return settings.operatingMode == OperatingMode::Inverse &&
+               settings.dropMode == row.dropMode;
     case SendReads::InItsDropMode:
         break;
     }
@@ -75,10 +76,11 @@ std::optional<TextId> checkInterval(AppContext& ctx) {
     if (settingsValueAccepted(SettingsKey::Interval, edit.interval, edit.dropMode)) {
         return std::nullopt;
     }
-    if (isTimeBase1s(edit.timeBase)) {
+    const std::optional<TimeBase> timeBase = timeBaseOf(edit.timeBase);
+    if (timeBase == TimeBase::OneSecond) {
         return TXT_ERR_INTERVAL_1S;
     }
-    if (isTimeBase100ms(edit.timeBase)) {
+    if (timeBase == TimeBase::TenthOfSecond) {
         return TXT_ERR_INTERVAL_100MS;
     }
     return TXT_ERR_INTERVAL_UNITS;

@@ -65,11 +65,11 @@ void pollCounter(Cycle& cycle) {
         ctx.deviceFacts.dropCounter = *counter.value;
     }
     view.showCounter(numberText(ctx.deviceFacts.dropCounter).c_str());
-    if (ctx.editSettings.dropMode != 0) {
+    if (ctx.editSettings.dropMode != DropMode::Drops) {
         showCounterDuration(view, ctx.deviceFacts.dropCounter, ctx.deviceSettings.timeBase);
     }
 
-    if (ctx.deviceSettings.dropMode == 2 || !ctx.appState.runShown) {
+    if (ctx.deviceSettings.dropMode == DropMode::Interval || !ctx.appState.runShown) {
         return;
     }
     // Unsigned, so that a counter zeroed during the run (below the baseline)
@@ -83,39 +83,39 @@ void pollCounter(Cycle& cycle) {
 
 void pollOperatingMode(Cycle& cycle) {
     AppContext& ctx = cycle.ctx;
-    const device::Reply<int32_t>& reported = cycle.replies.operatingMode;
+    const device::Reply<OperatingMode>& reported = cycle.replies.operatingMode;
     if (arrived(reported)) {
-        mirror(reported.value.value_or(0), ctx.deviceSettings.operatingMode,
+        mirror(reported.value.value_or(OperatingMode::Upright), ctx.deviceSettings.operatingMode,
                ctx.editSettings.operatingMode);
     }
 }
 
 // The device switched its drop mode itself: lay the window out for it and
 // show no run, since a run of the old mode has ended with the switch.
-void switchLayout(AppContext& ctx, MainView& view, int32_t from, int32_t mode) {
+void switchLayout(AppContext& ctx, MainView& view, DropMode from, DropMode mode) {
     if (!modelayout::hasLayout(mode)) {
         return;
     }
-    view.offerStart(mode != 2);
+    view.offerStart(mode != DropMode::Interval);
     showRun(ctx.appState, view, false);
     ctx.appState.counterAtStart = ctx.deviceFacts.dropCounter;
     view.showCounterCaption(ctx.text(modelayout::counterLabel(mode)));
-    if (mode != 0) {
-        view.showDispenseMode(mode);
+    if (mode != DropMode::Drops) {
+        view.showDropMode(mode);
     }
-    const bool amongInverseModes = (from == 1 || from == 2) && mode != 0;
+    const bool amongInverseModes = dispensesByDuration(from) && mode != DropMode::Drops;
     view.showLayout(mode, !amongInverseModes);
     modelayout::showIntervalLampFor(view, mode, ctx.deviceSettings.interval);
 }
 
 void pollDropMode(Cycle& cycle) {
     AppContext& ctx = cycle.ctx;
-    const device::Reply<int32_t>& reported = cycle.replies.dropMode;
+    const device::Reply<DropMode>& reported = cycle.replies.dropMode;
     if (!arrived(reported)) {
         return;
     }
-    const int32_t mode = reported.value.value_or(0);
-    const int32_t shown = ctx.editSettings.dropMode;
+    const DropMode mode = reported.value.value_or(DropMode::Drops);
+    const DropMode shown = ctx.editSettings.dropMode;
     if (mirror(mode, ctx.deviceSettings.dropMode, ctx.editSettings.dropMode)) {
         switchLayout(ctx, cycle.view, shown, mode);
     }
@@ -125,7 +125,7 @@ void pollDropMode(Cycle& cycle) {
 // was started at the device.
 void pollIntervalState(Cycle& cycle) {
     AppContext& ctx = cycle.ctx;
-    if (ctx.editSettings.dropMode != 2) {
+    if (ctx.editSettings.dropMode != DropMode::Interval) {
         return;
     }
     MainView& view = cycle.view;
@@ -138,7 +138,7 @@ void pollIntervalState(Cycle& cycle) {
     const bool running = intervalState == 1;
     if ((running || intervalState == 0) && running != shownRunning) {
         showRun(ctx.appState, view, running);
-        view.showRunControls(2, running);
+        view.showRunControls(DropMode::Interval, running);
     }
 }
 
@@ -199,12 +199,12 @@ constexpr PollStep kPollSteps[] = {pollCounter,       pollOperatingMode, pollDro
 int runExchanges(AppContext& ctx, MainView& view) {
     const device::StatusReplies replies =
         device::pollStatus(ctx.serialLink, [&ctx](const device::StatusReplies& soFar) {
-            int32_t editMode = ctx.editSettings.dropMode;
+            DropMode editMode = ctx.editSettings.dropMode;
             if (arrived(soFar.dropMode)) {
-                editMode = mirroredEdit(soFar.dropMode.value.value_or(0),
+                editMode = mirroredEdit(soFar.dropMode.value.value_or(DropMode::Drops),
                                         ctx.deviceSettings.dropMode, editMode);
             }
-            return editMode == 2;
+            return editMode == DropMode::Interval;
         });
     Cycle cycle{ctx, view, replies};
     for (const PollStep step : kPollSteps) {

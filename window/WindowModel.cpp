@@ -42,16 +42,16 @@ void WindowModel::leaveField(SettingField field, const std::string& text) {
     ::leaveField(ctx_, view_, field, text);
 }
 
-void WindowModel::selectDropMode(std::optional<int32_t> dropMode) {
-    selectDispenseMode(ctx_, view_, dropMode);
+void WindowModel::selectDropMode(std::optional<DropMode> dropMode) {
+    ::selectDropMode(ctx_, view_, dropMode);
 }
 
-void WindowModel::selectKeyMode(int keyMode) {
+void WindowModel::selectKeyMode(KeyMode keyMode) {
     ::selectKeyMode(ctx_, keyMode);
 }
 
-void WindowModel::selectTimeBase(TimeBaseChoice timeBase) {
-    if (timeBase == TimeBaseChoice::OneSecond) {
+void WindowModel::selectTimeBase(TimeBase timeBase) {
+    if (timeBase == TimeBase::OneSecond) {
         selectTimeBase1s(ctx_, view_);
     } else {
         selectTimeBase100ms(ctx_, view_);
@@ -96,10 +96,10 @@ bool WindowModel::serviceKey() {
     return toggleServicePanel(ctx_, view_);
 }
 
-void WindowModel::selectDeviceType(std::optional<int32_t> operatingMode) {
+void WindowModel::selectOperatingMode(std::optional<OperatingMode> operatingMode) {
     if (!recordedChange(ctx_, view_, HistoryAction::DeviceType,
-                        [&] { ::selectDeviceType(ctx_, view_, operatingMode); })) {
-        view_.showDeviceType(ctx_.editSettings.operatingMode);
+                        [&] { ::selectOperatingMode(ctx_, view_, operatingMode); })) {
+        view_.showOperatingMode(ctx_.editSettings.operatingMode);
     }
 }
 

@@ -40,11 +40,12 @@ public:
     // bytes of it.
     void editField(SettingField field, const std::string& text);
     void leaveField(SettingField field, const std::string& text);
-    // The operator's choices: drop mode 1 or 2 (nothing when none is chosen),
-    // a key mode, a time base, the system initialisation on or off.
-    void selectDropMode(std::optional<int32_t> dropMode);
-    void selectKeyMode(int keyMode);
-    void selectTimeBase(TimeBaseChoice timeBase);
+    // The operator's choices: the manual or interval drop mode (nothing when
+    // none is chosen), a key mode (one the device does not know changes
+    // nothing), a time base, the system initialisation on or off.
+    void selectDropMode(std::optional<DropMode> dropMode);
+    void selectKeyMode(KeyMode keyMode);
+    void selectTimeBase(TimeBase timeBase);
     void toggleInitSystem(bool on);
 
     void send();
@@ -60,8 +61,8 @@ public:
     // The service panel: the service key, the device type and the factory reset.
     // The key is always consumed.
     bool serviceKey();
-    // Device type 0 (upright) or 1 (inverse); nothing when none is chosen.
-    void selectDeviceType(std::optional<int32_t> operatingMode);
+    // The device type; nothing when none is chosen.
+    void selectOperatingMode(std::optional<OperatingMode> operatingMode);
     void resetToFactorySettings();
 
     // This port's records of the change history, for the History dialog.

@@ -93,7 +93,7 @@ TEST(NolvaneCliTest, ShowPrintsTheConfigurationWithSecondsOrAsADocument) {
     const ConfigurationDocument& document = std::get<ConfigurationDocument>(parsed);
     EXPECT_EQ(document.device.port, devices.portPath());
     const sim::State state = devices.sim().state();
-    EXPECT_EQ(document.settings.dropMode, 2);
+    EXPECT_EQ(document.settings.dropMode, DropMode::Interval);
     EXPECT_EQ(document.settings.interval, uint32_t(state.interval));
     EXPECT_EQ(document.settings.leadTime, uint32_t(state.leadTime));
     EXPECT_EQ(document.settings.timeBase, 0.1);

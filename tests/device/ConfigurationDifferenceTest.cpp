@@ -45,14 +45,14 @@ constexpr char kUpright[] = R"("operatingMode": 0, "dropMode": 0, "dropNr": 20,
 // A device that holds kManual, and in its interval fields kIntervalTotal.
 DeviceSettings manualDevice() {
     return DeviceSettings{.dropNr = 44,
-                          .dropMode = 1,
+                          .dropMode = DropMode::Manual,
                           .interval = 30,
                           .intervalDispense = 7,
                           .leadTime = 4,
-                          .operatingMode = 1,
+                          .operatingMode = OperatingMode::Inverse,
                           .initSystem = 1,
                           .initTime = 5,
-                          .keyMode = 2,
+                          .keyMode = KeyMode::FunctionOffLedOn,
                           .timeBase = 0.1};
 }
 
@@ -65,7 +65,7 @@ DeviceSettings changed(void (*change)(DeviceSettings&)) {
 
 DeviceSettings intervalDevice(void (*change)(DeviceSettings&)) {
     DeviceSettings settings = manualDevice();
-    settings.dropMode = 2;
+    settings.dropMode = DropMode::Interval;
     change(settings);
     return settings;
 }
@@ -106,14 +106,14 @@ TEST(ConfigurationDifferenceTest, ComparesWhatATransferOfTheDocumentSends) {
         {"manual, every setting differs",
          kManual,
          DeviceSettings{.dropNr = 1,
-                        .dropMode = 2,
+                        .dropMode = DropMode::Interval,
                         .interval = 1,
                         .intervalDispense = 1,
                         .leadTime = 1,
-                        .operatingMode = 0,
+                        .operatingMode = OperatingMode::Upright,
                         .initSystem = 0,
                         .initTime = 1,
-                        .keyMode = 0,
+                        .keyMode = KeyMode::FunctionOffLedOff,
                         .timeBase = 1.0},
          1.07,
          {"operatingMode 1 0", "dropMode 1 2", "dropNr 44 1", "leadTime 3 1", "timeBase 0.1 1",
@@ -135,22 +135,22 @@ TEST(ConfigurationDifferenceTest, ComparesWhatATransferOfTheDocumentSends) {
         // record keeps.
         {"manual, key mode on firmware 1.06",
          kManual,
-         changed([](DeviceSettings& s) { s.keyMode = 0; }),
+         changed([](DeviceSettings& s) { s.keyMode = KeyMode::FunctionOffLedOff; }),
          1.06,
          {"keyMode 2 0"}},
         {"manual, firmware 1.06 with the document's key mode in its record",
          kManual,
-         changed([](DeviceSettings& s) { s.keyMode = 2; }),
+         changed([](DeviceSettings& s) { s.keyMode = KeyMode::FunctionOffLedOn; }),
          1.06,
          {}},
         {"manual, key mode on firmware 1.07",
          kManual,
-         changed([](DeviceSettings& s) { s.keyMode = 0; }),
+         changed([](DeviceSettings& s) { s.keyMode = KeyMode::FunctionOffLedOff; }),
          1.07,
          {"keyMode 2 0"}},
         {"manual, no key mode in the document",
          kManualWithoutKeyMode,
-         changed([](DeviceSettings& s) { s.keyMode = 3; }),
+         changed([](DeviceSettings& s) { s.keyMode = KeyMode::FunctionOnLedOn; }),
          1.07,
          {}},
         {"manual, the initialisation time is the device's own",
@@ -193,14 +193,14 @@ TEST(ConfigurationDifferenceTest, ComparesWhatATransferOfTheDocumentSends) {
         {"upright, held whatever its unused settings",
          kUpright,
          DeviceSettings{.dropNr = 20,
-                        .dropMode = 1,
+                        .dropMode = DropMode::Manual,
                         .interval = 5,
                         .intervalDispense = 9,
                         .leadTime = 9,
-                        .operatingMode = 0,
+                        .operatingMode = OperatingMode::Upright,
                         .initSystem = 0,
                         .initTime = 3,
-                        .keyMode = 2,
+                        .keyMode = KeyMode::FunctionOffLedOn,
                         .timeBase = 1.0},
          1.07,
          {}},
@@ -232,7 +232,7 @@ TEST(ConfigurationDifferenceTest, FindsTheDifferenceBeyondTheFirmware) {
         {"no key mode in the document", kManualWithoutKeyMode, 1.06, {}},
     };
     const DeviceSettings device = changed([](DeviceSettings& s) {
-        s.keyMode = 0;
+        s.keyMode = KeyMode::FunctionOffLedOff;
         s.dropNr = 1;
     });
     for (const auto& c : cases) {
@@ -321,6 +321,6 @@ TEST(ConfigurationDifferenceTest, SaysWhyASettingIsNotSent) {
     for (const auto& c : cases) {
         SCOPED_TRACE(settingsKeyName(c.key).toStdString() + " in drop mode " +
                      std::to_string(c.dropMode));
-        EXPECT_EQ(keyTransfer(c.key, c.dropMode, c.firmware), c.transfer);
+        EXPECT_EQ(keyTransfer(c.key, DropMode{c.dropMode}, c.firmware), c.transfer);
     }
 }

@@ -41,10 +41,10 @@ TEST(FactorySettingsTest, NamesEverySettingNotAtItsFactoryValueAndAnotherDevice)
          kVersion,
          1.07,
          [](DeviceSettings& s) {
-             s.dropMode = 2;
+             s.dropMode = DropMode::Interval;
              s.interval = 30;
              s.timeBase = 0.1;
-             s.keyMode = 3;
+             s.keyMode = KeyMode::FunctionOnLedOn;
          },
          false,
          {{SettingsKey::DropMode, 1, 2},
@@ -55,14 +55,14 @@ TEST(FactorySettingsTest, NamesEverySettingNotAtItsFactoryValueAndAnotherDevice)
          0,
          kVersion,
          1.07,
-         [](DeviceSettings& s) { s.dropMode = 1; },
+         [](DeviceSettings& s) { s.dropMode = DropMode::Manual; },
          false,
          {{SettingsKey::DropMode, 0, 1}}},
         {"key mode of firmware without one",
          1,
          kVersion,
          1.06,
-         [](DeviceSettings& s) { s.keyMode = 3; },
+         [](DeviceSettings& s) { s.keyMode = KeyMode::FunctionOnLedOn; },
          false,
          {}},
         {"another device",
@@ -75,8 +75,9 @@ TEST(FactorySettingsTest, NamesEverySettingNotAtItsFactoryValueAndAnotherDevice)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DeviceSettings after = device::factorySettings(c.operatingMode);
-        EXPECT_EQ(after.operatingMode, c.operatingMode);
+        const OperatingMode type{c.operatingMode};
+        DeviceSettings after = device::factorySettings(type);
+        EXPECT_EQ(after.operatingMode, type);
         c.change(after);
         const device::FactoryResetCheck check =
             device::checkFactoryReset(kVersion, c.versionAfter, after, c.firmware);

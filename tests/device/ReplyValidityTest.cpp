@@ -103,7 +103,7 @@ TEST(ReplyValidityTest, ReplyIsValidOnlyAsAWholeNumberOfItsFieldsRange) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(device::replyFieldName(c.field)) + " \"" + std::string(c.reply) +
                      "\" in drop mode " + std::to_string(c.dropMode));
-        EXPECT_EQ(device::replyValid(c.field, c.reply, c.dropMode), c.valid);
+        EXPECT_EQ(device::replyValid(c.field, c.reply, DropMode{c.dropMode}), c.valid);
     }
 }
 

@@ -12,8 +12,8 @@ namespace {
 
 DeviceSettings intervalSettings() {
     DeviceSettings settings;
-    settings.operatingMode = 1;
-    settings.dropMode = 2;
+    settings.operatingMode = OperatingMode::Inverse;
+    settings.dropMode = DropMode::Interval;
     settings.dropNr = 5;
     settings.leadTime = 3;
     settings.intervalDispense = 20;
@@ -21,7 +21,7 @@ DeviceSettings intervalSettings() {
     settings.timeBase = 0.1;
     settings.initSystem = 1;
     settings.initTime = 7;
-    settings.keyMode = 2;
+    settings.keyMode = KeyMode::FunctionOffLedOn;
     return settings;
 }
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 void PrintTo(const DeviceSettings& s, std::ostream* out) {
-    *out << "{dropNr " << s.dropNr << ", dropMode " << s.dropMode << ", interval " << s.interval
-         << ", intervalDispense " << s.intervalDispense << ", leadTime " << s.leadTime
-         << ", operatingMode " << s.operatingMode << ", initSystem " << s.initSystem
-         << ", initTime " << s.initTime << ", keyMode " << s.keyMode << ", timeBase " << s.timeBase
-         << "}";
+    *out << "{dropNr " << s.dropNr << ", dropMode " << deviceNumber(s.dropMode) << ", interval "
+         << s.interval << ", intervalDispense " << s.intervalDispense << ", leadTime " << s.leadTime
+         << ", operatingMode " << deviceNumber(s.operatingMode) << ", initSystem " << s.initSystem
+         << ", initTime " << s.initTime << ", keyMode " << deviceNumber(s.keyMode) << ", timeBase "
+         << s.timeBase << "}";
 }
 
 namespace {
@@ -53,8 +53,10 @@ ConfigurationDocument parsed(const QByteArray& json) {
 DeviceSettings record(uint32_t dropNr, int32_t dropMode, uint32_t interval,
                       uint32_t intervalDispense, uint32_t leadTime, int32_t operatingMode,
                       int32_t initSystem, int32_t initTime, int32_t keyMode, double timeBase) {
-    return DeviceSettings{dropNr,        dropMode,   interval, intervalDispense, leadTime,
-                          operatingMode, initSystem, initTime, keyMode,          timeBase};
+    return DeviceSettings{dropNr,           DropMode{dropMode}, interval,
+                          intervalDispense, leadTime,           OperatingMode{operatingMode},
+                          initSystem,       initTime,           KeyMode{keyMode},
+                          timeBase};
 }
 
 QStringList entries(const QString& directory) {

@@ -24,44 +24,47 @@ std::string nameOf(const SettingsField& field) {
 // read from another's member shows.
 DeviceSettings distinctSettings() {
     return DeviceSettings{.dropNr = 11,
-                          .dropMode = 2,
+                          .dropMode = DropMode::Interval,
                           .interval = 97,
                           .intervalDispense = 13,
                           .leadTime = 17,
-                          .operatingMode = 1,
+                          .operatingMode = OperatingMode::Inverse,
                           .initSystem = 1,
                           .initTime = 23,
-                          .keyMode = 3,
+                          .keyMode = KeyMode::FunctionOnLedOn,
                           .timeBase = 0.1};
 }
 
 // Valid settings in a drop mode, each field different from otherSettings'.
-DeviceSettings settingsInDropMode(int32_t dropMode) {
+DeviceSettings settingsInDropMode(DropMode dropMode) {
     return DeviceSettings{.dropNr = 45,
                           .dropMode = dropMode,
                           .interval = 40,
                           .intervalDispense = 8,
                           .leadTime = 5,
-                          .operatingMode = dropMode == 0 ? 0 : 1,
+                          .operatingMode = dropMode == DropMode::Drops ? OperatingMode::Upright
+                                                                       : OperatingMode::Inverse,
                           .initSystem = 1,
                           .initTime = 6,
-                          .keyMode = 2,
+                          .keyMode = KeyMode::FunctionOffLedOn,
                           .timeBase = 0.1};
 }
 
 // A device of the other type, every field different, from which a transfer
 // of settingsInDropMode(dropMode) can go out in either order of lead time and
 // interval.
-DeviceSettings otherSettings(int32_t dropMode) {
+DeviceSettings otherSettings(DropMode dropMode) {
     return DeviceSettings{.dropNr = 44,
-                          .dropMode = dropMode == 0 ? 1 : 0,
+                          .dropMode =
+                              dropMode == DropMode::Drops ? DropMode::Manual : DropMode::Drops,
                           .interval = 30,
                           .intervalDispense = 7,
                           .leadTime = 4,
-                          .operatingMode = dropMode == 0 ? 1 : 0,
+                          .operatingMode = dropMode == DropMode::Drops ? OperatingMode::Inverse
+                                                                       : OperatingMode::Upright,
                           .initSystem = 0,
                           .initTime = 5,
-                          .keyMode = 1,
+                          .keyMode = KeyMode::FunctionOnLedOff,
                           .timeBase = 1.0};
 }
 
@@ -132,9 +135,9 @@ TEST(SettingsFieldsTest, EveryFieldRoundTripsThroughTheRecord) {
 // after the transfer takes every field sent, keeps every field the drop mode
 // does not use, and leaves no difference for the change lamps.
 TEST(SettingsFieldsTest, ColumnsAgreeWithWhatATransferSends) {
-    for (const int32_t dropMode : {0, 1, 2}) {
+    for (const DropMode dropMode : {DropMode::Drops, DropMode::Manual, DropMode::Interval}) {
         for (const double firmware : {1.06, 1.07}) {
-            SCOPED_TRACE("drop mode " + std::to_string(dropMode) + ", firmware " +
+            SCOPED_TRACE("drop mode " + std::to_string(deviceNumber(dropMode)) + ", firmware " +
                          std::to_string(firmware));
             const DeviceSettings edit = settingsInDropMode(dropMode);
             const DeviceSettings device = otherSettings(dropMode);
@@ -194,9 +197,10 @@ TEST(SettingsFieldsTest, DocumentNamesEveryFieldInOrder) {
 // and time base a drop mode does not use at either end of what the record
 // holds.
 TEST(SettingsFieldsTest, DocumentReadsBackTheRecordOfEveryDropMode) {
-    for (const int32_t dropMode : {0, 1, 2}) {
+    for (const DropMode dropMode : {DropMode::Drops, DropMode::Manual, DropMode::Interval}) {
         for (const bool highEnd : {false, true}) {
-            SCOPED_TRACE("drop mode " + std::to_string(dropMode) + (highEnd ? ", high" : ", low"));
+            SCOPED_TRACE("drop mode " + std::to_string(deviceNumber(dropMode)) +
+                         (highEnd ? ", high" : ", low"));
             DeviceSettings settings = settingsInDropMode(dropMode);
             for (const SettingsField& field : settingsFields()) {
                 if (field.access.stored && field.kind != FieldKind::Code &&

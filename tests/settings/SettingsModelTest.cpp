@@ -70,8 +70,8 @@ TEST(SettingsModelTest, IntervalValidityAndTimeBaseIdentity) {
     };
     for (const auto& c : timeBases) {
         SCOPED_TRACE(c.timeBase);
-        EXPECT_EQ(isTimeBase1s(c.timeBase), c.is1s);
-        EXPECT_EQ(isTimeBase100ms(c.timeBase), c.is100ms);
+        EXPECT_EQ(timeBaseOf(c.timeBase) == TimeBase::OneSecond, c.is1s);
+        EXPECT_EQ(timeBaseOf(c.timeBase) == TimeBase::TenthOfSecond, c.is100ms);
     }
 }
 

@@ -22,7 +22,11 @@
 #    without the ports file;
 #  - the settings keys' names ("dropNr", ...) are string literals only in the
 #    table of the settings fields, settings/SettingsFields.cpp, among the
-#    tool's sources.
+#    tool's sources;
+#  - outside the simulator, no operating mode, drop mode, key mode or time
+#    base is compared with a number: the program names them by their
+#    enumerations (settings/DeviceModes.h), and only a reply's parse and a
+#    command's format take the device's number.
 # usage: check-structure.sh SOURCE_DIR LINKS_DIR QT_HEADER_DIR
 # LINKS_DIR holds nolvane_core.links and nolvane_window.links, one library a
 # line, written by CMake; QT_HEADER_DIR holds the QtCore, QtWidgets, ... folders.
@@ -202,9 +206,24 @@ else
     done
 fi
 
+# The modes by name: a comparison of a mode with a number is a rule that says
+# 2 where it means the interval mode. The enumerations make the compiler
+# refuse most such comparisons; this catches the ones through the device's
+# number (deviceNumber(mode) == 2) or a number kept aside. The simulator is
+# the device's side and keeps its numbers.
+mode_folders=(serial settings device history window ui app tools/cli tools/exporter)
+mode_comparison='\b([A-Za-z]*[mM]ode|timeBase)\b(\.value)?\)?[[:space:]]*(==|!=|<=|>=|<|>)[[:space:]]*-?[0-9]'
+for folder in "${mode_folders[@]}"; do
+    [ -d "$src/$folder" ] || continue
+    while IFS=: read -r file line text; do
+        problems+=("${file#"$src"/}:$line: $text  (a mode compared with a number; name it by its enumeration)")
+    done < <(grep -rnE "$mode_comparison" "$src/$folder" --include='*.cpp' --include='*.h' |
+        grep -vE '^[^:]+:[0-9]+:[[:space:]]*//' || true)
+done
+
 if [ ${#problems[@]} -gt 0 ]; then
-    echo "The sources break the layering, the bitmap rule, the brace rule or the settings key rule:"
+    echo "The sources break the layering, the bitmap rule, the brace rule, the settings key rule or the mode rule:"
     printf '  %s\n' "${problems[@]}"
     exit 1
 fi
-echo "Layering, link libraries, braces and settings key names are as they should be."
+echo "Layering, link libraries, braces, settings key names and modes are as they should be."

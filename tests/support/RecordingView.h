@@ -44,13 +44,13 @@ public:
     bool keyModeSelectorShown() const { return keyModeSelectorShown_; }
     bool commandsOffered() const { return commandsOffered_; }
     // The drop mode of the last layout, and whether it switched the selectors.
-    std::optional<int32_t> layout() const { return layout_; }
+    std::optional<DropMode> layout() const { return layout_; }
     bool selectorsSwitched() const { return selectorsSwitched_; }
     bool servicePanelShown() const { return servicePanelShown_; }
-    std::optional<int32_t> deviceType() const { return deviceType_; }
-    std::optional<int32_t> dispenseMode() const { return dispenseMode_; }
-    std::optional<int32_t> keyMode() const { return keyMode_; }
-    std::optional<TimeBaseChoice> timeBase() const { return timeBase_; }
+    std::optional<OperatingMode> operatingMode() const { return operatingMode_; }
+    std::optional<DropMode> dropMode() const { return dropMode_; }
+    std::optional<KeyMode> keyMode() const { return keyMode_; }
+    std::optional<TimeBase> timeBase() const { return timeBase_; }
     bool initSystem() const { return initSystem_; }
     const std::string& initSystemCaption() const { return initSystemCaption_; }
     const std::string& field(SettingField field) const { return fields_[index(field)]; }
@@ -61,7 +61,7 @@ public:
     const std::string& counterTime() const { return counterTime_; }
     bool runShown() const { return runShown_; }
     // The drop mode and state of the last run controls shown.
-    std::optional<std::pair<int32_t, bool>> runControls() const { return runControls_; }
+    std::optional<std::pair<DropMode, bool>> runControls() const { return runControls_; }
     std::optional<bool> startOffered() const { return startOffered_; }
     const std::string& startLockTip() const { return startLockTip_; }
     std::optional<bool> transferOffered() const { return transferOffered_; }
@@ -104,23 +104,19 @@ public:
         record("showKeyModeSelector", keyModeSelectorShown_, shown);
     }
     void offerCommands() override { record("offerCommands", commandsOffered_, true); }
-    void showLayout(int32_t dropMode, bool switchSelectors) override {
+    void showLayout(DropMode dropMode, bool switchSelectors) override {
         record("showLayout", layout_, dropMode);
         selectorsSwitched_ = switchSelectors;
     }
     void showServicePanel(bool shown) override {
         record("showServicePanel", servicePanelShown_, shown);
     }
-    void showDeviceType(int32_t operatingMode) override {
-        record("showDeviceType", deviceType_, operatingMode);
+    void showOperatingMode(OperatingMode operatingMode) override {
+        record("showOperatingMode", operatingMode_, operatingMode);
     }
-    void showDispenseMode(int32_t dropMode) override {
-        record("showDispenseMode", dispenseMode_, dropMode);
-    }
-    void showKeyMode(int32_t keyMode) override { record("showKeyMode", keyMode_, keyMode); }
-    void showTimeBase(TimeBaseChoice timeBase) override {
-        record("showTimeBase", timeBase_, timeBase);
-    }
+    void showDropMode(DropMode dropMode) override { record("showDropMode", dropMode_, dropMode); }
+    void showKeyMode(KeyMode keyMode) override { record("showKeyMode", keyMode_, keyMode); }
+    void showTimeBase(TimeBase timeBase) override { record("showTimeBase", timeBase_, timeBase); }
     void showInitSystem(bool on) override { record("showInitSystem", initSystem_, on); }
     void showInitSystemCaption(const char* text) override {
         record("showInitSystemCaption", initSystemCaption_, text);
@@ -142,7 +138,7 @@ public:
         record("showCounterTime", counterTime_, text);
     }
     void showRun(bool running) override { record("showRun", runShown_, running); }
-    void showRunControls(int32_t dropMode, bool running) override {
+    void showRunControls(DropMode dropMode, bool running) override {
         record("showRunControls", runControls_, std::make_pair(dropMode, running));
     }
     void offerStart(bool offered) override { record("offerStart", startOffered_, offered); }
@@ -192,13 +188,13 @@ private:
     std::string firmware_;
     bool keyModeSelectorShown_ = false;
     bool commandsOffered_ = false;
-    std::optional<int32_t> layout_;
+    std::optional<DropMode> layout_;
     bool selectorsSwitched_ = false;
     bool servicePanelShown_ = false;
-    std::optional<int32_t> deviceType_;
-    std::optional<int32_t> dispenseMode_;
-    std::optional<int32_t> keyMode_;
-    std::optional<TimeBaseChoice> timeBase_;
+    std::optional<OperatingMode> operatingMode_;
+    std::optional<DropMode> dropMode_;
+    std::optional<KeyMode> keyMode_;
+    std::optional<TimeBase> timeBase_;
     bool initSystem_ = false;
     std::string initSystemCaption_;
     std::array<std::string, kSettingFieldCount> fields_;
@@ -208,7 +204,7 @@ private:
     std::string counterCaption_;
     std::string counterTime_;
     bool runShown_ = false;
-    std::optional<std::pair<int32_t, bool>> runControls_;
+    std::optional<std::pair<DropMode, bool>> runControls_;
     std::optional<bool> startOffered_;
     std::string startLockTip_;
     std::optional<bool> transferOffered_;

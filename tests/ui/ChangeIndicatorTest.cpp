@@ -27,14 +27,14 @@ protected:
         WindowFixture::SetUp();
         DeviceSettings agreed;
         agreed.dropNr = 12;
-        agreed.dropMode = 2;
+        agreed.dropMode = DropMode::Interval;
         agreed.interval = 100;
         agreed.intervalDispense = 20;
         agreed.leadTime = 10;
-        agreed.operatingMode = 1;
+        agreed.operatingMode = OperatingMode::Inverse;
         agreed.initSystem = 1;
         agreed.initTime = 30;
-        agreed.keyMode = 2;
+        agreed.keyMode = KeyMode::FunctionOffLedOn;
         agreed.timeBase = 0.1;
         context().editSettings = agreed;
         context().deviceSettings = agreed;
@@ -120,9 +120,11 @@ TEST_F(ChangeIndicatorTest, FourStates) {
 TEST_F(ChangeIndicatorTest, FieldsComparedPerDropMode) {
     using Change = std::function<void()>;
     const Change dropNr = [this] { context().editSettings.dropNr += 1; };
-    const Change deviceDropMode0 = [this] { context().deviceSettings.dropMode = 0; };
-    const Change deviceDropMode1 = [this] { context().deviceSettings.dropMode = 1; };
-    const Change deviceDropMode2 = [this] { context().deviceSettings.dropMode = 2; };
+    const Change deviceDropMode0 = [this] { context().deviceSettings.dropMode = DropMode::Drops; };
+    const Change deviceDropMode1 = [this] { context().deviceSettings.dropMode = DropMode::Manual; };
+    const Change deviceDropMode2 = [this] {
+        context().deviceSettings.dropMode = DropMode::Interval;
+    };
     const Change interval = [this] { context().editSettings.interval += 1; };
     const Change intervalDispense = [this] { context().editSettings.intervalDispense += 1; };
     const Change leadTime = [this] { context().editSettings.leadTime += 1; };
@@ -132,10 +134,12 @@ TEST_F(ChangeIndicatorTest, FieldsComparedPerDropMode) {
         context().deviceSettings.timeBase = context().editSettings.timeBase;
     };
     const Change idleTime = [this] { context().editSettings.idleTime += 1; };
-    const Change operatingMode = [this] { context().editSettings.operatingMode = 0; };
+    const Change operatingMode = [this] {
+        context().editSettings.operatingMode = OperatingMode::Upright;
+    };
     const Change initSystem = [this] { context().editSettings.initSystem = 0; };
     const Change initTime = [this] { context().editSettings.initTime += 1; };
-    const Change keyMode = [this] { context().editSettings.keyMode = 3; };
+    const Change keyMode = [this] { context().editSettings.keyMode = KeyMode::FunctionOnLedOn; };
     const Change everything = [this] {
         context().editSettings = DeviceSettings{};
         context().editSettings.timeBase = std::nan("");
@@ -183,10 +187,10 @@ TEST_F(ChangeIndicatorTest, FieldsComparedPerDropMode) {
         SCOPED_TRACE(std::to_string(c.dropMode) + " " + c.field);
         context().editSettings = agreed;
         context().deviceSettings = agreed;
-        context().deviceSettings.dropMode = c.dropMode;
+        context().deviceSettings.dropMode = DropMode{c.dropMode};
         context().editSettings.idleTime = 70;
         c.change();
-        context().editSettings.dropMode = c.dropMode;
+        context().editSettings.dropMode = DropMode{c.dropMode};
         setLamps({kGrey, kGrey, kGreen});
         updateChangeIndicator(context(), view());
         EXPECT_EQ(view().isEnabled(IDC_START), !c.counted);
@@ -202,12 +206,12 @@ TEST_F(ChangeIndicatorTest, YellowOnlyAfterADifference) {
     updateChangeIndicator(context(), view());
     expectLamps({kGrey, kGrey, kGreen});
 
-    context().editSettings.keyMode = 0;
+    context().editSettings.keyMode = KeyMode::FunctionOffLedOff;
     updateChangeIndicator(context(), view());
     expectLamps({kRed, kGrey, kGrey});
     EXPECT_FALSE(view().isEnabled(IDC_START));
 
-    context().deviceSettings.keyMode = 0;
+    context().deviceSettings.keyMode = KeyMode::FunctionOffLedOff;
     updateChangeIndicator(context(), view());
     expectLamps({kGrey, kYellow, kGrey});
     EXPECT_TRUE(view().isEnabled(IDC_START));

@@ -239,7 +239,8 @@ TEST_F(ConfigurationFileTest, ImportShowsTheExportedValuesAndSendRestoresTheDevi
         EXPECT_EQ(view().check(IDC_INIT_SYSTEM), 0);
         if (c.timeBase1s >= 0) {
             EXPECT_EQ(view().check(IDC_TIMEBASE_1S), c.timeBase1s);
-            EXPECT_EQ(view().comboSelection(IDC_DISPENSE_MODE), exported.dropMode == 2 ? 1 : 0);
+            EXPECT_EQ(view().comboSelection(IDC_DISPENSE_MODE),
+                      exported.dropMode == DropMode::Interval ? 1 : 0);
         }
         if (c.keyMode >= 0) {
             EXPECT_EQ(view().comboSelection(IDC_KEY_MODE), c.keyMode);
@@ -278,7 +279,7 @@ TEST_F(ConfigurationFileTest, KeyModeIsImportedOnlyWhereTheFirmwareKnowsIt) {
         startDevice(deviceWith(c.firmware, 1, 1));
         connectAndPassHoldoff();
         DeviceSettings settings = context().deviceSettings;
-        settings.keyMode = 3;
+        settings.keyMode = KeyMode::FunctionOnLedOn;
         const QString path = pathOf("keymode.json");
         writeFile(path, configurationDocumentJson({}, settings));
 
@@ -302,7 +303,8 @@ TEST_F(ConfigurationFileTest, RefusedImportsChangeNothing) {
                           QStringLiteral("Nolvane Dispenser Firmware 1.07")};
     const QByteArray uprightDocument = configurationDocumentJson(info, upright);
     // The simulated inverse device's factory settings, lead time out of range.
-    DeviceSettings inverse{10, 2, 20, 5, 2, 1, 0, 30, 1, 1.0};
+    DeviceSettings inverse{10, DropMode::Interval,        20, 5, 2, OperatingMode::Inverse, 0,
+                           30, KeyMode::FunctionOnLedOff, 1.0};
     QByteArray outOfRange = configurationDocumentJson(info, inverse);
     const qsizetype at = outOfRange.indexOf("\"leadTime\": 2");
     ASSERT_GE(at, 0);

@@ -66,8 +66,8 @@ TEST_P(ConnectQueries, SendsExactlyTheReadBackQueriesInOrder) {
     options.dropMode = c.dropMode;
     startDevice(options);
     // Without the key-mode query the edit copy takes the device copy's key mode.
-    context().deviceSettings.keyMode = 3;
-    context().editSettings.keyMode = 0;
+    context().deviceSettings.keyMode = KeyMode::FunctionOnLedOn;
+    context().editSettings.keyMode = KeyMode::FunctionOffLedOff;
 
     selectPort("COM9");
     ASSERT_TRUE(device().waitForIdle());
@@ -81,7 +81,8 @@ TEST_P(ConnectQueries, SendsExactlyTheReadBackQueriesInOrder) {
     }
     const bool keyModeAsked =
         std::find(c.queries.begin(), c.queries.end(), "?keymode") != c.queries.end();
-    EXPECT_EQ(context().deviceSettings.keyMode, keyModeAsked ? 1 : 3);
+    EXPECT_EQ(context().deviceSettings.keyMode,
+              keyModeAsked ? KeyMode::FunctionOnLedOff : KeyMode::FunctionOnLedOn);
     EXPECT_EQ(context().editSettings.keyMode, context().deviceSettings.keyMode);
 }
 
@@ -217,8 +218,8 @@ TEST_P(ConnectLayout, EnablesTheControlsOfTheDropMode) {
     EXPECT_EQ(view().picture(IDC_LED_SAVED), BitmapId::IDB_LED_GREEN_SMALL);
     EXPECT_TRUE(window().isStatusTimerRunning());
     EXPECT_EQ(context().appState.pollHoldoff, 3);
-    EXPECT_EQ(context().editSettings.dropMode, c.dropMode);
-    EXPECT_EQ(context().editSettings.operatingMode, c.operatingMode);
+    EXPECT_EQ(context().editSettings.dropMode, DropMode{c.dropMode});
+    EXPECT_EQ(context().editSettings.operatingMode, OperatingMode{c.operatingMode});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,7 +264,9 @@ TEST_F(ConnectionTest, ReadBackFillsBothCopiesAndEveryField) {
     EXPECT_EQ(textOf(IDC_COUNTER), "33");
     EXPECT_EQ(textOf(IDC_COUNTER_TIME), "x 0.1 s = 3.3 s");
 
-    const DeviceSettings expected{25, 1, 60, 15, 4, 1, 1, 12, 2, 0.1};
+    const DeviceSettings expected{
+        25, DropMode::Manual,          60, 15, 4, OperatingMode::Inverse, 1,
+        12, KeyMode::FunctionOffLedOn, 0.1};
     const DeviceSettings* const copies[] = {&context().deviceSettings, &context().editSettings};
     for (const DeviceSettings* copy : copies) {
         EXPECT_EQ(copy->dropNr, expected.dropNr);

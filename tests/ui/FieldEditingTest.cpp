@@ -257,7 +257,7 @@ TEST_F(FieldEditingTest, IntervalTotalAndLampAtTheRangeBorders) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.total);
-        context().editSettings.dropMode = c.dropMode;
+        context().editSettings.dropMode = DropMode{c.dropMode};
         view().setPicture(IDC_INTERVAL_LED, BitmapId::IDB_LED_GREY);
         view().setText(IDC_INTERVAL_DISPENSE, c.dispense);
         view().setText(IDC_IDLE_TIME, c.idle);
@@ -271,7 +271,7 @@ TEST_F(FieldEditingTest, IntervalTotalAndLampAtTheRangeBorders) {
 // The radios change the seconds shown, never a unit count; the lamp and the
 // counter display are not theirs to touch.
 TEST_F(FieldEditingTest, TimeBaseRadiosRescaleEveryDisplay) {
-    context().editSettings.dropMode = 2;
+    context().editSettings.dropMode = DropMode::Interval;
     view().setText(IDC_PRESS_DURATION, "25");
     view().setText(IDC_MANUAL_LEAD_TIME, "10");
     view().setText(IDC_INTERVAL_LEAD_TIME, "10");

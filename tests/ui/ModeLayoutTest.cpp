@@ -84,7 +84,7 @@ TEST_F(ModeLayoutTest, GarbageRepliesLeaveTheLayoutOfExactlyOneDropMode) {
                     EXPECT_EQ(enabled(id), on) << "control " << static_cast<int>(id);
                 }
             };
-            EXPECT_EQ(context().editSettings.dropMode, mode);
+            EXPECT_EQ(context().editSettings.dropMode, DropMode{mode});
             expectPanel(expected::kUprightControls, mode == 0);
             expectPanel(expected::kManualControls, mode == 1);
             expectPanel(expected::kIntervalControls, mode == 2);

@@ -61,7 +61,7 @@ TEST_F(ModeSelectionTest, IntervalJudgesTheFreshlySummedIntervalAndManualShowsGr
         ASSERT_NO_FATAL_FAILURE(type(IDC_IDLE_TIME, c.idle));
 
         chooseDispenseMode(kManualItem);
-        EXPECT_EQ(context().editSettings.dropMode, 1);
+        EXPECT_EQ(context().editSettings.dropMode, DropMode::Manual);
         expectLayout(true);
         EXPECT_EQ(view().picture(IDC_INTERVAL_LED), BitmapId::IDB_LED_GREY);
 
@@ -69,14 +69,14 @@ TEST_F(ModeSelectionTest, IntervalJudgesTheFreshlySummedIntervalAndManualShowsGr
         context().editSettings.interval = 3;
         const std::string totalText = textOf(IDC_INTERVAL_DURATION);
         chooseDispenseMode(kIntervalItem);
-        EXPECT_EQ(context().editSettings.dropMode, 2);
+        EXPECT_EQ(context().editSettings.dropMode, DropMode::Interval);
         EXPECT_EQ(context().editSettings.interval, c.interval);
         expectLayout(false);
         EXPECT_EQ(view().picture(IDC_INTERVAL_LED), c.lamp);
         EXPECT_EQ(textOf(IDC_INTERVAL_DURATION), totalText);
         EXPECT_TRUE(device().waitForIdle());
         EXPECT_EQ(device().received(), "");
-        EXPECT_EQ(context().deviceSettings.dropMode, 1);
+        EXPECT_EQ(context().deviceSettings.dropMode, DropMode::Manual);
     }
 }
 
@@ -84,12 +84,12 @@ TEST_F(ModeSelectionTest, WithoutASelectionTheDropModeKeepsItsLayout) {
     for (const int dropMode : {1, 2}) {
         SCOPED_TRACE(dropMode);
         connectInverseDevice();
-        context().editSettings.dropMode = dropMode;
+        context().editSettings.dropMode = DropMode{dropMode};
         view().comboSelect(IDC_DISPENSE_MODE, -1);
 
         window().OnDispenseModeSelected();
 
-        EXPECT_EQ(context().editSettings.dropMode, dropMode);
+        EXPECT_EQ(context().editSettings.dropMode, DropMode{dropMode});
         expectLayout(dropMode == 1);
     }
 }
@@ -117,12 +117,12 @@ TEST_F(ModeSelectionTest, ChoicesStayInTheWindowUntilSent) {
         EXPECT_TRUE(device().waitForIdle());
         EXPECT_EQ(device().received(), "");
         if (c.selector == IDC_KEY_MODE) {
-            EXPECT_EQ(context().editSettings.keyMode, 2);
-            EXPECT_EQ(context().deviceSettings.keyMode, 1);
-            EXPECT_EQ(context().editSettings.dropMode, 1);
+            EXPECT_EQ(context().editSettings.keyMode, KeyMode::FunctionOffLedOn);
+            EXPECT_EQ(context().deviceSettings.keyMode, KeyMode::FunctionOnLedOff);
+            EXPECT_EQ(context().editSettings.dropMode, DropMode::Manual);
         } else {
-            EXPECT_EQ(context().editSettings.dropMode, 2);
-            EXPECT_EQ(context().deviceSettings.dropMode, 1);
+            EXPECT_EQ(context().editSettings.dropMode, DropMode::Interval);
+            EXPECT_EQ(context().deviceSettings.dropMode, DropMode::Manual);
         }
         pollOnce();
         EXPECT_FALSE(enabled(IDC_START));

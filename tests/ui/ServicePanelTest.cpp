@@ -217,8 +217,9 @@ TEST_F(ServicePanelTest, DeviceTypeLaysOutTheWindowAndResetsTheCounter) {
         }
 
         const bool upright = c.layout == Layout::Upright;
-        EXPECT_EQ(context().editSettings.operatingMode, upright ? 0 : 1);
-        EXPECT_EQ(context().editSettings.dropMode, static_cast<int>(c.layout));
+        EXPECT_EQ(context().editSettings.operatingMode,
+                  upright ? OperatingMode::Upright : OperatingMode::Inverse);
+        EXPECT_EQ(context().editSettings.dropMode, DropMode{static_cast<int>(c.layout)});
         expectEnabled(kUprightControls, upright);
         expectEnabled(kInverseSelectors, !upright);
         expectEnabled(kManualControls, c.layout == Layout::Manual);
@@ -232,7 +233,7 @@ TEST_F(ServicePanelTest, DeviceTypeLaysOutTheWindowAndResetsTheCounter) {
         // The type itself reaches the device only with the next transfer.
         EXPECT_EQ(device().state().operatingMode, c.operatingMode);
         EXPECT_EQ(device().state().counter, 0);
-        EXPECT_EQ(context().deviceSettings.operatingMode, c.operatingMode);
+        EXPECT_EQ(context().deviceSettings.operatingMode, OperatingMode{c.operatingMode});
     }
 }
 
@@ -315,7 +316,7 @@ TEST_F(ServicePanelTest, FactoryResetComesBackConnectedWithTheFactoryValues) {
 
         const sim::DeviceConfig factory = sim::factoryConfig(1);
         EXPECT_EQ(context().deviceSettings.dropNr, static_cast<uint32_t>(factory.dropNr));
-        EXPECT_EQ(context().deviceSettings.dropMode, factory.dropMode);
+        EXPECT_EQ(context().deviceSettings.dropMode, DropMode{factory.dropMode});
         EXPECT_EQ(context().deviceSettings.leadTime, static_cast<uint32_t>(factory.leadTime));
         EXPECT_EQ(context().deviceSettings.interval, static_cast<uint32_t>(factory.interval));
         EXPECT_EQ(context().deviceSettings.timeBase, factory.timeBase);

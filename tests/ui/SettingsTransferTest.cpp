@@ -322,7 +322,7 @@ TEST_F(SettingsTransferTest, IntervalRuleChoosesTheOrderTheDeviceAccepts) {
         EXPECT_EQ(context().deviceSettings.interval, context().editSettings.interval);
         EXPECT_EQ(context().deviceSettings.intervalDispense,
                   context().editSettings.intervalDispense);
-        EXPECT_EQ(context().deviceSettings.dropMode, 2);
+        EXPECT_EQ(context().deviceSettings.dropMode, DropMode::Interval);
         EXPECT_EQ(held.counter, 0);
     }
 }

@@ -297,7 +297,7 @@ protected:
         const std::string expected = errorStatusText(error);
         for (int ticks = 0; ticks < 100 && connected(); ++ticks) {
             if (textOf(IDC_STATUS_TEXT) == expected &&
-                context().deviceSettings.dropMode == state.dropMode &&
+                context().deviceSettings.dropMode == DropMode{state.dropMode} &&
                 context().deviceSettings.dropNr == static_cast<uint32_t>(state.dropNr)) {
                 break;
             }
@@ -305,7 +305,7 @@ protected:
         }
         ASSERT_TRUE(connected());
         EXPECT_EQ(textOf(IDC_STATUS_TEXT), expected);
-        EXPECT_EQ(context().deviceSettings.dropMode, state.dropMode);
+        EXPECT_EQ(context().deviceSettings.dropMode, DropMode{state.dropMode});
         EXPECT_EQ(context().deviceSettings.dropNr, static_cast<uint32_t>(state.dropNr));
         ++recoveries_;
     }

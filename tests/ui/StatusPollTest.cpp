@@ -212,7 +212,7 @@ TEST_F(StatusPollTest, DropModeChangedAtTheDeviceSwitchesTheLayout) {
 
         pollOnce();
 
-        const int to = std::stoi(c.to);
+        const DropMode to{std::stoi(c.to)};
         EXPECT_EQ(context().deviceSettings.dropMode, to);
         EXPECT_EQ(context().editSettings.dropMode, to);
         EXPECT_EQ(textOf(IDC_COUNTER_LABEL), c.counterLabel);
@@ -223,7 +223,7 @@ TEST_F(StatusPollTest, DropModeChangedAtTheDeviceSwitchesTheLayout) {
         EXPECT_EQ(enabled(IDC_IDLE_TIME), c.intervalEnabled);
         EXPECT_EQ(enabled(IDC_DROP_COUNT), c.uprightEnabled);
         EXPECT_EQ(view().picture(IDC_INTERVAL_LED), c.intervalLamp);
-        EXPECT_EQ(context().appState.counterAtStart, to <= 2 ? 0 : -1);
+        EXPECT_EQ(context().appState.counterAtStart, deviceNumber(to) <= 2 ? 0 : -1);
         EXPECT_FALSE(checked(IDC_START));
     }
 }
@@ -258,8 +258,8 @@ TEST_F(StatusPollTest, OperatingModeChangedAtTheDeviceChangesNoControl) {
 
     pollOnce();
 
-    EXPECT_EQ(context().deviceSettings.operatingMode, 0);
-    EXPECT_EQ(context().editSettings.operatingMode, 0);
+    EXPECT_EQ(context().deviceSettings.operatingMode, OperatingMode::Upright);
+    EXPECT_EQ(context().editSettings.operatingMode, OperatingMode::Upright);
     EXPECT_EQ(view().comboSelection(IDC_DEVICE_TYPE), 1);
 }
 
@@ -548,8 +548,8 @@ TEST_F(StatusPollTest, ReplyThatIsNoWholeValueLeavesTheValueAsItWas) {
         EXPECT_EQ(textOf(IDC_STATUS_TEXT), "OK");
         EXPECT_EQ(textOf(IDC_PRESS_DURATION), dropNrSpoilt ? "10" : "30");
         EXPECT_EQ(context().deviceSettings.dropNr, dropNrSpoilt ? 10u : 30u);
-        EXPECT_EQ(context().deviceSettings.dropMode, 1);
-        EXPECT_EQ(context().editSettings.dropMode, 1);
+        EXPECT_EQ(context().deviceSettings.dropMode, DropMode::Manual);
+        EXPECT_EQ(context().editSettings.dropMode, DropMode::Manual);
         EXPECT_TRUE(context().serialLink.isOpen());
     }
 }

@@ -105,11 +105,11 @@ TEST_F(WindowModelTest, ConnectReadsTheDeviceAndLaysTheWindowOutForItsDropMode) 
         EXPECT_TRUE(view().commandsOffered());
         EXPECT_TRUE(model().connected());
         EXPECT_EQ(records().appState.pollHoldoff, 3);
-        EXPECT_EQ(records().editSettings.dropMode, c.dropMode);
-        EXPECT_EQ(records().editSettings.operatingMode, c.operatingMode);
+        EXPECT_EQ(records().editSettings.dropMode, DropMode{c.dropMode});
+        EXPECT_EQ(records().editSettings.operatingMode, OperatingMode{c.operatingMode});
         EXPECT_EQ(countDifferences(records().editSettings, records().deviceSettings), 0);
-        EXPECT_EQ(view().dispenseMode(), c.dropMode);
-        EXPECT_EQ(view().layout(), c.dropMode);
+        EXPECT_EQ(view().dropMode(), DropMode{c.dropMode});
+        EXPECT_EQ(view().layout(), DropMode{c.dropMode});
         EXPECT_TRUE(view().selectorsSwitched());
         EXPECT_EQ(view().transfer(), TransferLamps::Saved);
     }
@@ -342,7 +342,7 @@ TEST_F(WindowModelTest, StartAndStopShowTheRunOfTheDropMode) {
             c.counted ? Commands{"?dropctr", drops} : Commands{"!intervalstate 1"};
         EXPECT_EQ(sent(), started);
         EXPECT_TRUE(records().appState.runShown);
-        EXPECT_EQ(view().runControls(), std::make_pair(c.dropMode, true));
+        EXPECT_EQ(view().runControls(), std::make_pair(DropMode{c.dropMode}, true));
         device().clearReceived();
 
         model().stop();
@@ -351,7 +351,7 @@ TEST_F(WindowModelTest, StartAndStopShowTheRunOfTheDropMode) {
         EXPECT_EQ(sent(), stopped);
         EXPECT_FALSE(records().appState.runShown);
         EXPECT_FALSE(view().runShown());
-        EXPECT_EQ(view().runControls(), std::make_pair(c.dropMode, false));
+        EXPECT_EQ(view().runControls(), std::make_pair(DropMode{c.dropMode}, false));
     }
 }
 
@@ -378,16 +378,17 @@ TEST_F(WindowModelTest, ServiceKeyTogglesTheServicePanelOnlyWhenConnected) {
 // the window out for it; no choice keeps the mode the edit copy has.
 TEST_F(WindowModelTest, DispensingModeChoiceLaysTheWindowOutForItsMode) {
     const struct {
-        std::optional<int32_t> chosen;
-        int32_t dropMode;
+        std::optional<DropMode> chosen;
+        DropMode dropMode;
         IntervalLamp intervalLamp;
     } cases[] = {
-        {1, 1, IntervalLamp::Dark},
-        {2, 2, IntervalLamp::Valid},
-        {std::nullopt, 1, IntervalLamp::Dark},
+        {DropMode::Manual, DropMode::Manual, IntervalLamp::Dark},
+        {DropMode::Interval, DropMode::Interval, IntervalLamp::Valid},
+        {std::nullopt, DropMode::Manual, IntervalLamp::Dark},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "chosen " << c.chosen.value_or(-1));
+        SCOPED_TRACE(testing::Message()
+                     << "chosen " << deviceNumber(c.chosen.value_or(DropMode{-1})));
         open(deviceWith("1.07", 1, 1));
         connectAndPassHoldoff();
 
@@ -423,8 +424,8 @@ TEST_F(WindowModelTest, ImportFillsTheFieldsOrIsRefused) {
         open(deviceWith("1.07", 1, 1));
         connectAndPassHoldoff();
         DeviceSettings settings = records().deviceSettings;
-        settings.operatingMode = c.documentOperatingMode;
-        settings.dropMode = c.documentOperatingMode == 1 ? 1 : 0;
+        settings.operatingMode = OperatingMode{c.documentOperatingMode};
+        settings.dropMode = c.documentOperatingMode == 1 ? DropMode::Manual : DropMode::Drops;
         settings.dropNr = 42;
         settings.leadTime = 9;
         const QString path = directory.filePath(QString::fromUtf8(c.name) + ".json");

@@ -52,13 +52,15 @@ std::optional<QString> unsentSetting(const Target& target, SettingsKey key,
     case KeyTransfer::UnusedInDropMode:
         return text(Text::KeyUnusedInDropMode)
             .arg(target.label, settingsKeyName(key))
-            .arg(settings.dropMode);
+            .arg(deviceNumber(settings.dropMode));
     case KeyTransfer::NeverSent:
         return text(Text::KeyNeverSent).arg(target.label, settingsKeyName(key));
     case KeyTransfer::NotInFirmware:
         break;
     }
-    return text(Text::NoKeyModes).arg(target.label, firmwareText(firmware)).arg(settings.keyMode);
+    return text(Text::NoKeyModes)
+        .arg(target.label, firmwareText(firmware))
+        .arg(deviceNumber(settings.keyMode));
 }
 
 void printDryRun(const CommandContext& context, const Target& target,
@@ -105,7 +107,7 @@ int applyTo(const CommandContext& context, DeviceSession& session,
         return fail(context, target, kInvalidDocument,
                     text(Text::NoKeyModes)
                         .arg(target.label, firmwareText(firmware))
-                        .arg(document.settings.keyMode));
+                        .arg(deviceNumber(document.settings.keyMode)));
     }
     // What the document may leave open and does, and what the firmware does
     // not know, stays as the device has it.

@@ -36,27 +36,26 @@ void addLine(QStringList& lines, Text label, const QString& value) {
 
 } // namespace
 
-QString deviceTypeName(int32_t operatingMode) {
-    if (operatingMode == 0) {
+QString deviceTypeName(OperatingMode operatingMode) {
+    switch (operatingMode) {
+    case OperatingMode::Upright:
         return text(Text::Upright);
-    }
-    if (operatingMode == 1) {
+    case OperatingMode::Inverse:
         return text(Text::Inverse);
     }
-    return text(Text::Unknown).arg(operatingMode);
+    return text(Text::Unknown).arg(deviceNumber(operatingMode));
 }
 
-QString dropModeName(int32_t dropMode) {
+QString dropModeName(DropMode dropMode) {
     switch (dropMode) {
-    case 0:
+    case DropMode::Drops:
         return text(Text::Drops);
-    case 1:
+    case DropMode::Manual:
         return text(Text::Manual);
-    case 2:
+    case DropMode::Interval:
         return text(Text::Interval);
-    default:
-        return text(Text::Unknown).arg(dropMode);
     }
+    return text(Text::Unknown).arg(deviceNumber(dropMode));
 }
 
 QString errorText(int32_t code, bool english) {
@@ -83,18 +82,22 @@ QString configurationText(const QString& port, const device::Configuration& conf
     addLine(lines, Text::Firmware, printableText(configuration.versionLine));
     addLine(lines, Text::DeviceType, deviceTypeName(settings.operatingMode));
     addLine(lines, Text::DropMode, dropModeName(settings.dropMode));
-    if (settings.dropMode == 0) {
+    switch (settings.dropMode) {
+    case DropMode::Drops:
         addLine(lines, Text::DropsPerPress, QString::number(settings.dropNr));
-    } else if (settings.dropMode == 1) {
+        break;
+    case DropMode::Manual:
         addLine(lines, Text::DurationPerPress, duration(settings.dropNr, timeBase));
         addLine(lines, Text::LeadTime, duration(settings.leadTime, timeBase));
-    } else if (settings.dropMode == 2) {
+        break;
+    case DropMode::Interval:
         addLine(lines, Text::LeadTime, duration(settings.leadTime, timeBase));
         addLine(lines, Text::DurationPerInterval, duration(settings.intervalDispense, timeBase));
         addLine(lines, Text::IdlingTime, signedDuration(idleTimeOf(settings), timeBase));
         addLine(lines, Text::IntervalDuration, total(settings.interval, timeBase));
         addLine(lines, Text::IntervalRun,
                 configuration.intervalState == 1 ? text(Text::Running) : text(Text::Idle));
+        break;
     }
     if (usedInDropMode(settingsField(SettingsKey::TimeBase), settings.dropMode)) {
         addLine(lines, Text::TimeBase, QStringLiteral("%1 s").arg(timeBase, 0, 'f', 1));
@@ -104,11 +107,12 @@ QString configurationText(const QString& port, const device::Configuration& conf
                 .arg(settings.initSystem == 1 ? text(Text::On) : text(Text::Off))
                 .arg(settings.initTime));
     if (protocol::exchangesKeyMode(configuration.firmwareVersion)) {
-        addLine(lines, Text::KeyMode, QString::number(settings.keyMode));
+        addLine(lines, Text::KeyMode, QString::number(deviceNumber(settings.keyMode)));
     }
     addLine(lines, Text::Counter,
-            settings.dropMode == 0 ? QString::number(configuration.dropCounter)
-                                   : signedDuration(configuration.dropCounter, timeBase));
+            settings.dropMode == DropMode::Drops
+                ? QString::number(configuration.dropCounter)
+                : signedDuration(configuration.dropCounter, timeBase));
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 

@@ -7,8 +7,8 @@
 // The names of device types, drop modes and error codes, and the whole
 // configuration as a person reads it: one "label  value" line per field the
 // drop mode uses, durations with their seconds.
-QString deviceTypeName(int32_t operatingMode);
-QString dropModeName(int32_t dropMode);
+QString deviceTypeName(OperatingMode operatingMode);
+QString dropModeName(DropMode dropMode);
 // "OK", "Error E20 (Drop sensor is overdriven)", "Error E7"; in English
 // under english, for machine output.
 QString errorText(int32_t code, bool english);

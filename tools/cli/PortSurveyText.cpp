@@ -76,9 +76,9 @@ QJsonObject surveyAnswerObject(const PortSurvey& entry) {
     if (entry.answer == PortSurvey::Answer::Nolvane) {
         object.insert(QStringLiteral("firmwareVersion"), entry.identification.firmwareVersion);
         object.insert(settingsKeyName(SettingsKey::OperatingMode),
-                      entry.configuration.settings.operatingMode);
+                      deviceNumber(entry.configuration.settings.operatingMode));
         object.insert(settingsKeyName(SettingsKey::DropMode),
-                      entry.configuration.settings.dropMode);
+                      deviceNumber(entry.configuration.settings.dropMode));
     }
     if (entry.answer == PortSurvey::Answer::PermissionDenied) {
         object.insert(QStringLiteral("group"), permissionAdvice(entry.port.path).group);

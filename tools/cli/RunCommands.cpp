@@ -46,18 +46,23 @@ int runSave(CommandContext& context) {
 }
 
 // As the window's Start in the device's drop mode: a counted run of the
-// device's drop number in drop modes 0 and 1, the interval programme in 2.
+// device's drop number in the drops and manual modes, the interval programme
+// in the interval mode.
 int runStart(CommandContext& context) {
     return onEachDevice(context, Reading::Configuration,
                         recorded(context, HistoryAction::Start, Reading::Configuration,
                                  [&context](DeviceSession& session) {
                                      const DeviceSettings& settings =
                                          session.configuration.settings;
-                                     if (settings.dropMode == 0 || settings.dropMode == 1) {
+                                     switch (settings.dropMode) {
+                                     case DropMode::Drops:
+                                     case DropMode::Manual:
                                          device::startCountedRun(session.link, settings.dropNr);
-                                     } else if (settings.dropMode == 2) {
+                                         break;
+                                     case DropMode::Interval:
                                          device::setIntervalRun(session.link, true);
-                                     } else {
+                                         break;
+                                     default:
                                          return noRun(context, session);
                                      }
                                      done(context, session.target, Text::Started, "started");
@@ -71,7 +76,8 @@ int runStop(CommandContext& context) {
     return onEachDevice(context, Reading::DropMode,
                         recorded(context, HistoryAction::Stop, Reading::DropMode,
                                  [&context](DeviceSession& session) {
-                                     if (session.configuration.settings.dropMode == 2) {
+                                     if (session.configuration.settings.dropMode ==
+                                         DropMode::Interval) {
                                          device::setIntervalRun(session.link, false);
                                      } else {
                                          device::stopRun(session.link);

@@ -20,8 +20,8 @@ namespace {
 
 // One watched value: the last valid answer, or the last answer when it was no
 // valid value of its field (then said as it came, never taken as a number).
-struct Watched {
-    std::optional<int32_t> value;
+template <typename Value = int32_t> struct Watched {
+    std::optional<Value> value;
     std::optional<std::string> invalid;
 
     bool known() const { return value || invalid; }
@@ -30,11 +30,11 @@ struct Watched {
 
 // What the poll shows of the device; a value stays until a reply replaces it.
 struct WatchedState {
-    Watched status;
-    Watched counter;
-    Watched dropMode;
-    Watched intervalState;
-    Watched error;
+    Watched<> status;
+    Watched<> counter;
+    Watched<DropMode> dropMode;
+    Watched<> intervalState;
+    Watched<> error;
 
     bool operator==(const WatchedState&) const = default;
 };
@@ -42,14 +42,14 @@ struct WatchedState {
 // Takes an answered reply by the command line's reply rules: a valid one as
 // its number, any other as the text it was. An unanswered query leaves the
 // value as it was.
-template <typename T>
-void take(const device::Reply<T>& reply, device::ReplyField field, int32_t dropMode,
-          Watched& watched) {
+template <typename T, typename Value>
+void take(const device::Reply<T>& reply, device::ReplyField field, DropMode dropMode,
+          Watched<Value>& watched) {
     if (!reply.answered) {
         return;
     }
     if (device::replyValid(field, reply.text, dropMode) && reply.value) {
-        watched.value = static_cast<int32_t>(*reply.value);
+        watched.value = static_cast<Value>(*reply.value);
         watched.invalid.reset();
     } else {
         watched.value.reset();
@@ -109,9 +109,9 @@ QJsonObject watchObject(const Target& target, const WatchedState& state, const Q
         object.insert(QStringLiteral("running"), state.status.value == 1);
     }
     QJsonObject invalid;
-    const auto insert = [&object, &invalid](const QString& key, const Watched& watched) {
+    const auto insert = [&object, &invalid](const QString& key, const auto& watched) {
         if (watched.value) {
-            object.insert(key, *watched.value);
+            object.insert(key, static_cast<int>(*watched.value));
         } else if (watched.invalid) {
             invalid.insert(key, printableText(*watched.invalid));
         }
@@ -134,13 +134,13 @@ QJsonObject watchObject(const Target& target, const WatchedState& state, const Q
 // interval mode: it is asked only there and dropped once the device has left
 // it, so that no stale run is shown.
 void takePoll(const device::StatusReplies& replies, WatchedState& state) {
-    const int32_t mode = state.dropMode.value.value_or(0);
+    const DropMode mode = state.dropMode.value.value_or(DropMode::Drops);
     take(replies.status, device::ReplyField::Status, mode, state.status);
     take(replies.dropCounter, device::ReplyField::DropCounter, mode, state.counter);
     take(replies.dropMode, device::ReplyField::DropMode, mode, state.dropMode);
     take(replies.intervalState, device::ReplyField::IntervalState, mode, state.intervalState);
     take(replies.error, device::ReplyField::Error, mode, state.error);
-    if (state.dropMode.value != 2) {
+    if (state.dropMode.value != DropMode::Interval) {
         state.intervalState = {};
     }
 }
@@ -148,13 +148,13 @@ void takePoll(const device::StatusReplies& replies, WatchedState& state) {
 // The drop mode the device is in as far as this poll tells: its valid reply,
 // else the one shown.
 bool inIntervalMode(const device::StatusReplies& sofar, const WatchedState& state) {
-    const device::Reply<int32_t>& reply = sofar.dropMode;
+    const device::Reply<DropMode>& reply = sofar.dropMode;
     if (reply.answered) {
         return device::replyValid(device::ReplyField::DropMode, reply.text,
-                                  state.dropMode.value.value_or(0)) &&
-               reply.value == 2;
+                                  state.dropMode.value.value_or(DropMode::Drops)) &&
+               reply.value == DropMode::Interval;
     }
-    return state.dropMode.value == 2;
+    return state.dropMode.value == DropMode::Interval;
 }
 
 // Polls an identified device until count polls are done, the device or its

@@ -11,14 +11,15 @@
 namespace {
 
 // Whether every status reply the metrics take came and holds a number.
-PortState statusState(const device::StatusReplies& status, int32_t dropMode) {
+PortState statusState(const device::StatusReplies& status, DropMode dropMode) {
     const bool answered = status.status.answered && status.dropCounter.answered &&
-                          status.error.answered && (dropMode != 2 || status.intervalState.answered);
+                          status.error.answered &&
+                          (dropMode != DropMode::Interval || status.intervalState.answered);
     if (!answered) {
         return PortState::NoAnswer;
     }
     const bool numbers = status.status.value && status.dropCounter.value && status.error.value &&
-                         (dropMode != 2 || status.intervalState.value);
+                         (dropMode != DropMode::Interval || status.intervalState.value);
     return numbers ? PortState::Ok : PortState::InvalidReply;
 }
 
@@ -40,9 +41,9 @@ void readDevice(ProbeResult& result, SerialLink& link, const PortTarget& target,
         result.state = PortState::InvalidReply;
         return;
     }
-    const int32_t dropMode = result.configuration.settings.dropMode;
+    const DropMode dropMode = result.configuration.settings.dropMode;
     result.status = device::pollStatus(
-        link, [dropMode](const device::StatusReplies&) { return dropMode == 2; });
+        link, [dropMode](const device::StatusReplies&) { return dropMode == DropMode::Interval; });
     result.state = statusState(result.status, dropMode);
     if (result.state == PortState::Ok && document != nullptr) {
         result.differences = configurationDifferences(*document, result.configuration.settings,
@@ -53,7 +54,7 @@ void readDevice(ProbeResult& result, SerialLink& link, const PortTarget& target,
 } // namespace
 
 bool ProbeResult::dispensing() const {
-    if (configuration.settings.dropMode == 2) {
+    if (configuration.settings.dropMode == DropMode::Interval) {
         return status.intervalState.value.value_or(0) == 1;
     }
     return status.status.value.value_or(0) == 1;

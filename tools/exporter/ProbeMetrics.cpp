@@ -22,7 +22,7 @@ void deviceMetrics(MetricsText& out, const ProbeResult& result) {
                "modes.",
                "gauge");
     out.sample("nolvane_dispensed_units", configuration.dropCounter);
-    if (settings.dropMode != 0) {
+    if (settings.dropMode != DropMode::Drops) {
         out.family("nolvane_dispensed_seconds",
                    "The counter in seconds, in the drop modes that count time-base units.",
                    "gauge");
@@ -30,7 +30,7 @@ void deviceMetrics(MetricsText& out, const ProbeResult& result) {
     }
     out.family("nolvane_dispensing", "1 while a run goes on, else 0.", "gauge");
     out.sample("nolvane_dispensing", result.dispensing() ? 1 : 0);
-    if (settings.dropMode == 2) {
+    if (settings.dropMode == DropMode::Interval) {
         out.family("nolvane_interval_state", "The interval state the device answers.", "gauge");
         out.sample("nolvane_interval_state", configuration.intervalState);
     }
@@ -67,28 +67,26 @@ void documentMetrics(MetricsText& out, const std::vector<SettingsDifference>& di
 
 } // namespace
 
-QString deviceTypeLabel(int32_t operatingMode) {
+QString deviceTypeLabel(OperatingMode operatingMode) {
     switch (operatingMode) {
-    case 0:
+    case OperatingMode::Upright:
         return QStringLiteral("upright");
-    case 1:
+    case OperatingMode::Inverse:
         return QStringLiteral("inverse");
-    default:
-        return QString();
     }
+    return QString();
 }
 
-QString dropModeLabel(int32_t dropMode) {
+QString dropModeLabel(DropMode dropMode) {
     switch (dropMode) {
-    case 0:
+    case DropMode::Drops:
         return QStringLiteral("drops");
-    case 1:
+    case DropMode::Manual:
         return QStringLiteral("manual");
-    case 2:
+    case DropMode::Interval:
         return QStringLiteral("interval");
-    default:
-        return QString();
     }
+    return QString();
 }
 
 QString firmwareLabel(double firmwareVersion) {

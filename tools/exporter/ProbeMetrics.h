@@ -13,7 +13,7 @@ QByteArray probeMetrics(const ProbeResult& result, double durationSeconds,
 
 // The label values of a device type and a drop mode: "upright", "inverse";
 // "drops", "manual", "interval"; empty for a code the device does not have.
-QString deviceTypeLabel(int32_t operatingMode);
-QString dropModeLabel(int32_t dropMode);
+QString deviceTypeLabel(OperatingMode operatingMode);
+QString dropModeLabel(DropMode dropMode);
 // The firmware as its version number reads, "1.07".
 QString firmwareLabel(double firmwareVersion);
