@@ -1,4 +1,3 @@
-#include "window/FieldEditing.h"
 #include "settings/SettingsModel.h"
 #include "uisupport/WindowFixture.h"
 
@@ -59,29 +58,31 @@ protected:
     }
 };
 
-TEST_F(FieldEditingTest, EmptyTextKeepsTheValueOrGivesZeroPerField) {
+// Each field's control keeps the text the program sets, digits or not, and
+// hands it to its own field of the model (how a text parses is the model's,
+// in tests/window).
+TEST_F(FieldEditingTest, EachFieldControlKeepsItsTextAndReachesItsField) {
     const struct {
         ControlId field;
+        const char* text;
         ValueOf value;
-        bool emptyGivesZero;
-        ControlId display;
+        int64_t expected;
     } cases[] = {
-        {IDC_DROP_COUNT, kDropNr, false, ControlId{}},
-        {IDC_PRESS_DURATION, kDropNr, false, IDC_PRESS_DURATION_CALC},
-        {IDC_MANUAL_LEAD_TIME, kLeadTime, false, IDC_MANUAL_LEAD_CALC},
-        {IDC_INTERVAL_LEAD_TIME, kLeadTime, true, IDC_INTERVAL_LEAD_CALC},
-        {IDC_INTERVAL_DISPENSE, kIntervalDispense, true, IDC_INTERVAL_DISPENSE_CALC},
-        {IDC_IDLE_TIME, kIdleTime, true, IDC_IDLE_CALC},
+        {IDC_DROP_COUNT, "123456789012345678", kDropNr, 2249056121},
+        {IDC_PRESS_DURATION, "12abc", kDropNr, 12},
+        {IDC_PRESS_DURATION, "-1", kDropNr, 4294967295},
+        {IDC_MANUAL_LEAD_TIME, "12", kLeadTime, 12},
+        {IDC_INTERVAL_LEAD_TIME, "13", kLeadTime, 13},
+        {IDC_INTERVAL_DISPENSE, "abc", kIntervalDispense, 7},
+        {IDC_IDLE_TIME, " 8 s", kIdleTime, 8},
+        {IDC_IDLE_TIME, "-15", kIdleTime, -15},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.field);
-        view().setText(c.field, "12");
-        ASSERT_EQ(c.value(context()), 12);
-        view().setText(c.field, "");
-        EXPECT_EQ(c.value(context()), c.emptyGivesZero ? 0 : 12);
-        if (c.display != ControlId{}) {
-            EXPECT_EQ(textOf(c.display), c.emptyGivesZero ? "x 1.0 s = 0.0 s" : "x 1.0 s = 12.0 s");
-        }
+        SCOPED_TRACE(c.text);
+        view().setText(c.field, "7");
+        view().setText(c.field, c.text);
+        EXPECT_EQ(textOf(c.field), c.text);
+        EXPECT_EQ(c.value(context()), c.expected);
     }
 }
 
@@ -110,40 +111,6 @@ TEST_F(FieldEditingTest, TypedDeletionsFollowTheSameRules) {
     EXPECT_EQ(context().editSettings.intervalDispense, 0u);
     EXPECT_EQ(textOf(IDC_INTERVAL_DISPENSE_CALC), "x 1.0 s = 0.0 s");
     EXPECT_EQ(textOf(IDC_INTERVAL_DURATION), "106.0 s");
-}
-
-TEST_F(FieldEditingTest, TextsParseAsPercentD) {
-    const struct {
-        ControlId field;
-        const char* text;
-        ValueOf value;
-        int64_t expected;
-        ControlId display;
-        const char* shown;
-    } cases[] = {
-        {IDC_PRESS_DURATION, "12abc", kDropNr, 12, IDC_PRESS_DURATION_CALC, "x 1.0 s = 12.0 s"},
-        {IDC_PRESS_DURATION, "abc", kDropNr, 7, IDC_PRESS_DURATION_CALC, "x 1.0 s = 7.0 s"},
-        {IDC_PRESS_DURATION, "-1", kDropNr, 4294967295, IDC_PRESS_DURATION_CALC,
-         "x 1.0 s = 4294967295.0 s"},
-        {IDC_INTERVAL_DISPENSE, "abc", kIntervalDispense, 7, IDC_INTERVAL_DISPENSE_CALC,
-         "x 1.0 s = 7.0 s"},
-        {IDC_IDLE_TIME, "-15", kIdleTime, -15, IDC_IDLE_CALC, "x 1.0 s = -15.0 s"},
-        {IDC_IDLE_TIME, " 8 s", kIdleTime, 8, IDC_IDLE_CALC, "x 1.0 s = 8.0 s"},
-        // The drops field is read up to 15 characters, the others up to 63.
-        {IDC_DROP_COUNT, "123456789012345678", kDropNr, 2249056121, ControlId{}, nullptr},
-        {IDC_PRESS_DURATION, "123456789012345678", kDropNr, 2788225870, IDC_PRESS_DURATION_CALC,
-         "x 1.0 s = 2788225870.0 s"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        view().setText(c.field, "7");
-        view().setText(c.field, c.text);
-        EXPECT_EQ(textOf(c.field), c.text);
-        EXPECT_EQ(c.value(context()), c.expected);
-        if (c.shown != nullptr) {
-            EXPECT_EQ(textOf(c.display), c.shown);
-        }
-    }
 }
 
 // Focus moves to a button on the mouse press; the emptied field is refilled
@@ -188,88 +155,35 @@ TEST_F(FieldEditingTest, EmptiedFieldIsRefilledBeforeTheButtonHandlerRuns) {
     }
 }
 
-// A zero is a value, not an empty field.
-TEST_F(FieldEditingTest, FieldHoldingZeroIsNotRefilled) {
-    context().deviceSettings.dropNr = 30;
-    view().setText(IDC_PRESS_DURATION, "0");
-    focus(IDC_PRESS_DURATION);
-    QTest::mouseClick(widget<QAbstractButton>(IDC_ZERO), Qt::LeftButton);
-    EXPECT_EQ(textOf(IDC_PRESS_DURATION), "0");
-    EXPECT_EQ(context().editSettings.dropNr, 0u);
-}
-
-// Whichever lead-time field loses the focus hands its text to the other,
-// whose change handler then updates its own display and the interval total.
-TEST_F(FieldEditingTest, LeadTimeFieldsAreKeptEqual) {
-    context().deviceSettings.leadTime = 7;
-    const struct {
-        ControlId from;
-        ControlId to;
-        const char* typed;
-        const char* shown;
-        ControlId display;
-        const char* duration;
-    } cases[] = {
-        {IDC_MANUAL_LEAD_TIME, IDC_INTERVAL_LEAD_TIME, "45", "45", IDC_INTERVAL_LEAD_CALC,
-         "x 1.0 s = 45.0 s"},
-        {IDC_INTERVAL_LEAD_TIME, IDC_MANUAL_LEAD_TIME, "9", "9", IDC_MANUAL_LEAD_CALC,
-         "x 1.0 s = 9.0 s"},
-        {IDC_MANUAL_LEAD_TIME, IDC_INTERVAL_LEAD_TIME, "", "7", IDC_INTERVAL_LEAD_CALC,
-         "x 1.0 s = 7.0 s"},
-        {IDC_INTERVAL_LEAD_TIME, IDC_MANUAL_LEAD_TIME, "", "7", IDC_MANUAL_LEAD_CALC,
-         "x 1.0 s = 7.0 s"},
-    };
-    view().setText(IDC_INTERVAL_DISPENSE, "20");
-    view().setText(IDC_IDLE_TIME, "30");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.typed) + " from " + std::to_string(c.from));
-        view().setText(c.to, "1");
-        eraseByKeyboard(c.from);
-        QTest::keyClicks(field(c.from), c.typed);
-        focus(IDC_IDLE_TIME);
-        EXPECT_EQ(textOf(c.from), c.shown);
-        EXPECT_EQ(textOf(c.to), c.shown);
-        EXPECT_EQ(textOf(c.display), c.duration);
-        EXPECT_EQ(std::to_string(context().editSettings.leadTime), c.shown);
-        EXPECT_EQ(context().editSettings.interval, 50u + context().editSettings.leadTime);
-    }
-}
-
-TEST_F(FieldEditingTest, IntervalTotalAndLampAtTheRangeBorders) {
+// The interval's total and lamp on their controls: the lamp's pictures for a
+// valid and an invalid total, and the lamp left as it was outside interval
+// mode (the totals at the range's borders are the model's, in tests/window).
+TEST_F(FieldEditingTest, IntervalTotalAndLampOnTheirControls) {
     const struct {
         int32_t dropMode;
         const char* dispense;
-        const char* idle;
-        const char* lead;
-        uint32_t interval;
         const char* total;
         BitmapId lamp;
     } cases[] = {
-        {2, "0", "0", "0", 0, "0.0 s", BitmapId::IDB_LED_RED},
-        {2, "1", "0", "0", 1, "1.0 s", BitmapId::IDB_LED_GREEN},
-        {2, "5990", "5", "5", 6000, "6000.0 s", BitmapId::IDB_LED_GREEN},
-        {2, "5990", "6", "5", 6001, "6001.0 s", BitmapId::IDB_LED_RED},
-        {2, "5", "-10", "5", 0, "0.0 s", BitmapId::IDB_LED_RED},
-        {2, "1", "-1", "1", 1, "1.0 s", BitmapId::IDB_LED_GREEN},
-        {2, "0", "-1", "0", 4294967295u, "4294967295.0 s", BitmapId::IDB_LED_RED},
-        {1, "5990", "6", "5", 6001, "6001.0 s", BitmapId::IDB_LED_GREY},
-        {0, "0", "0", "0", 0, "0.0 s", BitmapId::IDB_LED_GREY},
+        {2, "0", "0.0 s", BitmapId::IDB_LED_RED},
+        {2, "1", "1.0 s", BitmapId::IDB_LED_GREEN},
+        {1, "6001", "6001.0 s", BitmapId::IDB_LED_GREY},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.total);
         context().editSettings.dropMode = DropMode{c.dropMode};
         view().setPicture(IDC_INTERVAL_LED, BitmapId::IDB_LED_GREY);
+        view().setText(IDC_IDLE_TIME, "0");
+        view().setText(IDC_INTERVAL_LEAD_TIME, "0");
         view().setText(IDC_INTERVAL_DISPENSE, c.dispense);
-        view().setText(IDC_IDLE_TIME, c.idle);
-        view().setText(IDC_INTERVAL_LEAD_TIME, c.lead);
-        EXPECT_EQ(context().editSettings.interval, c.interval);
         EXPECT_EQ(textOf(IDC_INTERVAL_DURATION), c.total);
         EXPECT_EQ(view().picture(IDC_INTERVAL_LED), c.lamp);
     }
 }
 
-// The radios change the seconds shown, never a unit count; the lamp and the
-// counter display are not theirs to touch.
+// The radios choose the time base and every display control shows the
+// seconds; the lamp and the counter display are not theirs to touch (that
+// the unit counts stay is the model's, in tests/window).
 TEST_F(FieldEditingTest, TimeBaseRadiosRescaleEveryDisplay) {
     context().editSettings.dropMode = DropMode::Interval;
     view().setText(IDC_PRESS_DURATION, "25");
@@ -304,29 +218,9 @@ TEST_F(FieldEditingTest, TimeBaseRadiosRescaleEveryDisplay) {
         EXPECT_EQ(textOf(IDC_INTERVAL_DISPENSE_CALC), c.dispense);
         EXPECT_EQ(textOf(IDC_IDLE_CALC), c.idle);
         EXPECT_EQ(textOf(IDC_INTERVAL_DURATION), c.total);
-        EXPECT_EQ(context().editSettings.dropNr, 25u);
-        EXPECT_EQ(context().editSettings.leadTime, 10u);
-        EXPECT_EQ(context().editSettings.intervalDispense, 20u);
-        EXPECT_EQ(context().editSettings.idleTime, -3);
-        EXPECT_EQ(context().editSettings.interval, 27u);
         EXPECT_EQ(view().picture(IDC_INTERVAL_LED), BitmapId::IDB_LED_RED);
         EXPECT_EQ(textOf(IDC_COUNTER_TIME), "counter");
     }
-}
-
-// The refresh recomputes the interval from the parts without reading a field.
-TEST_F(FieldEditingTest, RefreshRecomputesTheIntervalFromItsParts) {
-    view().setText(IDC_IDLE_TIME, "999");
-    context().editSettings.timeBase = 0.0;
-    context().editSettings.leadTime = 3;
-    context().editSettings.intervalDispense = 4;
-    context().editSettings.idleTime = 5;
-    context().editSettings.interval = 1000;
-    refreshCalculatedDisplays(context(), view());
-    EXPECT_EQ(context().editSettings.interval, 12u);
-    EXPECT_EQ(textOf(IDC_IDLE_CALC), "x 0.0 s = 0.0 s");
-    EXPECT_EQ(textOf(IDC_INTERVAL_DURATION), "0.0 s");
-    EXPECT_EQ(textOf(IDC_IDLE_TIME), "999");
 }
 
 TEST_F(FieldEditingTest, InitSystemCheckboxSetsTheFlag) {
