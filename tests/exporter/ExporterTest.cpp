@@ -283,13 +283,15 @@ TEST(ExporterTest, ProbeExportsWhatTheDeviceAnswers) {
     interval.error = 20;
     SimulatedDevice devices(interval, 9);
     devices.addDevice(10, upright());
+    devices.addDevice(11, answering("Nolvane \"Pump\" \\beta\x07"));
     ASSERT_TRUE(devices.isReady());
     ExporterProcess exporter;
     ASSERT_TRUE(exporter.isReady()) << exporter.errors().toStdString();
 
     const QByteArray timed = exporter.get("/probe?target=COM9").body;
-    EXPECT_EQ(sampleOf(timed, "nolvane_device_info{firmware=\"1.07\",device_type=\"inverse\","
-                              "drop_mode=\"interval\"}"),
+    EXPECT_EQ(sampleOf(timed,
+                       "nolvane_device_info{firmware=\"Nolvane Dispenser Firmware 1.07,HW2\","
+                       "device_type=\"inverse\",drop_mode=\"interval\"}"),
               1)
         << timed.toStdString();
     EXPECT_EQ(sampleOf(timed, "nolvane_error_code"), 20);
@@ -306,6 +308,17 @@ TEST(ExporterTest, ProbeExportsWhatTheDeviceAnswers) {
     EXPECT_TRUE(std::isnan(sampleOf(drops, "nolvane_interval_state")));
     EXPECT_FALSE(std::isnan(sampleOf(drops, "nolvane_setting{field=\"dropNr\"}")));
     EXPECT_EQ(promtoolComplaint(drops), QString());
+
+    // The firmware label is the device's text: what a terminal would obey is
+    // escaped first, then the quote and the backslash as the format has it; a
+    // line without a version number gives no version, rather than a 0.
+    const QByteArray odd = exporter.get("/probe?target=COM11").body;
+    EXPECT_EQ(sampleOf(odd, "nolvane_device_info{firmware=\"Nolvane \\\"Pump\\\" \\\\\\\\beta"
+                            "\\\\x07\",device_type=\"inverse\",drop_mode=\"manual\"}"),
+              1)
+        << odd.toStdString();
+    EXPECT_TRUE(std::isnan(sampleOf(odd, "nolvane_firmware_version"))) << odd.toStdString();
+    EXPECT_EQ(promtoolComplaint(odd), QString()) << odd.toStdString();
 }
 
 // Two scrapes of one device at once, through two COM numbers that lead to
@@ -618,7 +631,8 @@ TEST(ExporterTest, ServiceDiscoveryListsTheNolvanes) {
         EXPECT_EQ(group["targets"].toArray(), QJsonArray{QLatin1String(expected[i].port)});
         const QJsonObject labels = group["labels"].toObject();
         EXPECT_EQ(labels["port"].toString(), QLatin1String(expected[i].port));
-        EXPECT_EQ(labels["firmware"].toString(), QLatin1String("1.07"));
+        EXPECT_EQ(labels["firmware"].toString(),
+                  QLatin1String("Nolvane Dispenser Firmware 1.07,HW2"));
         EXPECT_EQ(labels["device_type"].toString(), QLatin1String(expected[i].deviceType));
         EXPECT_EQ(labels["drop_mode"].toString(), QLatin1String(expected[i].dropMode));
     }

@@ -123,6 +123,22 @@ TEST(PrometheusTest, ScrapesEveryDeviceTheExporterFinds) {
     const std::map<QString, QJsonObject> errors = query(port, QStringLiteral("nolvane_error_code"));
     EXPECT_EQ(valueOf(errors.at(QStringLiteral("COM9"))), 20);
     EXPECT_EQ(valueOf(errors.at(QStringLiteral("COM10"))), 0);
+    // The device's facts are the labels of nolvane_device_info alone, as the
+    // exporter gave them: not renamed for a clash with the target's labels,
+    // and not on every series, where a changed drop mode would start new
+    // ones.
+    const std::map<QString, QJsonObject> info = query(port, QStringLiteral("nolvane_device_info"));
+    ASSERT_EQ(info.size(), 2u) << log.toStdString();
+    const QJsonObject labels = info.at(QStringLiteral("COM10"))["metric"].toObject();
+    EXPECT_EQ(labels["firmware"].toString(), QLatin1String("Nolvane Dispenser Firmware 1.07,HW2"));
+    EXPECT_EQ(labels["device_type"].toString(), QLatin1String("upright"));
+    EXPECT_EQ(labels["drop_mode"].toString(), QLatin1String("drops"));
+    for (const QString& key : labels.keys()) {
+        EXPECT_FALSE(key.startsWith(QLatin1String("exported_"))) << key.toStdString();
+    }
+    const QJsonObject upLabels = up.at(QStringLiteral("COM10"))["metric"].toObject();
+    EXPECT_FALSE(upLabels.contains(QLatin1String("drop_mode")))
+        << upLabels.keys().join(' ').toStdString();
     // Only queries reached the devices.
     EXPECT_TRUE(allQueries(devices.device(9).commands()));
     EXPECT_TRUE(allQueries(devices.device(10).commands()));

@@ -324,7 +324,7 @@ void Exporter::finishSurvey(const std::vector<PortSurvey>& entries) {
         const device::Configuration& configuration = entry.configuration;
         QJsonObject labels{
             {QStringLiteral("port"), port},
-            {QStringLiteral("firmware"), firmwareLabel(entry.identification.firmwareVersion)},
+            {QStringLiteral("firmware"), firmwareLabel(entry.identification.versionLine)},
         };
         // The type and drop mode only where the reading gave them.
         if (configuration.answered.operatingMode) {

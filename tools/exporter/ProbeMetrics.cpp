@@ -1,6 +1,7 @@
 #include "ProbeMetrics.h"
 
 #include "MetricsText.h"
+#include "device/PrintableText.h"
 #include "device/Protocol.h"
 #include "settings/SettingsFields.h"
 
@@ -11,12 +12,15 @@ void deviceMetrics(MetricsText& out, const ProbeResult& result) {
     const DeviceSettings& settings = configuration.settings;
     out.family("nolvane_device_info", "The device's firmware, device type and drop mode.", "gauge");
     out.sample("nolvane_device_info",
-               {{"firmware", firmwareLabel(configuration.firmwareVersion)},
+               {{"firmware", firmwareLabel(configuration.versionLine)},
                 {"device_type", deviceTypeLabel(settings.operatingMode)},
                 {"drop_mode", dropModeLabel(settings.dropMode)}},
                1);
-    out.family("nolvane_firmware_version", "The firmware's version number.", "gauge");
-    out.sample("nolvane_firmware_version", configuration.firmwareVersion);
+    // A version line without a version number gives none, not a 0.
+    if (configuration.firmwareVersion > 0) {
+        out.family("nolvane_firmware_version", "The firmware's version number.", "gauge");
+        out.sample("nolvane_firmware_version", configuration.firmwareVersion);
+    }
     out.family("nolvane_dispensed_units",
                "The device's counter as it answers: drops, or time-base units in the timed drop "
                "modes.",
@@ -89,8 +93,8 @@ QString dropModeLabel(DropMode dropMode) {
     return QString();
 }
 
-QString firmwareLabel(double firmwareVersion) {
-    return QString::number(firmwareVersion, 'f', 2);
+QString firmwareLabel(const std::string& versionLine) {
+    return printableText(versionLine);
 }
 
 QByteArray probeMetrics(const ProbeResult& result, double durationSeconds,

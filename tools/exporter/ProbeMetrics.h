@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
+
 // The answer to /probe: nolvane_up, the duration and the port's state always;
 // the device's facts, status and settings only when the probe is ok; with a
 // document, whether the device matches it and in which fields it differs.
@@ -15,5 +17,6 @@ QByteArray probeMetrics(const ProbeResult& result, double durationSeconds,
 // "drops", "manual", "interval"; empty for a code the device does not have.
 QString deviceTypeLabel(OperatingMode operatingMode);
 QString dropModeLabel(DropMode dropMode);
-// The firmware as its version number reads, "1.07".
-QString firmwareLabel(double firmwareVersion);
+// The firmware as the device names it, its whole version line ("Nolvane
+// Dispenser Firmware 1.07,HW2"), with what is not printable escaped.
+QString firmwareLabel(const std::string& versionLine);
