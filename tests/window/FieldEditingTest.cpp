@@ -207,7 +207,7 @@ TEST_F(FieldEditingTest, IntervalTotalAndLampAtTheRangeBorders) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.total);
-        context().editSettings.dropMode = c.dropMode;
+        context().editSettings.dropMode = DropMode{c.dropMode};
         const long lampsBefore = callsOf("showInterval");
         view().type(SettingField::IntervalDispense, c.dispense);
         view().type(SettingField::IdleTime, c.idle);
@@ -225,7 +225,7 @@ TEST_F(FieldEditingTest, IntervalTotalAndLampAtTheRangeBorders) {
 // A time base changes the seconds shown, never a unit count; the lamp and the
 // counter display are not its to touch.
 TEST_F(FieldEditingTest, TimeBaseRescalesEveryDisplay) {
-    context().editSettings.dropMode = 2;
+    context().editSettings.dropMode = DropMode::Interval;
     view().type(SettingField::PressDuration, "25");
     view().type(SettingField::ManualLeadTime, "10");
     view().type(SettingField::IntervalLeadTime, "10");
@@ -233,7 +233,7 @@ TEST_F(FieldEditingTest, TimeBaseRescalesEveryDisplay) {
     view().type(SettingField::IdleTime, "-3");
 
     const struct {
-        TimeBaseChoice choice;
+        TimeBase choice;
         double timeBase;
         const char* press;
         const char* lead;
@@ -241,9 +241,9 @@ TEST_F(FieldEditingTest, TimeBaseRescalesEveryDisplay) {
         const char* idle;
         const char* total;
     } cases[] = {
-        {TimeBaseChoice::HundredMilliseconds, 0.1, "x 0.1 s = 2.5 s", "x 0.1 s = 1.0 s",
-         "x 0.1 s = 2.0 s", "x 0.1 s = -0.3 s", "2.7 s"},
-        {TimeBaseChoice::OneSecond, 1.0, "x 1.0 s = 25.0 s", "x 1.0 s = 10.0 s", "x 1.0 s = 20.0 s",
+        {TimeBase::TenthOfSecond, 0.1, "x 0.1 s = 2.5 s", "x 0.1 s = 1.0 s", "x 0.1 s = 2.0 s",
+         "x 0.1 s = -0.3 s", "2.7 s"},
+        {TimeBase::OneSecond, 1.0, "x 1.0 s = 25.0 s", "x 1.0 s = 10.0 s", "x 1.0 s = 20.0 s",
          "x 1.0 s = -3.0 s", "27.0 s"},
     };
     for (const auto& c : cases) {
