@@ -22,8 +22,9 @@ inline constexpr uint8_t kPollsHeldOffAfterTransfer = 2;
 // shown as if they were current.
 inline constexpr int32_t kSilentPollsUntilLost = 3;
 
-// How many polls in a row have gone without an answer once a poll that got
-// answered answers has ended: any answer ends the run.
+// How many polls in a row have gone without an answer once a poll has ended
+// that got `answered` answers, after silentPolls such polls before it: any
+// answer ends the run.
 constexpr int32_t silentPollsAfter(int32_t silentPolls, int answered) {
     return answered > 0 ? 0 : silentPolls + 1;
 }

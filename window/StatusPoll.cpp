@@ -192,10 +192,11 @@ using PollStep = void (*)(Cycle&);
 constexpr PollStep kPollSteps[] = {pollCounter,       pollOperatingMode, pollDropMode,
                                    pollIntervalState, pollError,         pollDropNr};
 
-// Steps A to H: the device's replies, then what the window makes of each, in
-// the same order. The interval state is asked only when, with the drop mode
-// just reported, the window is in interval mode. Returns how many queries the
-// device answered.
+// The poll's queries, then what the window makes of their replies, in the
+// same order (kPollSteps; the status reply has no step of its own, the
+// counter's step reads it). The interval state is asked only when, with the
+// drop mode just reported, the window is in interval mode. Returns how many
+// queries the device answered.
 int runExchanges(AppContext& ctx, MainView& view) {
     const device::StatusReplies replies =
         device::pollStatus(ctx.serialLink, [&ctx](const device::StatusReplies& soFar) {

@@ -33,15 +33,15 @@ struct CommandContext {
     bool severalDevices() const { return targets.size() > 1; }
 };
 
-// Opens the port as the window does (up to five attempts in direct
-// succession) and identifies the device. On failure says why, for the port,
-// and returns kNoDevice; kDone otherwise.
 // How much of a device a command needs before it acts: its identification;
 // its drop mode, read back and checked (the rest of the reading may be
 // incomplete or invalid: stopping must not depend on it); or its whole
 // configuration, read back and checked.
 enum class Reading { Identification, DropMode, Configuration };
 
+// Opens the port as the window does (up to five attempts in direct
+// succession) and identifies the device. On failure says why, for the port,
+// and returns kNoDevice; kDone otherwise.
 int connectDevice(DeviceSession& session, const CommandContext& context);
 // connectDevice, then the window's read-back; a read-back with an unanswered
 // query, or with a reply that is no valid value of its field, is not trusted

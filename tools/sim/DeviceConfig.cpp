@@ -22,6 +22,24 @@ std::optional<std::int32_t> parseInt32(const std::string& text) {
 
 } // namespace
 
+std::int32_t DeviceConfig::*integerParameter(std::string_view keyword) {
+    const struct {
+        std::string_view keyword;
+        std::int32_t DeviceConfig::*member;
+    } parameters[] = {
+        {"dropnr", &DeviceConfig::dropNr},         {"dropmode", &DeviceConfig::dropMode},
+        {"leadtime", &DeviceConfig::leadTime},     {"operatingmode", &DeviceConfig::operatingMode},
+        {"initsystem", &DeviceConfig::initSystem}, {"inittime", &DeviceConfig::initTime},
+        {"keymode", &DeviceConfig::keyMode},
+    };
+    for (const auto& parameter : parameters) {
+        if (parameter.keyword == keyword) {
+            return parameter.member;
+        }
+    }
+    return nullptr;
+}
+
 DeviceConfig factoryConfig(std::int32_t operatingMode) {
     DeviceConfig config;
     config.operatingMode = operatingMode;
@@ -70,25 +88,10 @@ std::optional<DeviceConfig> parseConfigText(const std::string& text) {
             }
             continue;
         }
-        std::int32_t* target = nullptr;
-        if (keyword == "dropnr") {
-            target = &config.dropNr;
-        } else if (keyword == "dropmode") {
-            target = &config.dropMode;
-        } else if (keyword == "leadtime") {
-            target = &config.leadTime;
-        } else if (keyword == "operatingmode") {
-            target = &config.operatingMode;
-        } else if (keyword == "initsystem") {
-            target = &config.initSystem;
-        } else if (keyword == "inittime") {
-            target = &config.initTime;
-        } else if (keyword == "keymode") {
-            target = &config.keyMode;
-        }
+        const auto member = integerParameter(keyword);
         const auto value = parseInt32(first);
-        if (target && value) {
-            *target = *value;
+        if (member && value) {
+            config.*member = *value;
             any = true;
         }
     }

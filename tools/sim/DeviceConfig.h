@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace sim {
 
@@ -23,6 +24,11 @@ struct DeviceConfig {
 
     bool operator==(const DeviceConfig&) const = default;
 };
+
+// The parameter that a keyword of the state file and of the control commands
+// names, where it is one integer ("dropnr", "dropmode", ...); nothing for
+// "interval" and "timebase", which are not, and for any other word.
+std::int32_t DeviceConfig::*integerParameter(std::string_view keyword);
 
 // The factory configuration of a device of the given type. A factory reset
 // keeps the device type, because it is a property of the hardware (only the

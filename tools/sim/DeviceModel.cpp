@@ -382,30 +382,16 @@ bool DeviceModel::setValue(std::string_view keyword, std::string_view value, dou
         error_ = *number;
         return true;
     }
-    if (keyword == "operatingmode" || keyword == "dropmode") {
-        std::int32_t& target = keyword == "dropmode" ? working_.dropMode : working_.operatingMode;
-        if (target != *number) {
-            stopRuns();
-            target = *number;
-        }
-        return true;
-    }
-    std::int32_t* target = nullptr;
-    if (keyword == "dropnr") {
-        target = &working_.dropNr;
-    } else if (keyword == "leadtime") {
-        target = &working_.leadTime;
-    } else if (keyword == "initsystem") {
-        target = &working_.initSystem;
-    } else if (keyword == "inittime") {
-        target = &working_.initTime;
-    } else if (keyword == "keymode") {
-        target = &working_.keyMode;
-    }
-    if (!target) {
+    const auto member = integerParameter(keyword);
+    if (!member) {
         return false;
     }
-    *target = *number;
+    std::int32_t& target = working_.*member;
+    // Another device type or drop mode ends the run of the old one.
+    if ((keyword == "operatingmode" || keyword == "dropmode") && target != *number) {
+        stopRuns();
+    }
+    target = *number;
     return true;
 }
 
