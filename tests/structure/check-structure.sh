@@ -26,7 +26,9 @@
 #  - outside the simulator, no operating mode, drop mode, key mode or time
 #    base is compared with a number: the program names them by their
 #    enumerations (settings/DeviceModes.h), and only a reply's parse and a
-#    command's format take the device's number.
+#    command's format take the device's number;
+#  - in window/, ui/ and app/ only the fields' rows (window/SettingFieldRows.cpp,
+#    ui/FieldControls.h) name a single setting field (SettingField::...).
 # usage: check-structure.sh SOURCE_DIR LINKS_DIR QT_HEADER_DIR
 # LINKS_DIR holds nolvane_core.links and nolvane_window.links, one library a
 # line, written by CMake; QT_HEADER_DIR holds the QtCore, QtWidgets, ... folders.
@@ -221,9 +223,24 @@ for folder in "${mode_folders[@]}"; do
         grep -vE '^[^:]+:[0-9]+:[[:space:]]*//' || true)
 done
 
+# One row per field: a setting field's window terms (its setting, its panel,
+# its refill, its controls, ...) are its rows in window/SettingFieldRows.cpp
+# and ui/FieldControls.h, and everything else goes by the rows rather than
+# naming one field, so that a new field is a row and a template entry.
+field_rows=(window/SettingFieldRows.cpp ui/FieldControls.h)
+for folder in window ui app; do
+    [ -d "$src/$folder" ] || continue
+    while IFS=: read -r file line text; do
+        relative=${file#"$src"/}
+        contains "$relative" "${field_rows[*]}" && continue
+        problems+=("$relative:$line: $text  (one setting field named outside its rows, ${field_rows[*]})")
+    done < <(grep -rnE '\bSettingField::[A-Z]' "$src/$folder" --include='*.cpp' --include='*.h' |
+        grep -vE '^[^:]+:[0-9]+:[[:space:]]*//' || true)
+done
+
 if [ ${#problems[@]} -gt 0 ]; then
-    echo "The sources break the layering, the bitmap rule, the brace rule, the settings key rule or the mode rule:"
+    echo "The sources break the layering, the bitmap rule, the brace rule, the settings key rule, the mode rule or the field rows rule:"
     printf '  %s\n' "${problems[@]}"
     exit 1
 fi
-echo "Layering, link libraries, braces, settings key names and modes are as they should be."
+echo "Layering, link libraries, braces, settings key names, modes and field rows are as they should be."
