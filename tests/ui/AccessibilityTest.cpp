@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QGroupBox>
 #include <QWidget>
 
 #include <iterator>
@@ -28,6 +29,20 @@ protected:
     }
     std::string descriptionOf(ControlId id) const {
         return accessible(id)->text(QAccessible::Description).toStdString();
+    }
+    // The object name of the smallest frame around a control, empty outside
+    // every frame.
+    std::string frameOf(const QWidget* control) const {
+        const QGroupBox* smallest = nullptr;
+        for (const QGroupBox* frame : window().findChildren<QGroupBox*>()) {
+            const QRect area = frame->geometry();
+            if (area.contains(control->geometry()) &&
+                (!smallest ||
+                 area.width() * area.height() < smallest->width() * smallest->height())) {
+                smallest = frame;
+            }
+        }
+        return smallest ? smallest->objectName().toStdString() : std::string();
     }
     static bool pointsAt(QAccessibleInterface* from, QAccessible::Relation relation,
                          const QWidget* to) {
@@ -133,31 +148,41 @@ TEST_F(AccessibilityTest, EveryControlIsReachableWithTheRoleOfItsKindAndAName) {
     }
 }
 
-TEST_F(AccessibilityTest, EveryLabelAndItsFieldPointAtEachOther) {
+// A field is announced by the text beside it: exactly one label points at it,
+// reads that text, sits in the field's own frame (the manual and the interval
+// lead time each have their own) and points back at the field.
+TEST_F(AccessibilityTest, EveryFieldIsNamedByTheLabelBesideIt) {
     startDevice();
     const struct {
-        ControlId label;
         ControlId field;
-    } pairs[] = {
-        {IDC_DROP_COUNT_LABEL, IDC_DROP_COUNT},
-        {IDC_MANUAL_LEAD_LABEL, IDC_MANUAL_LEAD_TIME},
-        {IDC_PRESS_DURATION_LABEL, IDC_PRESS_DURATION},
-        {IDC_INTERVAL_LEAD_LABEL, IDC_INTERVAL_LEAD_TIME},
-        {IDC_INTERVAL_DISPENSE_LABEL, IDC_INTERVAL_DISPENSE},
-        {IDC_IDLE_LABEL, IDC_IDLE_TIME},
-        {IDC_COUNTER_LABEL, IDC_COUNTER},
-        {IDC_DISPENSE_MODE_LABEL, IDC_DISPENSE_MODE},
-        {IDC_DEVICE_TYPE_LABEL, IDC_DEVICE_TYPE},
-        {IDC_KEY_MODE_LABEL, IDC_KEY_MODE},
-        {IDC_STATUS_LABEL, IDC_STATUS_TEXT},
-        {IDC_FIRMWARE_LABEL, IDC_FIRMWARE_TEXT},
-        {IDC_INTERVAL_DURATION_LABEL, IDC_INTERVAL_DURATION},
+        const char* label;
+        const char* frame;
+    } fields[] = {
+        {IDC_DROP_COUNT, "Number of drops per button press", "IDC_UPRIGHT_GROUP"},
+        {IDC_MANUAL_LEAD_TIME, "Lead time", "IDC_MANUAL_GROUP"},
+        {IDC_PRESS_DURATION, "Dispensing duration per button press", "IDC_MANUAL_GROUP"},
+        {IDC_INTERVAL_LEAD_TIME, "Lead time", "IDC_INTERVAL_GROUP"},
+        {IDC_INTERVAL_DISPENSE, "Dispensing duration per interval", "IDC_INTERVAL_GROUP"},
+        {IDC_IDLE_TIME, "Idling time", "IDC_INTERVAL_GROUP"},
+        {IDC_INTERVAL_DURATION, "Interval duration", "IDC_INTERVAL_GROUP"},
+        {IDC_COUNTER, "Counter", "IDC_COMMANDS_GROUP"},
+        {IDC_DISPENSE_MODE, "Operating mode", "IDC_INVERSE_GROUP"},
+        {IDC_DEVICE_TYPE, "Device type", "IDC_SERVICE_GROUP"},
+        {IDC_KEY_MODE, "Start/stop button", "IDC_SETTINGS_GROUP"},
+        {IDC_STATUS_TEXT, "Status:", "IDC_PORT_GROUP"},
+        {IDC_FIRMWARE_TEXT, "Firmware:", "IDC_PORT_GROUP"},
     };
-    for (const auto& pair : pairs) {
-        SCOPED_TRACE(controlName(pair.field));
-        EXPECT_TRUE(pointsAt(accessible(pair.field), QAccessible::Label, widget(pair.label)));
-        EXPECT_TRUE(pointsAt(accessible(pair.label), QAccessible::Labelled, widget(pair.field)));
-        EXPECT_EQ(accessible(pair.field)->relations(QAccessible::Label).size(), 1);
+    for (const auto& c : fields) {
+        SCOPED_TRACE(controlName(c.field));
+        const auto labels = accessible(c.field)->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1);
+        QAccessibleInterface* label = labels.first().first;
+        EXPECT_EQ(label->text(QAccessible::Name).toStdString(), c.label);
+        EXPECT_TRUE(pointsAt(label, QAccessible::Labelled, widget(c.field)));
+        const auto* labelWidget = qobject_cast<const QWidget*>(label->object());
+        ASSERT_NE(labelWidget, nullptr);
+        EXPECT_EQ(frameOf(widget(c.field)), c.frame);
+        EXPECT_EQ(frameOf(labelWidget), c.frame);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "ui/WindowImages.h"
 #include "uisupport/WindowFixture.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -343,18 +344,16 @@ protected:
         }
     }
 
-    static bool growsIntoFreeRoom(const ControlTemplate& entry) {
-        switch (entry.kind) {
-        case ControlKind::PushButton:
-        case ControlKind::PushLikeCheckBox:
-        case ControlKind::CheckBox:
-        case ControlKind::RadioButton:
-        case ControlKind::TextLeft:
-        case ControlKind::TextRight:
+    // A control that shows a text of its own, which grows with the font: a
+    // button of any kind or a static text; not a field, a list, a display, a
+    // frame's caption or a picture.
+    bool showsItsOwnText(const ControlTemplate& entry) const {
+        QWidget* shown = window().findChild<QWidget*>(QString::fromLatin1(entry.name));
+        if (qobject_cast<QAbstractButton*>(shown)) {
             return true;
-        default:
-            return false;
         }
+        const auto* label = qobject_cast<QLabel*>(shown);
+        return label && label->pixmap().isNull();
     }
 
 private:
@@ -406,7 +405,7 @@ TEST_P(WindowScaleTest, LampsAreDrawnSharpAtTheScaleOfTheLayout) {
 TEST_P(WindowScaleTest, TextsKeepAGapToNeighboursAndFrames) {
     showEverything();
     for (const ControlTemplate& entry : mainTemplate()) {
-        if (growsIntoFreeRoom(entry)) {
+        if (showsItsOwnText(entry)) {
             SCOPED_TRACE(entry.name);
             expectClearOfNeighboursAndFrame(entry);
         }

@@ -79,16 +79,11 @@ TEST_F(ModeLayoutTest, GarbageRepliesLeaveTheLayoutOfExactlyOneDropMode) {
         }
 
         const auto expectOneLayout = [this](int mode) {
-            const auto expectPanel = [this](const expected::Controls& panel, bool on) {
-                for (const ControlId id : panel) {
-                    EXPECT_EQ(enabled(id), on) << "control " << static_cast<int>(id);
-                }
-            };
             EXPECT_EQ(context().editSettings.dropMode, DropMode{mode});
-            expectPanel(expected::kUprightControls, mode == 0);
-            expectPanel(expected::kManualControls, mode == 1);
-            expectPanel(expected::kIntervalControls, mode == 2);
-            expectPanel(expected::kInverseSelectors, mode != 0);
+            for (const expected::PanelControl& control : expected::kPanelControls) {
+                EXPECT_EQ(enabled(control.id), control.enabledIn(DropMode{mode}))
+                    << "control " << static_cast<int>(control.id);
+            }
             if (mode != 0) {
                 EXPECT_EQ(view().comboSelection(IDC_DISPENSE_MODE), mode == 2 ? 1 : 0);
             }

@@ -12,9 +12,6 @@ namespace {
 constexpr int kManualItem = 0;
 constexpr int kIntervalItem = 1;
 
-using expected::kIntervalControls;
-using expected::kManualControls;
-
 // An inverse device in manual mode with firmware 1.07, connected and past the
 // connect's hold-off.
 class ModeSelectionTest : public DeviceWindowFixture {
@@ -31,11 +28,9 @@ protected:
     }
     void type(ControlId id, const std::string& text) { operatorinput::typeInto(widget(id), text); }
     void expectLayout(bool manual) {
-        for (const ControlId id : kManualControls) {
-            EXPECT_EQ(enabled(id), manual) << "control " << id;
-        }
-        for (const ControlId id : kIntervalControls) {
-            EXPECT_EQ(enabled(id), !manual) << "control " << id;
+        const DropMode layout = manual ? DropMode::Manual : DropMode::Interval;
+        for (const expected::PanelControl& control : expected::kPanelControls) {
+            EXPECT_EQ(enabled(control.id), control.enabledIn(layout)) << "control " << control.id;
         }
     }
 };

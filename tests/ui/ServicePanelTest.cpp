@@ -23,10 +23,6 @@ using Controls = std::vector<ControlId>;
 
 const Controls kPanel = {IDC_DEVICE_TYPE_LABEL, IDC_DEVICE_TYPE, IDC_SERVICE_GROUP,
                          IDC_FACTORY_SETTINGS};
-using expected::kIntervalControls;
-using expected::kInverseSelectors;
-using expected::kManualControls;
-using expected::kUprightControls;
 
 constexpr int kUprightItem = 0;
 constexpr int kInverseItem = 1;
@@ -61,9 +57,9 @@ protected:
     void chooseDeviceType(int item) {
         operatorinput::choose(widget<QComboBox>(IDC_DEVICE_TYPE), item);
     }
-    void expectEnabled(const Controls& controls, bool expected) {
-        for (const ControlId id : controls) {
-            EXPECT_EQ(enabled(id), expected) << "control " << id;
+    void expectLayout(DropMode layout) {
+        for (const expected::PanelControl& control : expected::kPanelControls) {
+            EXPECT_EQ(enabled(control.id), control.enabledIn(layout)) << "control " << control.id;
         }
     }
     std::string received() {
@@ -220,10 +216,9 @@ TEST_F(ServicePanelTest, DeviceTypeLaysOutTheWindowAndResetsTheCounter) {
         EXPECT_EQ(context().editSettings.operatingMode,
                   upright ? OperatingMode::Upright : OperatingMode::Inverse);
         EXPECT_EQ(context().editSettings.dropMode, DropMode{static_cast<int>(c.layout)});
-        expectEnabled(kUprightControls, upright);
-        expectEnabled(kInverseSelectors, !upright);
-        expectEnabled(kManualControls, c.layout == Layout::Manual);
-        expectEnabled(kIntervalControls, c.layout == Layout::Interval);
+        expectLayout(upright                      ? DropMode::Drops
+                     : c.layout == Layout::Manual ? DropMode::Manual
+                                                  : DropMode::Interval);
         EXPECT_EQ(view().picture(IDC_INTERVAL_LED), c.lamp);
         EXPECT_EQ(textOf(IDC_COUNTER_LABEL), upright ? "Counter" : "Dispensing duration");
         EXPECT_EQ(textOf(IDC_COUNTER_TIME), upright ? "Drops" : "x 1.0 s = 42.0 s");
@@ -325,7 +320,7 @@ TEST_F(ServicePanelTest, FactoryResetComesBackConnectedWithTheFactoryValues) {
         EXPECT_EQ(textOf(IDC_INTERVAL_DISPENSE), std::to_string(factory.intervalDispense));
         EXPECT_EQ(view().comboSelection(IDC_DISPENSE_MODE), 0);
         EXPECT_TRUE(checked(IDC_TIMEBASE_1S));
-        expectEnabled(kManualControls, true);
+        expectLayout(DropMode::Manual);
 
         // The panel went with the disconnect; the toggle still says "hide".
         expectPanel(false);
