@@ -3,6 +3,7 @@
 #include "device/DeviceOperations.h"
 #include "device/DeviceTiming.h"
 #include "device/PortSurvey.h"
+#include "device/PortTerms.h"
 #include "device/PrintableText.h"
 #include "device/Protocol.h"
 #include "serial/OpenWithRetries.h"
@@ -28,9 +29,7 @@ namespace {
 // How the operator gets a refused permission, worded for the window.
 QString permissionAdviceText(const AppContext& ctx, const QString& path) {
     const PermissionAdvice advice = permissionAdvice(path);
-    const TextId id = advice.kind == PermissionAdvice::Kind::GroupDenied ? TXT_TIP_GROUP_DENIED
-                                                                         : TXT_TIP_JOIN_GROUP;
-    return QString::fromUtf8(ctx.text(id))
+    return QString::fromUtf8(ctx.text(portTermText(device::permissionTerm(advice.kind))))
         .replace(QStringLiteral("{group}"), advice.group)
         .replace(QStringLiteral("{path}"), advice.path);
 }

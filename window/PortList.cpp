@@ -1,5 +1,6 @@
 #include "window/PortList.h"
 
+#include "device/PortTerms.h"
 #include "serial/PortListing.h"
 #include "window/AppContext.h"
 #include "window/MainView.h"
@@ -63,38 +64,12 @@ void showPortsFileProblems(const AppContext& ctx, MainView& view, const PortsFil
 
 QString networkFailureText(const AppContext& ctx, NetworkPort::Failure failure,
                            const QString& target) {
-    TextId id = TXT_NET_BROKEN;
-    switch (failure) {
-    case NetworkPort::Failure::None:
+    const std::optional<device::PortTerm> term = device::networkFailureTerm(failure);
+    if (!term) {
         return {};
-    case NetworkPort::Failure::Refused:
-        id = TXT_NET_REFUSED;
-        break;
-    case NetworkPort::Failure::Unreachable:
-        id = TXT_NET_UNREACHABLE;
-        break;
-    case NetworkPort::Failure::HostNotFound:
-        id = TXT_NET_HOST_NOT_FOUND;
-        break;
-    case NetworkPort::Failure::Timeout:
-        id = TXT_NET_TIMEOUT;
-        break;
-    case NetworkPort::Failure::NotRfc2217:
-        id = TXT_NET_NOT_RFC2217;
-        break;
-    case NetworkPort::Failure::LineRefused:
-        id = TXT_NET_LINE_REFUSED;
-        break;
-    case NetworkPort::Failure::ClosedByServer:
-        id = TXT_NET_CLOSED;
-        break;
-    case NetworkPort::Failure::ServerBusy:
-        id = TXT_NET_SERVER_BUSY;
-        break;
-    case NetworkPort::Failure::ConnectionBroken:
-        break;
     }
-    return QString::fromUtf8(ctx.text(id)).replace(QStringLiteral("{target}"), target);
+    return QString::fromUtf8(ctx.text(portTermText(*term)))
+        .replace(QStringLiteral("{target}"), target);
 }
 
 std::string portEntry(int portNumber) {

@@ -1,6 +1,9 @@
 #include "window/TextTable.h"
 
 #include "device/DeviceTerms.h"
+#include "device/PortTerms.h"
+
+#include <optional>
 
 namespace {
 
@@ -12,11 +15,20 @@ struct TextRow {
     TextId id;
     const char* english;
     const char* german;
+    // The port term whose window words the row holds, for the rows taken
+    // from the core's port terms.
+    std::optional<device::PortTerm> portTerm = std::nullopt;
 };
 
 // A row whose words are the device's terms, which the window takes as they are.
 constexpr TextRow shared(TextId id, device::Term term) {
     return {id, device::words(term).english, device::words(term).german};
+}
+
+// A row whose words are the window's of a port term.
+constexpr TextRow shared(TextId id, device::PortTerm term) {
+    const device::PortWords& words = device::portWords(term).window;
+    return {id, words.english, words.german, term};
 }
 
 constexpr TextRow kRows[TXT_COUNT] = {
@@ -142,20 +154,8 @@ constexpr TextRow kRows[TXT_COUNT] = {
     {TXT_TIP_OPEN_FAILED, "The port could not be opened: {reason}",
      "Die Schnittstelle ließ sich nicht öffnen: {reason}"},
     {TXT_TIP_UNKNOWN_REASON, "unknown reason", "unbekannter Grund"},
-    {TXT_TIP_JOIN_GROUP,
-     "\nYour user must be a member of the group \"{group}\" that owns {path} (sudo usermod -aG "
-     "{group} "
-     "$USER); then log out and in again.",
-     "\nIhr Benutzer muss Mitglied der Gruppe \"{group}\" sein, der {path} gehört (sudo usermod "
-     "-aG {group} "
-     "$USER); danach ab- und wieder anmelden."},
-    {TXT_TIP_GROUP_DENIED,
-     "\nThe permissions of {path} do not let its group \"{group}\" read and write it; a udev rule "
-     "or the "
-     "administrator must grant that group read and write access.",
-     "\nDie Zugriffsrechte von {path} erlauben der Gruppe \"{group}\" nicht das Lesen und "
-     "Schreiben; eine "
-     "udev-Regel oder der Administrator muss dieser Gruppe Lese- und Schreibzugriff geben."},
+    shared(TXT_TIP_JOIN_GROUP, device::PortTerm::JoinGroup),
+    shared(TXT_TIP_GROUP_DENIED, device::PortTerm::GroupDenied),
     {TXT_TIP_DEVICE_SILENT,
      "The device stopped answering. Check its power and cable, then select the port again.",
      "Das Gerät antwortet nicht mehr. Prüfen Sie Stromversorgung und Kabel und wählen Sie die "
@@ -213,22 +213,15 @@ constexpr TextRow kRows[TXT_COUNT] = {
      "Es ist kein Gerät mehr angeschlossen. Es wurde nichts ausgeführt."},
     // Why a network port could not be reached or was lost; the window fills in
     // {target}, and the lost connection's tool tip {reason}.
-    {TXT_NET_REFUSED, "{target} refused the connection (nothing listens there)",
-     "{target} hat die Verbindung abgewiesen (dort wartet kein Dienst)"},
-    {TXT_NET_UNREACHABLE, "{target} is unreachable", "{target} ist nicht erreichbar"},
-    {TXT_NET_HOST_NOT_FOUND, "{target}: host name not resolved",
-     "{target}: Hostname nicht aufgelöst"},
-    {TXT_NET_TIMEOUT, "{target} did not answer in time",
-     "{target} hat nicht rechtzeitig geantwortet"},
-    {TXT_NET_NOT_RFC2217, "{target} does not control its serial port (no RFC 2217)",
-     "{target} steuert seine serielle Schnittstelle nicht (kein RFC 2217)"},
-    {TXT_NET_LINE_REFUSED, "{target} did not set its serial port to 115200 8N1",
-     "{target} hat seine serielle Schnittstelle nicht auf 115200 8N1 gestellt"},
-    {TXT_NET_CLOSED, "{target}: closed by the server", "{target}: vom Server beendet"},
-    {TXT_NET_SERVER_BUSY, "{target}: busy (the server says another client holds its port)",
-     "{target}: belegt (laut Server hält ein anderer Client seine Schnittstelle)"},
-    {TXT_NET_BROKEN, "the connection to {target} broke",
-     "die Verbindung zu {target} ist abgebrochen"},
+    shared(TXT_NET_REFUSED, device::PortTerm::NetRefused),
+    shared(TXT_NET_UNREACHABLE, device::PortTerm::NetUnreachable),
+    shared(TXT_NET_HOST_NOT_FOUND, device::PortTerm::NetHostNotFound),
+    shared(TXT_NET_TIMEOUT, device::PortTerm::NetTimeout),
+    shared(TXT_NET_NOT_RFC2217, device::PortTerm::NetNotRfc2217),
+    shared(TXT_NET_LINE_REFUSED, device::PortTerm::NetLineRefused),
+    shared(TXT_NET_CLOSED, device::PortTerm::NetClosed),
+    shared(TXT_NET_SERVER_BUSY, device::PortTerm::NetServerBusy),
+    shared(TXT_NET_BROKEN, device::PortTerm::NetBroken),
     {TXT_TIP_CONNECTION_LOST, "The connection was lost: {reason}",
      "Die Verbindung ging verloren: {reason}"},
     // Files that are not files: why a document or the ports file was not read.
@@ -352,6 +345,16 @@ consteval bool rowsInIdOrder() {
 static_assert(rowsInIdOrder());
 
 } // namespace
+
+TextId portTermText(device::PortTerm term) {
+    for (const TextRow& row : kRows) {
+        if (row.portTerm == term) {
+            return row.id;
+        }
+    }
+    // Not reached: the table takes every port term.
+    return TXT_COUNT;
+}
 
 const char* textIn(int languageIndex, TextId id) {
     if (id < 0 || id >= TXT_COUNT) {

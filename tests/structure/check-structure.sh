@@ -20,6 +20,8 @@
 #  - only serial/ reads the ports file's lines and the device table to say
 #    where a COM number leads, and the command line's arguments are read
 #    without the ports file;
+#  - the words of a network failure and of the permission advice are chosen
+#    in device/PortTerms.h, not by the window or the command line;
 #  - the settings keys' names ("dropNr", ...) are string literals only in the
 #    table of the settings fields, settings/SettingsFields.cpp, among the
 #    tool's sources;
@@ -149,6 +151,17 @@ done < <(grep -rnE '\b(badLineOf|badLines|serialDevicePath)\(|\.claims\(|\.mappi
 while IFS=: read -r file line text; do
     problems+=("${file#"$src"/}:$line: $text  (the arguments are read without the ports file)")
 done < <(grep -nE '\bloadPortsFile\b' "$src/tools/cli/Arguments.cpp" /dev/null || true)
+
+# Which words a network failure or a refused permission gets is the core's
+# to say (device/PortTerms.h); the front-ends only pick their language.
+while IFS=: read -r file line text; do
+    problems+=("${file#"$src"/}:$line: $text  (a network failure's words are chosen in device/PortTerms.h)")
+done < <(grep -rnE 'Failure::(Refused|Unreachable|HostNotFound|Timeout|NotRfc2217|LineRefused|ClosedByServer|ConnectionBroken)\b' \
+    "$src/window" "$src/ui" "$src/app" "$src/tools/cli" --include='*.cpp' --include='*.h' 2>/dev/null || true)
+while IFS=: read -r file line text; do
+    problems+=("${file#"$src"/}:$line: $text  (the permission advice's words are chosen in device/PortTerms.h)")
+done < <(grep -rnE 'PermissionAdvice::Kind::' "$src/window" "$src/ui" "$src/app" \
+    --include='*.cpp' --include='*.h' 2>/dev/null || true)
 
 # What a library links, compared as a set with what it may link.
 check_links() {

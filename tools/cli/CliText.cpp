@@ -1,10 +1,12 @@
 #include "CliText.h"
 
 #include "device/DeviceTerms.h"
+#include "device/PortTerms.h"
 
 #include <QByteArray>
 #include <cstddef>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -12,11 +14,20 @@ struct Entry {
     Text id;
     const char* english;
     const char* german;
+    // The port term whose command-line words the entry holds, for the
+    // entries taken from the core's port terms.
+    std::optional<device::PortTerm> portTerm = std::nullopt;
 };
 
 // A row whose words are the device's terms, which the command line takes as they are.
 constexpr Entry shared(Text id, device::Term term) {
     return {id, device::words(term).english, device::words(term).german};
+}
+
+// An entry whose words are the command line's of a port term.
+constexpr Entry shared(Text id, device::PortTerm term) {
+    const device::PortWords& words = device::portWords(term).commandLine;
+    return {id, words.english, words.german, term};
 }
 
 constexpr Entry kTexts[] = {
@@ -344,11 +355,7 @@ constexpr Entry kTexts[] = {
     {Text::NoNolvaneFound, "no Nolvane answers on any port",
      "an keiner Schnittstelle antwortet ein Nolvane"},
     {Text::OpenFailed, "%1: port not opened: %2", "%1: Schnittstelle nicht geöffnet: %2"},
-    {Text::PermissionDenied,
-     "%1: permission denied; your user must be a member of the group \"%2\" that owns %3 "
-     "(sudo usermod -aG %2 $USER), then log out and in again",
-     "%1: Zugriff verweigert; Ihr Benutzer muss Mitglied der Gruppe \"%2\" sein, der %3 "
-     "gehört (sudo usermod -aG %2 $USER); danach ab- und wieder anmelden"},
+    shared(Text::PermissionDenied, device::PortTerm::JoinGroup),
     {Text::NoAnswer, "%1: no answer", "%1: keine Antwort"},
     {Text::NotNolvane, "%1: not a Nolvane (answered \"%2\")", "%1: kein Nolvane (Antwort \"%2\")"},
     {Text::ReadBackIncomplete, "%1: %2 queries of the read-back went unanswered",
@@ -500,12 +507,7 @@ constexpr Entry kTexts[] = {
      "%1: unterbrochen, nachdem die Werkseinstellungen angefordert waren; nicht zurückgelesen"},
     {Text::InterruptedBeforeDevices, "interrupted before any device was reached",
      "unterbrochen, bevor ein Gerät erreicht wurde"},
-    {Text::PermissionGroupDenied,
-     "%1: permission denied; the permissions of %3 do not let its group \"%2\" read and write "
-     "it; a udev rule or the administrator must grant that group read and write access",
-     "%1: Zugriff verweigert; die Zugriffsrechte von %3 erlauben der Gruppe \"%2\" nicht das "
-     "Lesen und Schreiben; eine udev-Regel oder der Administrator muss dieser Gruppe Lese- und "
-     "Schreibzugriff geben"},
+    shared(Text::PermissionGroupDenied, device::PortTerm::GroupDenied),
     {Text::StatePermissionGroupDenied,
      "permission denied (the mode of the device denies its group \"%1\"; ask the administrator)",
      "Zugriff verweigert (die Rechte des Geräts sperren seine Gruppe \"%1\"; den Administrator "
@@ -521,7 +523,7 @@ constexpr Entry kTexts[] = {
      "die Schnittstelle nutzt)"},
     {Text::StateBusyHolder, "busy (held by %1, PID %2)", "belegt (von %1 gehalten, PID %2)"},
     {Text::StateNotOpened, "not opened: %1", "nicht geöffnet: %1"},
-    {Text::StateBusyAtServer, "busy (the server says \"%1\")", "belegt (der Server meldet \"%1\")"},
+    shared(Text::StateBusyAtServer, device::PortTerm::NetServerBusy),
     {Text::BusyAtServer, "%1: busy: the server says \"%2\"",
      "%1: belegt: der Server meldet \"%2\""},
     {Text::StateRefused, "not opened", "nicht geöffnet"},
@@ -537,17 +539,14 @@ constexpr Entry kTexts[] = {
      "once",
      "%1: Schnittstelle nicht geöffnet: die Grenze offener Dateien (ulimit -n) erlaubt %2 "
      "Geräte zugleich"},
-    {Text::NetRefused, "connection refused (nothing listens there)",
-     "Verbindung abgewiesen (dort wartet kein Dienst)"},
-    {Text::NetUnreachable, "host unreachable", "Host nicht erreichbar"},
-    {Text::NetHostNotFound, "host name not resolved", "Hostname nicht aufgelöst"},
-    {Text::NetTimeout, "no answer in time", "keine rechtzeitige Antwort"},
-    {Text::NetNotRfc2217, "the server does not control its serial port (no RFC 2217)",
-     "der Server steuert seine serielle Schnittstelle nicht (kein RFC 2217)"},
-    {Text::NetLineRefused, "the server did not set its serial port to 115200 8N1",
-     "der Server hat seine serielle Schnittstelle nicht auf 115200 8N1 gestellt"},
-    {Text::NetClosed, "closed by the server", "vom Server beendet"},
-    {Text::NetBroken, "the connection broke", "die Verbindung ist abgebrochen"},
+    shared(Text::NetRefused, device::PortTerm::NetRefused),
+    shared(Text::NetUnreachable, device::PortTerm::NetUnreachable),
+    shared(Text::NetHostNotFound, device::PortTerm::NetHostNotFound),
+    shared(Text::NetTimeout, device::PortTerm::NetTimeout),
+    shared(Text::NetNotRfc2217, device::PortTerm::NetNotRfc2217),
+    shared(Text::NetLineRefused, device::PortTerm::NetLineRefused),
+    shared(Text::NetClosed, device::PortTerm::NetClosed),
+    shared(Text::NetBroken, device::PortTerm::NetBroken),
     {Text::HelpHistory,
      "Usage: nolvane-cli history [--port PORT] [--since TIME] [--json]\n"
      "       nolvane-cli history --verify\n"
@@ -683,6 +682,16 @@ QString text(Text id) {
     static const bool german = germanLocale();
     const Entry& entry = kTexts[static_cast<size_t>(id)];
     return QString::fromUtf8(german ? entry.german : entry.english);
+}
+
+Text portTermText(device::PortTerm term) {
+    for (const Entry& entry : kTexts) {
+        if (entry.portTerm == term) {
+            return entry.id;
+        }
+    }
+    // Not reached: the table takes every port term.
+    return Text::Count;
 }
 
 QString englishText(Text id) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/PortTerms.h"
+
 #include <QString>
 
 // Every text the command line shows a person, in English and German. Machine
@@ -190,6 +192,8 @@ enum class Text {
 QString text(Text id);
 // The English text, for machine output.
 QString englishText(Text id);
+// The entry that holds the command line's words of a port term.
+Text portTermText(device::PortTerm term);
 
 // "COM9: 2 queries of the read-back went unanswered", in the singular for one.
 QString readBackIncompleteText(const QString& port, int unanswered);

@@ -5,6 +5,7 @@
 #include "MissingPortHint.h"
 #include "NetworkFailureText.h"
 #include "PortSurveyText.h"
+#include "device/PortTerms.h"
 #include "device/PrintableText.h"
 #include "device/ThreadPerDevice.h"
 #include "serial/OpenFilesLimit.h"
@@ -88,10 +89,8 @@ QString openFailureText(const Target& target, const SerialLink& link) {
     const OpenFailure failure = link.lastOpenFailure();
     if (failure.permissionDenied) {
         const PermissionAdvice advice = permissionAdvice(failure.target);
-        const Text id = advice.kind == PermissionAdvice::Kind::GroupDenied
-                            ? Text::PermissionGroupDenied
-                            : Text::PermissionDenied;
-        return text(id).arg(target.label, advice.group, advice.path);
+        return text(portTermText(device::permissionTerm(advice.kind)))
+            .arg(target.label, advice.group, advice.path);
     }
     if (failure.busy && failure.holderPid > 0) {
         return text(Text::Busy)
