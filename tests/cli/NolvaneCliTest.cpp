@@ -639,6 +639,9 @@ TEST(NolvaneCliTest, UsageErrorsEndWithStatusOneAndTouchNoDevice) {
         {{"--port", "COM9", "export", "-o=lab.json"}, "-o=lab.json: unknown option"},
         {{"--port", "COM9", "--json=1", "show"}, "--json=1: unknown option"},
         {{"-hx"}, "-hx: unknown option"},
+        // A switch takes no value, even joined by "=".
+        {{"--help=1"}, "--help=1: unknown option"},
+        {{"--port=COM9", "--all=yes", "show"}, "--all=yes: unknown option"},
         // The first wrong argument is the one refused, even before --help;
         // an option's value is taken whatever it looks like.
         {{"dance", "--fast"}, "dance: unknown command"},

@@ -3,9 +3,6 @@
 #include "CliText.h"
 #include "serial/ComPorts.h"
 
-#include <QCommandLineOption>
-#include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
 
@@ -131,35 +128,16 @@ constexpr OptionEntry kOptions[] = {
     {Option::Force, nullptr, "force", nullptr, commandBit(Command::Restore)},
 };
 
-// The parser's name of the option: its long name, else its one letter.
-QString parserName(const OptionEntry& entry) {
-    return QLatin1String(entry.longName != nullptr ? entry.longName : entry.shortName);
-}
-
 // The option as the operator writes it: "--port", "-o".
 QString optionWrittenAs(const OptionEntry& entry) {
     return entry.longName != nullptr ? QStringLiteral("--") + QLatin1String(entry.longName)
                                      : QLatin1Char('-') + QLatin1String(entry.shortName);
 }
 
-QCommandLineOption commandLineOption(const OptionEntry& entry) {
-    QStringList names;
-    if (entry.shortName != nullptr) {
-        names << QLatin1String(entry.shortName);
-    }
-    if (entry.longName != nullptr) {
-        names << QLatin1String(entry.longName);
-    }
-    // The help texts are written whole, per command, so the parser holds none.
-    return QCommandLineOption(
-        names, QString(), entry.valueName != nullptr ? QLatin1String(entry.valueName) : QString());
-}
-
 // The option an argument names as the program has always had it written:
-// "--NAME" or "--NAME=VALUE" for a long name, "-X" alone for a letter.
-// QCommandLineParser would also take "--X", "-NAME", "-XVALUE", "-X=VALUE",
-// letters run together and "--" as the end of the options; the program never
-// did, and refuses them as unknown options.
+// "--NAME" or "--NAME=VALUE" for a long name, "-X" alone for a letter. Any
+// other form ("--X", "-NAME", "-XVALUE", "-X=VALUE", letters run together,
+// "--" as the end of the options) is refused as an unknown option.
 const OptionEntry* optionWritten(const QString& argument) {
     for (const OptionEntry& entry : kOptions) {
         if (entry.longName != nullptr) {
@@ -397,10 +375,6 @@ parseArguments(const QStringList& arguments) {
     std::vector<const OptionEntry*> options;
     bool help = false;
     bool version = false;
-    QCommandLineParser parser;
-    for (const OptionEntry& entry : kOptions) {
-        parser.addOption(commandLineOption(entry));
-    }
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
@@ -418,22 +392,23 @@ parseArguments(const QStringList& arguments) {
         if (entry == nullptr) {
             return UsageError{text(Text::UnknownOption).arg(argument)};
         }
-        // The parser is given one option at a time, with the argument after
-        // it when it takes a value not joined by "=": the program refuses the
-        // first wrong argument, where the parser would read the whole line
-        // before it told what was wrong, and no longer where.
-        QStringList unit{QCoreApplication::applicationName(), argument};
-        if (entry->valueName != nullptr && !argument.contains(QLatin1Char('='))) {
+        // Each argument is judged as it comes, so that the first wrong one
+        // is the one refused. A value is joined by "=" or is the next
+        // argument, whatever it looks like; a switch takes none.
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        QString value;
+        if (entry->valueName == nullptr) {
+            if (equals >= 0) {
+                return UsageError{text(Text::UnknownOption).arg(argument)};
+            }
+        } else if (equals >= 0) {
+            value = argument.mid(equals + 1);
+        } else {
             if (i + 1 >= arguments.size()) {
                 return UsageError{text(Text::MissingValue).arg(argument)};
             }
-            unit << arguments[++i];
+            value = arguments[++i];
         }
-        // A switch given a value is the one error left to the parser.
-        if (!parser.parse(unit)) {
-            return UsageError{text(Text::UnknownOption).arg(argument)};
-        }
-        const QString value = parser.value(parserName(*entry));
         if (entry->option == Option::Help) {
             help = true;
             continue;
