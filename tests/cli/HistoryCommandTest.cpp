@@ -2,6 +2,8 @@
 #include "history/HistoryRecord.h"
 #include "support/SimulatedDevice.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -426,4 +428,62 @@ TEST(HistoryCommandTest, RestoreToAnotherDeviceTypeNeedsChangeTypeBesidesForce) 
     EXPECT_EQ(devices.sim().state().operatingMode, 1);
     EXPECT_EQ(static_cast<int64_t>(devices.sim().state().dropNr),
               static_cast<int64_t>(recordsIn(path).at(0).before->dropNr));
+}
+
+// Where the history goes: the file NOLVANE_HISTORY names, else under
+// $XDG_STATE_HOME, else under ~/.local/state (also for a relative
+// XDG_STATE_HOME, which the base directory rules make invalid), with the
+// default's folders made; NOLVANE_HISTORY=off writes none at all.
+TEST(HistoryCommandTest, TheHistoryIsWhereTheEnvironmentSays) {
+    const struct {
+        const char* what;
+        const char* named;
+        const char* stateHome;
+        const char* expected;
+    } cases[] = {
+        {"NOLVANE_HISTORY", "lab/history.jsonl", "state", "lab/history.jsonl"},
+        {"XDG_STATE_HOME", nullptr, "state", "state/nolvane/history.jsonl"},
+        {"no XDG_STATE_HOME", nullptr, nullptr, "home/.local/state/nolvane/history.jsonl"},
+        {"a relative XDG_STATE_HOME", nullptr, "relative",
+         "home/.local/state/nolvane/history.jsonl"},
+        {"off", "off", "state", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("lab")));
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("home")));
+        // The device first: it names its folder in the environment.
+        SimulatedDevice devices(inverse(1));
+        ASSERT_TRUE(devices.isReady());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("NOLVANE_HISTORY"));
+        environment.remove(QStringLiteral("XDG_STATE_HOME"));
+        environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+        if (c.named != nullptr) {
+            environment.insert(QStringLiteral("NOLVANE_HISTORY"),
+                               QString::fromLatin1(c.named) == QLatin1String("off")
+                                   ? QStringLiteral("off")
+                                   : dir.filePath(QLatin1String(c.named)));
+        }
+        if (c.stateHome != nullptr) {
+            environment.insert(QStringLiteral("XDG_STATE_HOME"),
+                               QString::fromLatin1(c.stateHome) == QLatin1String("relative")
+                                   ? QStringLiteral("state")
+                                   : dir.filePath(QLatin1String(c.stateHome)));
+        }
+        const CliRun run = runCli({"--port", "COM9", "zero"}, environment);
+        ASSERT_EQ(run.exitCode, 0) << describe(run);
+        // Every file the change left in the folder.
+        QStringList written;
+        QDirIterator files(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            written << QDir(dir.path()).relativeFilePath(files.next());
+        }
+        EXPECT_EQ(written,
+                  c.expected != nullptr ? QStringList{QLatin1String(c.expected)} : QStringList{});
+        if (c.expected != nullptr) {
+            EXPECT_EQ(recordsIn(dir.filePath(QLatin1String(c.expected))).size(), 2u);
+        }
+    }
 }

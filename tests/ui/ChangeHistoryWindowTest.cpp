@@ -461,3 +461,22 @@ TEST_F(ChangeHistoryWindowTest, HistoryOpensAndClosesFromTheKeyboard) {
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 }
+
+// What only reads the device or the history changes nothing and is not
+// recorded: the connect and its read, the poll, an export, an import into
+// the fields (sent only by a later Send), the History dialog, a disconnect.
+TEST_F(ChangeHistoryWindowTest, WhatChangesNoDeviceIsNotRecorded) {
+    startDevice(deviceWith("1.07", 1, 1));
+    connectAndPassHoldoff();
+    for (int i = 0; i < 3; ++i) {
+        pollOnce();
+    }
+    const QString exported = dir_.filePath(QStringLiteral("exported.json"));
+    window().model().exportFile(exported);
+    ASSERT_TRUE(QFile::exists(exported));
+    window().model().importFile(exported);
+    EXPECT_EQ(openHistory().rows.size(), 0u);
+    window().OnDisconnect();
+    EXPECT_FALSE(QFile::exists(path_));
+    EXPECT_TRUE(messageBoxes.boxes().empty());
+}
