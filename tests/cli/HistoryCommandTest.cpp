@@ -184,6 +184,13 @@ TEST(HistoryCommandTest, ListsFiltersAndVerifies) {
     ASSERT_EQ(lines.size(), 2) << describe(run);
     EXPECT_EQ(lines[0] + '\n' + lines[1] + '\n',
               fileBytes(path).mid(fileBytes(path).indexOf(lines[0])));
+    // The device reached, named by its path: COM9's records.
+    const QString reached = recordsIn(path).at(0).target;
+    run = runCli({"history", "--port", reached}, historyAt(path));
+    lines = run.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << describe(run);
+    EXPECT_TRUE(lines[0].contains(" COM9 set ") && lines[1].contains(" COM9 set "))
+        << describe(run);
     EXPECT_EQ(runCli({"history", "--since", "2999-01-01"}, historyAt(path)).out, "");
     EXPECT_EQ(runCli({"history", "--since", "2000-01-01T00:00Z"}, historyAt(path)).out.count('\n'),
               4);
