@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (parser.isSet(historyOnly)) {
-        printTable(measureHistory(window.runs));
+        printTable(measureHistory(window.runs, QDir::cleanPath(parser.value(cli))));
         return 0;
     }
     if (parser.isSet(networkOnly)) {
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     for (Figure& figure : measurePortScan(window.runs)) {
         figures.push_back(std::move(figure));
     }
-    for (Figure& figure : measureHistory(window.runs)) {
+    for (Figure& figure : measureHistory(window.runs, QDir::cleanPath(parser.value(cli)))) {
         figures.push_back(std::move(figure));
     }
     CliBenchOptions commandLine;
