@@ -668,26 +668,30 @@ TEST(ExporterTest, OwnMetricsCountTheProbes) {
                 page.body.contains("/metrics"));
 }
 
-// SIGTERM while a probe waits for a slow device: the probe ends, the port is
-// closed and free again, and the exporter ends with 0.
-TEST(ExporterTest, EndsCleanlyOnSigterm) {
+// SIGTERM or SIGINT while a probe waits for a slow device: the probe ends,
+// the port is closed and free again, and the exporter ends with 0.
+TEST(ExporterTest, EndsCleanlyOnSigtermAndSigint) {
     sim::Options late = withFault(sim::Fault::Late);
     SimulatedDevice devices(late, 9);
     ASSERT_TRUE(devices.isReady());
-    auto exporter = std::make_unique<ExporterProcess>();
-    ASSERT_TRUE(exporter->isReady());
-    QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, exporter->port());
-    ASSERT_TRUE(client.waitForConnected(2000));
-    client.write("GET /probe?target=COM9 HTTP/1.1\r\n\r\n");
-    client.waitForBytesWritten(1000);
-    QThread::msleep(300);
-    exporter->process().terminate();
-    ASSERT_TRUE(exporter->process().waitForFinished(15000));
-    EXPECT_EQ(exporter->process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(exporter->process().exitCode(), 0) << exporter->errors().toStdString();
-    SerialLink link;
-    EXPECT_TRUE(serialOpen(link, 9)) << link.lastOpenFailure().error.toStdString();
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        auto exporter = std::make_unique<ExporterProcess>();
+        ASSERT_TRUE(exporter->isReady());
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, exporter->port());
+        ASSERT_TRUE(client.waitForConnected(2000));
+        client.write("GET /probe?target=COM9 HTTP/1.1\r\n\r\n");
+        client.waitForBytesWritten(1000);
+        QThread::msleep(300);
+        ASSERT_EQ(::kill(static_cast<pid_t>(exporter->process().processId()), signal), 0);
+        ASSERT_TRUE(exporter->process().waitForFinished(15000));
+        EXPECT_EQ(exporter->process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(exporter->process().exitCode(), 0) << exporter->errors().toStdString();
+        SerialLink link;
+        EXPECT_TRUE(serialOpen(link, 9)) << link.lastOpenFailure().error.toStdString();
+        serialClose(link);
+    }
 }
 
 namespace {
