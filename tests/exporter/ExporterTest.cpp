@@ -28,6 +28,7 @@
 #include <pwd.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -409,6 +410,13 @@ TEST(ExporterTest, RefusesBadRequests) {
                             documents.filePath(QStringLiteral("link.json"))));
     writeFile(documents, "broken.json", "{");
     ASSERT_TRUE(QDir(documents.path()).mkdir(QStringLiteral("folder")));
+    // A pipe that nobody writes, and a document over the 1 MiB bound.
+    ASSERT_EQ(
+        ::mkfifo(QFile::encodeName(documents.filePath(QStringLiteral("pipe.json"))).constData(),
+                 0600),
+        0);
+    writeFile(documents, "huge.json",
+              manualDocument(R"("dropNr": 5)").replace("{", "{" + QByteArray(1100000, ' ')));
     ExporterProcess exporter({QStringLiteral("--documents"), documents.path()});
     ASSERT_TRUE(exporter.isReady()) << exporter.errors().toStdString();
 
@@ -437,6 +445,8 @@ TEST(ExporterTest, RefusesBadRequests) {
         {"GET /probe?target=COM9&document=missing.json HTTP/1.1\r\n\r\n", 400},
         {"GET /probe?target=COM9&document=broken.json HTTP/1.1\r\n\r\n", 400},
         {"GET /probe?target=COM9&document=folder HTTP/1.1\r\n\r\n", 400},
+        {"GET /probe?target=COM9&document=pipe.json HTTP/1.1\r\n\r\n", 400},
+        {"GET /probe?target=COM9&document=huge.json HTTP/1.1\r\n\r\n", 400},
         {"GET /probe?target=COM9 HTTP/1.1\r\nX-Prometheus-Scrape-Timeout-Seconds: soon\r\n\r\n",
          400},
         {"POST /probe?target=COM9 HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 405},
