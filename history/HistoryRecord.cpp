@@ -290,10 +290,11 @@ std::variant<HistoryRecord, QString> parseHistoryRecord(const QByteArray& line) 
     }
     const QJsonObject object = document.object();
     for (auto it = object.begin(); it != object.end(); ++it) {
-        if (std::find_if(kKeys.begin(), kKeys.end(), [&](const char* key) {
-                return it.key() == QLatin1String(key);
+        const QString name = it.key();
+        if (std::find_if(kKeys.begin(), kKeys.end(), [&name](const char* key) {
+                return name == QLatin1String(key);
             }) == kKeys.end()) {
-            return it.key() + QStringLiteral(": unknown key");
+            return name + QStringLiteral(": unknown key");
         }
     }
     for (const char* key : kKeys) {

@@ -37,8 +37,13 @@ QString readString(const QByteArray& text, qsizetype start, qsizetype& end) {
     qsizetype i = start + 1;
     while (i < text.size() && text[i] != '"') {
         if (text[i] != '\\') {
-            raw += text[i];
-            ++i;
+            // The plain bytes up to the next quote or escape, taken at once.
+            qsizetype run = i + 1;
+            while (run < text.size() && text[run] != '"' && text[run] != '\\') {
+                ++run;
+            }
+            raw += text.sliced(i, run - i);
+            i = run;
             continue;
         }
         decoded += QString::fromUtf8(raw);
@@ -81,6 +86,28 @@ QString readString(const QByteArray& text, qsizetype start, qsizetype& end) {
     decoded += QString::fromUtf8(raw);
     end = i < text.size() ? i + 1 : i;
     return decoded;
+}
+
+// Where the string whose opening quote is at text[start] ends, as
+// readString() finds it, without decoding it: a value's text is not needed.
+qsizetype skipString(const QByteArray& text, qsizetype start) {
+    qsizetype i = start + 1;
+    while (i < text.size() && text[i] != '"') {
+        if (text[i] != '\\') {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= text.size()) {
+            i = text.size();
+            break;
+        }
+        const char escaped = text[i + 1];
+        i += 2;
+        if (escaped == 'u') {
+            i = std::min(i + 4, text.size());
+        }
+    }
+    return i < text.size() ? i + 1 : i;
 }
 
 // One open object or array while scanning.
@@ -145,17 +172,19 @@ std::optional<DuplicateKey> findDuplicateKey(const QByteArray& text) {
             }
             ++i;
         } else if (c == '"') {
-            qsizetype end = i;
-            const QString value = readString(text, i, end);
-            if (!open.empty() && open.back().isObject && open.back().expectKey) {
-                Container& object = open.back();
-                object.key = value;
-                object.expectKey = false;
-                if (object.keys.contains(value)) {
-                    return DuplicateKey{childPath(object), textPosition(text, i)};
-                }
-                object.keys.insert(value);
+            if (open.empty() || !open.back().isObject || !open.back().expectKey) {
+                i = skipString(text, i);
+                continue;
             }
+            qsizetype end = i;
+            const QString key = readString(text, i, end);
+            Container& object = open.back();
+            object.key = key;
+            object.expectKey = false;
+            if (object.keys.contains(key)) {
+                return DuplicateKey{childPath(object), textPosition(text, i)};
+            }
+            object.keys.insert(key);
             i = end;
         } else {
             ++i;
