@@ -1,9 +1,9 @@
-#include "CliBench.h"
+#include "bench/CliBench.h"
 
 #include "serial/SerialLink.h"
 
-#include "PortScanBench.h"
-#include "WireFloor.h"
+#include "bench/PortScanBench.h"
+#include "bench/WireFloor.h"
 #include "sim/Simulator.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "DesktopBench.h"
+#include "bench/DesktopBench.h"
 
-#include "ProcessFigures.h"
-#include "XServer.h"
+#include "bench/ProcessFigures.h"
+#include "bench/XServer.h"
 
 #include <QFile>
 #include <QFileInfo>

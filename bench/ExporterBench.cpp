@@ -1,7 +1,7 @@
-#include "ExporterBench.h"
+#include "bench/ExporterBench.h"
 
-#include "ProcessFigures.h"
-#include "WireFloor.h"
+#include "bench/ProcessFigures.h"
+#include "bench/WireFloor.h"
 #include "sim/Simulator.h"
 
 #include <QElapsedTimer>

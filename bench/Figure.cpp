@@ -1,4 +1,4 @@
-#include "Figure.h"
+#include "bench/Figure.h"
 
 #include <algorithm>
 #include <cstdio>

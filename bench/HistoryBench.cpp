@@ -1,4 +1,4 @@
-#include "HistoryBench.h"
+#include "bench/HistoryBench.h"
 
 #include "history/HistoryAppend.h"
 #include "history/HistoryChain.h"

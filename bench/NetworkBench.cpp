@@ -1,8 +1,8 @@
-#include "NetworkBench.h"
+#include "bench/NetworkBench.h"
 
-#include "BenchWindow.h"
-#include "ProcessFigures.h"
-#include "WireFloor.h"
+#include "bench/BenchWindow.h"
+#include "bench/ProcessFigures.h"
+#include "bench/WireFloor.h"
 #include "sim/Simulator.h"
 #include "ui/CVarnexConfigurationDlg.h"
 

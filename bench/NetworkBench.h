@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Figure.h"
-#include "WindowBench.h"
+#include "bench/Figure.h"
+#include "bench/WindowBench.h"
 
 #include <vector>
 

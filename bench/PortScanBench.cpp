@@ -1,4 +1,4 @@
-#include "PortScanBench.h"
+#include "bench/PortScanBench.h"
 
 #include "serial/ComPorts.h"
 #include "serial/PortScan.h"

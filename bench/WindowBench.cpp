@@ -1,8 +1,8 @@
-#include "WindowBench.h"
+#include "bench/WindowBench.h"
 
-#include "BenchWindow.h"
-#include "ProcessFigures.h"
-#include "WireFloor.h"
+#include "bench/BenchWindow.h"
+#include "bench/ProcessFigures.h"
+#include "bench/WireFloor.h"
 #include "serial/SerialLink.h"
 #include "settings/SettingsModel.h"
 #include "sim/Simulator.h"

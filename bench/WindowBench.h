@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Figure.h"
+#include "bench/Figure.h"
 
 #include <vector>
 

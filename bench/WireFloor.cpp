@@ -1,4 +1,4 @@
-#include "WireFloor.h"
+#include "bench/WireFloor.h"
 
 #include "sim/DeviceModel.h"
 #include "sim/FirmwareVersion.h"

@@ -1,4 +1,4 @@
-#include "XServer.h"
+#include "bench/XServer.h"
 
 #include <chrono>
 #include <cstdlib>

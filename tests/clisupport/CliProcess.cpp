@@ -1,4 +1,4 @@
-#include "CliProcess.h"
+#include "clisupport/CliProcess.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "HelpText.h"
+#include "clisupport/HelpText.h"
 
 #include <QRegularExpression>
 

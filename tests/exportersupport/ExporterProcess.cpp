@@ -1,4 +1,4 @@
-#include "ExporterProcess.h"
+#include "exportersupport/ExporterProcess.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

@@ -25,6 +25,7 @@
 #  - the settings keys' names ("dropNr", ...) are string literals only in the
 #    table of the settings fields, settings/SettingsFields.cpp, among the
 #    tool's sources;
+#  - every include of a project header names its folder ("folder/File.h");
 #  - outside the simulator, no operating mode, drop mode, key mode or time
 #    base is compared with a number: the program names them by their
 #    enumerations (settings/DeviceModes.h), and only a reply's parse and a
@@ -46,8 +47,9 @@ qt=$3
 problems=()
 
 # The folders an include may name, with the folders each source folder may
-# include from. "sim" is tools/sim as the simulator's own sources name it.
-project_folders="serial settings device history window ui app tools sim screenshot"
+# include from. "sim", "cli" and "exporter" are tools/sim, tools/cli and
+# tools/exporter as their own sources name them.
+project_folders="serial settings device history window ui app tools sim cli exporter screenshot"
 declare -A allowed=(
     [serial]="serial"
     [settings]="settings"
@@ -57,8 +59,8 @@ declare -A allowed=(
     [ui]="ui window device history settings serial"
     [app]="app ui window device history settings serial"
     [tools/sim]="sim"
-    [tools/cli]="device history settings serial"
-    [tools/exporter]="device history settings serial"
+    [tools/cli]="cli device history settings serial"
+    [tools/exporter]="exporter device history settings serial"
 )
 # Folders whose Qt headers must come from Qt Core, Qt Network or Qt SerialPort.
 core_qt_folders="serial settings device history window"
@@ -251,9 +253,21 @@ for folder in window ui app; do
         grep -vE '^[^:]+:[0-9]+:[[:space:]]*//' || true)
 done
 
+# One include style: a header of the project is named with its folder
+# ("device/Protocol.h"), also beside the file that includes it, so that a
+# header's name says where it lives wherever it is read.
+include_folders=(serial settings device history window ui app tools tests bench fuzz)
+for folder in "${include_folders[@]}"; do
+    [ -d "$src/$folder" ] || continue
+    while IFS=: read -r file line text; do
+        problems+=("${file#"$src"/}:$line: $text  (an include names the header's folder)")
+    done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^/"]*"' "$src/$folder" \
+        --include='*.cpp' --include='*.h' || true)
+done
+
 if [ ${#problems[@]} -gt 0 ]; then
-    echo "The sources break the layering, the bitmap rule, the brace rule, the settings key rule, the mode rule or the field rows rule:"
+    echo "The sources break the layering, the bitmap rule, the brace rule, the settings key rule, the mode rule, the field rows rule or the include style:"
     printf '  %s\n' "${problems[@]}"
     exit 1
 fi
-echo "Layering, link libraries, braces, settings key names, modes and field rows are as they should be."
+echo "Layering, link libraries, braces, settings key names, modes, field rows and include style are as they should be."

@@ -1,6 +1,6 @@
-#include "ClosingServer.h"
+#include "support/ClosingServer.h"
 
-#include "LoopbackListener.h"
+#include "support/LoopbackListener.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "PlainTerminal.h"
+#include "support/PlainTerminal.h"
 
 #include <cerrno>
 #include <chrono>

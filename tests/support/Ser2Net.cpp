@@ -1,4 +1,4 @@
-#include "Ser2Net.h"
+#include "support/Ser2Net.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

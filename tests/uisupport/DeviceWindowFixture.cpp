@@ -1,4 +1,4 @@
-#include "DeviceWindowFixture.h"
+#include "uisupport/DeviceWindowFixture.h"
 
 #include <QWidget>
 

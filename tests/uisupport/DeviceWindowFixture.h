@@ -1,7 +1,7 @@
 #pragma once
 
-#include "WindowFixture.h"
 #include "support/SimulatedDevice.h"
+#include "uisupport/WindowFixture.h"
 
 #include <memory>
 #include <string>

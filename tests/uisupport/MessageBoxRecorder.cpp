@@ -1,4 +1,4 @@
-#include "MessageBoxRecorder.h"
+#include "uisupport/MessageBoxRecorder.h"
 
 #include <QApplication>
 #include <QEvent>

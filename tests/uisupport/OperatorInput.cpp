@@ -1,4 +1,4 @@
-#include "OperatorInput.h"
+#include "uisupport/OperatorInput.h"
 
 #include <QComboBox>
 #include <QLineEdit>

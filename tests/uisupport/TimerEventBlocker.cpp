@@ -1,4 +1,4 @@
-#include "TimerEventBlocker.h"
+#include "uisupport/TimerEventBlocker.h"
 
 #include <QEvent>
 

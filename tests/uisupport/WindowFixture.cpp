@@ -1,6 +1,6 @@
-#include "WindowFixture.h"
+#include "uisupport/WindowFixture.h"
 
-#include "TimerEventBlocker.h"
+#include "uisupport/TimerEventBlocker.h"
 
 #include <QApplication>
 #include <QTest>

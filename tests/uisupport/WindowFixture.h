@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MessageBoxRecorder.h"
 #include "ui/CVarnexConfigurationDlg.h"
+#include "uisupport/MessageBoxRecorder.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "Arguments.h"
+#include "cli/Arguments.h"
 
-#include "CliText.h"
+#include "cli/CliText.h"
 #include "serial/ComPorts.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CliText.h"
+#include "cli/CliText.h"
 #include "serial/PortTarget.h"
 #include "serial/PortsFile.h"
 #include "settings/ConfigurationCheck.h"

@@ -1,6 +1,6 @@
-#include "ChangeHistory.h"
+#include "cli/ChangeHistory.h"
 
-#include "CliText.h"
+#include "cli/CliText.h"
 #include "device/PortSurvey.h"
 #include "history/HistoryReader.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceSession.h"
+#include "cli/DeviceSession.h"
 #include "history/ChangeRecorder.h"
 
 #include <functional>

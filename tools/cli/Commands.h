@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeviceSession.h"
+#include "cli/DeviceSession.h"
 
 // The commands, each returning the program's exit status.
 

@@ -1,6 +1,6 @@
-#include "ConfigurationText.h"
+#include "cli/ConfigurationText.h"
 
-#include "CliText.h"
+#include "cli/CliText.h"
 #include "device/DeviceError.h"
 #include "device/PrintableText.h"
 #include "device/Protocol.h"

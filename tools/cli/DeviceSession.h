@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Arguments.h"
-#include "Output.h"
+#include "cli/Arguments.h"
+#include "cli/Output.h"
 #include "device/DeviceOperations.h"
 #include "serial/SerialLink.h"
 

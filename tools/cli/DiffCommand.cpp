@@ -1,7 +1,7 @@
-#include "CliText.h"
-#include "Commands.h"
-#include "ConfigurationText.h"
-#include "DocumentFile.h"
+#include "cli/CliText.h"
+#include "cli/Commands.h"
+#include "cli/ConfigurationText.h"
+#include "cli/DocumentFile.h"
 #include "device/ConfigurationDifference.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
-#include "DocumentFile.h"
+#include "cli/DocumentFile.h"
 
-#include "CliText.h"
+#include "cli/CliText.h"
 #include "device/DocumentRead.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DeviceSession.h"
-#include "Output.h"
+#include "cli/DeviceSession.h"
+#include "cli/Output.h"
 #include "settings/ConfigurationDocument.h"
 
 #include <QString>

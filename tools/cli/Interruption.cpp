@@ -1,6 +1,6 @@
-#include "Interruption.h"
+#include "cli/Interruption.h"
 
-#include "Output.h"
+#include "cli/Output.h"
 #include "serial/SignalPipe.h"
 
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "MissingPortHint.h"
+#include "cli/MissingPortHint.h"
 
 #include "device/PrintableText.h"
 #include "serial/ComPorts.h"

@@ -1,6 +1,6 @@
-#include "NetworkFailureText.h"
+#include "cli/NetworkFailureText.h"
 
-#include "CliText.h"
+#include "cli/CliText.h"
 #include "device/PortTerms.h"
 
 QString networkFailureText(NetworkPort::Failure failure) {

@@ -1,6 +1,6 @@
-#include "Output.h"
+#include "cli/Output.h"
 
-#include "CliText.h"
+#include "cli/CliText.h"
 #include "device/PrintableText.h"
 
 #include <QDateTime>

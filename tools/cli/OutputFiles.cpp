@@ -1,6 +1,6 @@
-#include "OutputFiles.h"
+#include "cli/OutputFiles.h"
 
-#include "CliText.h"
+#include "cli/CliText.h"
 #include "serial/ComPorts.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "PortSurveyText.h"
+#include "cli/PortSurveyText.h"
 
-#include "CliText.h"
-#include "ConfigurationText.h"
+#include "cli/CliText.h"
+#include "cli/ConfigurationText.h"
 #include "device/PrintableText.h"
 #include "serial/PermissionAdvice.h"
 #include "settings/SettingsFields.h"

@@ -1,6 +1,6 @@
-#include "CliText.h"
-#include "Commands.h"
-#include "PortSurveyText.h"
+#include "cli/CliText.h"
+#include "cli/Commands.h"
+#include "cli/PortSurveyText.h"
 #include "device/PrintableText.h"
 
 #include <QJsonObject>

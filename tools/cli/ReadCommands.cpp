@@ -1,7 +1,7 @@
-#include "CliText.h"
-#include "Commands.h"
-#include "ConfigurationText.h"
-#include "OutputFiles.h"
+#include "cli/CliText.h"
+#include "cli/Commands.h"
+#include "cli/ConfigurationText.h"
+#include "cli/OutputFiles.h"
 #include "settings/ConfigurationDocument.h"
 
 #include <QJsonObject>

@@ -1,7 +1,7 @@
-#include "CliText.h"
-#include "Commands.h"
-#include "ConfigurationText.h"
-#include "Interruption.h"
+#include "cli/CliText.h"
+#include "cli/Commands.h"
+#include "cli/ConfigurationText.h"
+#include "cli/Interruption.h"
 #include "device/DeviceTiming.h"
 #include "settings/SettingsFields.h"
 

@@ -1,4 +1,4 @@
-#include "DeviceLocks.h"
+#include "exporter/DeviceLocks.h"
 
 DeviceLocks::Hold DeviceLocks::acquire(const QString& device, Clock::time_point deadline) {
     std::shared_ptr<std::timed_mutex> mutex;

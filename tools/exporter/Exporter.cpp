@@ -1,9 +1,9 @@
-#include "Exporter.h"
+#include "exporter/Exporter.h"
 
-#include "MetricsText.h"
-#include "ProbeMetrics.h"
 #include "device/DocumentRead.h"
 #include "device/PrintableText.h"
+#include "exporter/MetricsText.h"
+#include "exporter/ProbeMetrics.h"
 #include "serial/ComPorts.h"
 
 #include <QCryptographicHash>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "DeviceLocks.h"
-#include "HttpServer.h"
-#include "PortState.h"
-#include "Probe.h"
-#include "WebConfig.h"
 #include "device/PortSurvey.h"
+#include "exporter/DeviceLocks.h"
+#include "exporter/HttpServer.h"
+#include "exporter/PortState.h"
+#include "exporter/Probe.h"
+#include "exporter/WebConfig.h"
 
 #include <QJsonObject>
 #include <QObject>

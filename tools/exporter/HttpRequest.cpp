@@ -1,4 +1,4 @@
-#include "HttpRequest.h"
+#include "exporter/HttpRequest.h"
 
 #include <QByteArrayView>
 #include <QList>

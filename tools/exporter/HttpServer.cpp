@@ -1,4 +1,4 @@
-#include "HttpServer.h"
+#include "exporter/HttpServer.h"
 
 #include <QPointer>
 #include <QSslConfiguration>

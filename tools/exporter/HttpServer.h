@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HttpRequest.h"
-#include "WebConfig.h"
+#include "exporter/HttpRequest.h"
+#include "exporter/WebConfig.h"
 
 #include <QByteArray>
 #include <QHostAddress>

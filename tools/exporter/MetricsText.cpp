@@ -1,4 +1,4 @@
-#include "MetricsText.h"
+#include "exporter/MetricsText.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "PortState.h"
+#include "exporter/PortState.h"
 
 #include "device/PortSurvey.h"
 #include "serial/SerialLink.h"

@@ -1,4 +1,4 @@
-#include "Probe.h"
+#include "exporter/Probe.h"
 
 #include "device/PortSurvey.h"
 #include "serial/OpenWithRetries.h"

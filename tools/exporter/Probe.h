@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DeviceLocks.h"
-#include "PortState.h"
 #include "device/ConfigurationDifference.h"
 #include "device/DeviceOperations.h"
+#include "exporter/DeviceLocks.h"
+#include "exporter/PortState.h"
 #include "settings/ConfigurationDocument.h"
 
 #include <atomic>

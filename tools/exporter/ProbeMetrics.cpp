@@ -1,8 +1,8 @@
-#include "ProbeMetrics.h"
+#include "exporter/ProbeMetrics.h"
 
-#include "MetricsText.h"
 #include "device/PrintableText.h"
 #include "device/Protocol.h"
+#include "exporter/MetricsText.h"
 #include "settings/SettingsFields.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Probe.h"
+#include "exporter/Probe.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "WebConfig.h"
+#include "exporter/WebConfig.h"
 
 #include "serial/BoundedFile.h"
 

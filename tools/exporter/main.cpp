@@ -1,5 +1,5 @@
-#include "Exporter.h"
-#include "WebConfig.h"
+#include "exporter/Exporter.h"
+#include "exporter/WebConfig.h"
 #include "serial/PortsFile.h"
 #include "serial/SignalPipe.h"
 #include "settings/NumericLocale.h"
