@@ -322,6 +322,33 @@ TEST(ExporterTest, ProbeExportsWhatTheDeviceAnswers) {
     EXPECT_EQ(promtoolComplaint(odd), QString()) << odd.toStdString();
 }
 
+// The status replies are checked by the command line's reply rules, as the
+// read-back's are: a reply a lenient reader would take a number from but the
+// command line calls invalid makes the probe invalid_reply, and none of the
+// device's values is exported.
+TEST(ExporterTest, StatusRepliesAreCheckedAsTheCommandLineChecksThem) {
+    SimulatedDevice devices(inverse(1), 9);
+    ASSERT_TRUE(devices.isReady());
+    ExporterProcess exporter;
+    ASSERT_TRUE(exporter.isReady()) << exporter.errors().toStdString();
+    const struct {
+        const char* command;
+        const char* reply;
+    } cases[] = {
+        {"?err", "20abc"}, {"?err", "2x0"}, {"?status", "2"}, {"?status", "1 1"}, {"?status", "-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " answered " + c.reply);
+        devices.sim().setReply(c.command, c.reply);
+        const QByteArray answer = exporter.get("/probe?target=COM9").body;
+        EXPECT_EQ(stateOf(answer), "invalid_reply") << answer.toStdString();
+        EXPECT_TRUE(std::isnan(sampleOf(answer, "nolvane_error_code"))) << answer.toStdString();
+        EXPECT_TRUE(std::isnan(sampleOf(answer, "nolvane_dispensing")));
+        devices.sim().restoreReply(c.command);
+    }
+    EXPECT_EQ(stateOf(exporter.get("/probe?target=COM9").body), "ok");
+}
+
 // Two scrapes of one device at once, through two COM numbers that lead to
 // it: the second waits for the first instead of interleaving on the wire,
 // and both are answered in full.

@@ -1,6 +1,7 @@
 #include "exporter/Probe.h"
 
 #include "device/PortSurvey.h"
+#include "device/ReplyValidity.h"
 #include "serial/OpenWithRetries.h"
 #include "serial/PortsFile.h"
 #include "serial/SerialLink.h"
@@ -10,17 +11,28 @@
 
 namespace {
 
-// Whether every status reply the metrics take came and holds a number.
+// A status reply the command line's reply rules take as its field's value.
+template <typename T>
+bool valid(const device::Reply<T>& reply, device::ReplyField field, DropMode dropMode) {
+    return reply.value && device::replyValid(field, reply.text, dropMode);
+}
+
+// Whether every status reply the metrics take came and is a valid value of
+// its field, as the command line's watch checks them.
 PortState statusState(const device::StatusReplies& status, DropMode dropMode) {
+    const bool interval = dropMode == DropMode::Interval;
     const bool answered = status.status.answered && status.dropCounter.answered &&
-                          status.error.answered &&
-                          (dropMode != DropMode::Interval || status.intervalState.answered);
+                          status.error.answered && (!interval || status.intervalState.answered);
     if (!answered) {
         return PortState::NoAnswer;
     }
-    const bool numbers = status.status.value && status.dropCounter.value && status.error.value &&
-                         (dropMode != DropMode::Interval || status.intervalState.value);
-    return numbers ? PortState::Ok : PortState::InvalidReply;
+    using device::ReplyField;
+    const bool values =
+        valid(status.status, ReplyField::Status, dropMode) &&
+        valid(status.dropCounter, ReplyField::DropCounter, dropMode) &&
+        valid(status.error, ReplyField::Error, dropMode) &&
+        (!interval || valid(status.intervalState, ReplyField::IntervalState, dropMode));
+    return values ? PortState::Ok : PortState::InvalidReply;
 }
 
 void readDevice(ProbeResult& result, SerialLink& link, const PortTarget& target,
