@@ -4,6 +4,7 @@
 #include "window/WindowModel.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,12 @@ public:
     }
 
     const std::vector<std::string>& calls() const { return calls_; }
+    // Runs step after each call the view records from now on, as a window's
+    // nested event loop may run the operator's input in the middle of an
+    // operation.
+    void duringCalls(std::function<void(const std::string& call)> step) {
+        duringCalls_ = std::move(step);
+    }
     const std::string& status() const { return status_; }
     const std::string& statusTip() const { return statusTip_; }
     const std::string& portText() const { return portText_; }
@@ -173,9 +180,13 @@ private:
     void record(const char* call, Kept& kept, const Value& value) {
         calls_.push_back(call);
         kept = value;
+        if (duringCalls_) {
+            duringCalls_(call);
+        }
     }
 
     WindowModel* model_ = nullptr;
+    std::function<void(const std::string&)> duringCalls_;
     std::vector<std::string> calls_;
     std::string status_;
     std::string statusTip_;

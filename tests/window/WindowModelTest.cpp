@@ -322,6 +322,33 @@ TEST_F(WindowModelTest, TickCountsTheHoldoffDownThenPollsAndShowsTheDifference) 
     }
 }
 
+// A tick that comes while a cycle runs (from a message box's loop, say) is
+// dropped: the cycle finishes alone, and the next tick polls again.
+TEST_F(WindowModelTest, TickDuringACycleIsDropped) {
+    open(deviceWith("1.07", 1, 1));
+    connectAndPassHoldoff();
+    tick();
+    const Commands oneCycle = sent();
+    ASSERT_FALSE(oneCycle.empty());
+    device().clearReceived();
+
+    int nestedTicks = 0;
+    view().duringCalls([&](const std::string& call) {
+        if (call == "showCounter" && nestedTicks == 0) {
+            ++nestedTicks;
+            model().tick();
+        }
+    });
+    tick();
+    view().duringCalls({});
+
+    EXPECT_EQ(nestedTicks, 1);
+    EXPECT_EQ(sent(), oneCycle);
+    device().clearReceived();
+    tick();
+    EXPECT_EQ(sent(), oneCycle);
+}
+
 // Start runs the device's drop mode and shows the run with its mode's
 // controls locked; Stop ends it at the device and unlocks them.
 TEST_F(WindowModelTest, StartAndStopShowTheRunOfTheDropMode) {
