@@ -158,6 +158,34 @@ TEST(HistoryCommandTest, AHistoryThatCannotGrowIsSaidAndNothingSent) {
     EXPECT_TRUE(allQueries({commands.begin() + static_cast<long>(commandsBefore), commands.end()}));
 }
 
+// A history that takes the record before the change but not its outcome (a
+// file size limit between the two): the change is made, and the lost outcome
+// is said, exit 1, never a silent success; the history holds the first
+// record whole.
+TEST(HistoryCommandTest, AnOutcomeThatCannotBeWrittenIsSaid) {
+    QTemporaryDir dir;
+    SimulatedDevice devices(inverse(1));
+    ASSERT_TRUE(devices.isReady());
+    const QString path = dir.filePath(QStringLiteral("history.jsonl"));
+    QProcess process;
+    process.setProcessEnvironment(historyAt(path));
+    // Two blocks of 512 bytes: room for the first record, not for both.
+    process.start(QStringLiteral("/bin/sh"), {"-c", "ulimit -f 2 && exec \"$0\" \"$@\"", cliPath(),
+                                              "--port", "COM9", "set", "dropNr=12"});
+    ASSERT_TRUE(process.waitForFinished(kCliRunLimitMs));
+    EXPECT_EQ(process.exitCode(), 1);
+    const QByteArray err = process.readAllStandardError();
+    EXPECT_TRUE(err.contains("COM9: change history: the outcome of the change was not written: "))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains("File too large")) << err.toStdString();
+    ASSERT_TRUE(devices.sim().waitForIdle());
+    EXPECT_EQ(devices.sim().state().dropNr, 12);
+    const std::vector<HistoryRecord> records = recordsIn(path);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].result, HistoryResult::Started);
+    EXPECT_EQ(runCli({"history", "--verify"}, historyAt(path)).exitCode, 0);
+}
+
 // history prints the records oldest first, of one port or from a time on,
 // as text or as the file's own lines; a line that is no record is named and
 // skipped; --verify says whether the chain holds.

@@ -19,8 +19,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <variant>
 #include <vector>
 
@@ -479,4 +481,40 @@ TEST_F(ChangeHistoryWindowTest, WhatChangesNoDeviceIsNotRecorded) {
     window().OnDisconnect();
     EXPECT_FALSE(QFile::exists(path_));
     EXPECT_TRUE(messageBoxes.boxes().empty());
+}
+
+// The record before a Send written, its outcome not (the file may grow no
+// further): the change is made and the operator is told that its outcome is
+// missing, in the window's language; the history holds the first record.
+TEST_F(ChangeHistoryWindowTest, AnOutcomeThatCannotBeWrittenIsSaid) {
+    for (const int language : {kEnglish, kGerman}) {
+        SCOPED_TRACE(language);
+        useHistory(dir_.filePath(QStringLiteral("outcome %1.jsonl").arg(language)));
+        startDevice(deviceWith("1.07", 1, 1), language);
+        connectAndPassHoldoff();
+        operatorinput::typeInto(widget(IDC_MANUAL_LEAD_TIME), "7");
+        // Room for the first record, not for both; the limit is this
+        // process's, so it is lifted again at once.
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{1024, old.rlim_max};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        window().OnSendSettings();
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+
+        ASSERT_EQ(messageBoxes.boxes().size(), 1u);
+        const MessageBoxRecorder::Box& box = messageBoxes.boxes()[0];
+        EXPECT_EQ(box.title, text(TXT_HISTORY_TITLE));
+        EXPECT_NE(box.text.find(language == kGerman ? "Ergebnis" : "outcome"), std::string::npos)
+            << box.text;
+        EXPECT_NE(box.text.find("File too large"), std::string::npos) << box.text;
+        ASSERT_TRUE(device().waitForIdle());
+        EXPECT_EQ(device().state().leadTime, 7);
+        const std::vector<HistoryRecord> found = records();
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].result, HistoryResult::Started);
+        messageBoxes.clear();
+    }
 }
