@@ -67,11 +67,22 @@ HistoryDialog::HistoryDialog(const WindowModel& model, const PortHistory& histor
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table);
-    QString note = history.problem;
-    if (note.isEmpty() && history.skipped > 0) {
-        note = QString::fromUtf8(model.text(TXT_HISTORY_SKIPPED))
-                   .replace(QStringLiteral("{count}"), QString::number(history.skipped));
+    QStringList notes;
+    if (!history.problem.isEmpty()) {
+        notes << history.problem;
     }
+    if (history.older > 0) {
+        notes << QString::fromUtf8(model.text(TXT_HISTORY_OLDER))
+                     .replace(QStringLiteral("{shown}"), QString::number(kShownHistoryRows))
+                     .replace(QStringLiteral("{count}"), QString::number(history.older))
+                     .replace(QStringLiteral("{port}"),
+                              QStringLiteral("COM%1").arg(model.context().appState.portNumber));
+    }
+    if (history.skipped > 0) {
+        notes << QString::fromUtf8(model.text(TXT_HISTORY_SKIPPED))
+                     .replace(QStringLiteral("{count}"), QString::number(history.skipped));
+    }
+    const QString note = notes.join(u'\n');
     if (!note.isEmpty()) {
         auto* label = new QLabel(note, this);
         label->setObjectName(QStringLiteral("IDC_HISTORY_NOTE"));

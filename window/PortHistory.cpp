@@ -97,6 +97,7 @@ PortHistory portHistory(const AppContext& ctx) {
                                   settingsChangeList(*record).join(u'\n')});
         if (rows.size() > kShownHistoryRows) {
             rows.pop_front();
+            ++history.older;
         }
     }
     if (!reason && !reader.error().isEmpty()) {

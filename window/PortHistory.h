@@ -27,6 +27,9 @@ struct PortHistory {
     QString problem;
     // Lines that are no records, left out.
     int64_t skipped = 0;
+    // This port's records left out as older than the newest
+    // kShownHistoryRows.
+    int64_t older = 0;
 };
 
 inline constexpr size_t kShownHistoryRows = 10000;

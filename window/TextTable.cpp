@@ -261,7 +261,7 @@ constexpr TextRow kRows[TXT_COUNT] = {
      "drücken, solange das Gerät dosiert."},
     // The change history: the question before a change without a record,
     // the right-click menu's entry and its table; the window fills in
-    // {reason} and {count}.
+    // {reason}, {count}, {shown} and {port}.
     {TXT_HISTORY_TITLE, "Change history", "Änderungsverlauf"},
     {TXT_HISTORY_NOT_WRITTEN,
      "The change history could not be written:\n\n{reason}\n\nChange the device without a "
@@ -287,6 +287,11 @@ constexpr TextRow kRows[TXT_COUNT] = {
      "history --verify names them).",
      "Zeilen des Änderungsverlaufs, die keine Einträge sind, nicht gezeigt: {count} "
      "(nolvane-cli history --verify nennt sie)."},
+    {TXT_HISTORY_OLDER,
+     "Only the newest {shown} records of this port are shown, {count} older ones are not "
+     "(nolvane-cli history --port {port} lists them all).",
+     "Nur die neuesten {shown} Einträge dieser Schnittstelle sind gezeigt, {count} ältere "
+     "nicht (nolvane-cli history --port {port} listet alle)."},
     {TXT_HISTORY_OFF, "The change history is off (NOLVANE_HISTORY=off).",
      "Der Änderungsverlauf ist abgeschaltet (NOLVANE_HISTORY=off)."},
     {TXT_HISTORY_CLOSE, "Close", "Schließen"},

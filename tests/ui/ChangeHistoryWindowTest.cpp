@@ -4,10 +4,12 @@
 #include "ui/ServiceKeyFilter.h"
 #include "uisupport/DeviceWindowFixture.h"
 #include "uisupport/OperatorInput.h"
+#include "window/PortHistory.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
@@ -516,5 +519,45 @@ TEST_F(ChangeHistoryWindowTest, AnOutcomeThatCannotBeWrittenIsSaid) {
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0].result, HistoryResult::Started);
         messageBoxes.clear();
+    }
+}
+
+// A port with more records than the table shows: the newest are shown, and
+// the note below the table says how many older ones are not and where to
+// find them all, rather than leaving them out unsaid.
+TEST_F(ChangeHistoryWindowTest, OlderRecordsBeyondTheTableAreSaid) {
+    constexpr int kOlder = 5;
+    const int total = static_cast<int>(kShownHistoryRows) + kOlder;
+    {
+        QFile file(path_);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        HistoryRecord record = newHistoryRecord(QStringLiteral("nolvane-cli"), HistoryAction::Zero);
+        record.port = QStringLiteral("COM9");
+        record.prev = QString(64, u'0');
+        for (int i = 0; i < total; ++i) {
+            record.user = QStringLiteral("u%1").arg(i);
+            file.write(historyRecordLine(record) + '\n');
+        }
+    }
+    for (const int language : {kEnglish, kGerman}) {
+        SCOPED_TRACE(language);
+        startDevice(deviceWith("1.07", 1, 1), language);
+        connectAndPassHoldoff();
+        QElapsedTimer clock;
+        clock.start();
+        const Shown shown = openHistory();
+        std::printf("History dialog of %d rows opened and closed in %lld ms\n",
+                    static_cast<int>(shown.rows.size()), static_cast<long long>(clock.elapsed()));
+        ASSERT_EQ(shown.rows.size(), kShownHistoryRows);
+        EXPECT_EQ(shown.rows.front()[1], QStringLiteral("u%1").arg(kOlder));
+        EXPECT_EQ(shown.rows.back()[1], QStringLiteral("u%1").arg(total - 1));
+        const QString expected = language == kGerman
+                                     ? QStringLiteral("Nur die neuesten 10000 Einträge dieser "
+                                                      "Schnittstelle sind gezeigt, 5 ältere nicht "
+                                                      "(nolvane-cli history --port COM9")
+                                     : QStringLiteral("Only the newest 10000 records of this port "
+                                                      "are shown, 5 older ones are not "
+                                                      "(nolvane-cli history --port COM9");
+        EXPECT_TRUE(shown.note.contains(expected)) << shown.note.toStdString();
     }
 }
