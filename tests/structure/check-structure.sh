@@ -9,8 +9,10 @@
 #    and their own folder;
 #  - the core folders (serial, settings, device, history) and window/ use Qt Core,
 #    Qt Network and Qt SerialPort headers only, no Qt Gui and no Qt Widgets;
-#  - the core library links Qt Core, Qt Network and Qt SerialPort
-#    only, the window library the core library only;
+#  - each folder's library links only the libraries below it: serial Qt
+#    Core, Qt Network and Qt SerialPort, settings Qt Core, device serial and
+#    settings, history settings and Qt Network, window device and history, ui window and Qt
+#    Widgets;
 #  - ui/ and app/ reach the window's behaviour only through its model
 #    (window/WindowModel.h), never through the handlers' own headers;
 #  - nothing in window/ names a bitmap (BitmapId, IDB_) or a control
@@ -33,8 +35,8 @@
 #  - in window/, ui/ and app/ only the fields' rows (window/SettingFieldRows.cpp,
 #    ui/FieldControls.h) name a single setting field (SettingField::...).
 # usage: check-structure.sh SOURCE_DIR LINKS_DIR QT_HEADER_DIR
-# LINKS_DIR holds nolvane_core.links and nolvane_window.links, one library a
-# line, written by CMake; QT_HEADER_DIR holds the QtCore, QtWidgets, ... folders.
+# LINKS_DIR holds a NAME.links for each folder's library, one library a line,
+# written by CMake; QT_HEADER_DIR holds the QtCore, QtWidgets, ... folders.
 set -euo pipefail
 
 if [ $# -ne 3 ]; then
@@ -174,16 +176,21 @@ check_links() {
         return
     fi
     local actual
-    actual=$(grep -v '^[[:space:]]*$' "$file" | sort -u | tr '\n' ' ' | sed 's/ $//')
+    actual=$(grep -v '^[[:space:]]*$' "$file" | LC_ALL=C sort -u | tr '\n' ' ' | sed 's/ $//')
+    expected=$(tr ' ' '\n' <<<"$expected" | LC_ALL=C sort -u | tr '\n' ' ' | sed 's/ $//')
     if [ "$actual" != "$expected" ]; then
         problems+=("$target links: $actual  (expected exactly: $expected)")
     fi
 }
-check_links nolvane_core "Qt6::Core Qt6::Network Qt6::SerialPort"
-check_links nolvane_window "nolvane_core"
+check_links nolvane_serial "Qt6::Core Qt6::Network Qt6::SerialPort"
+check_links nolvane_settings "Qt6::Core"
+check_links nolvane_device "nolvane_serial nolvane_settings"
+check_links nolvane_history "Qt6::Network nolvane_settings"
+check_links nolvane_window "nolvane_device nolvane_history"
+check_links nolvane_ui "Qt6::Widgets nolvane_window"
 
 # Control statements whose body is not in braces (see braces.awk).
-brace_folders=(serial settings device history window ui app tools)
+brace_folders=(serial settings device history window ui app tools devtools)
 while IFS= read -r finding; do
     problems+=("$finding  (body without braces)")
 done < <(

@@ -6,7 +6,7 @@ lamps at other sizes (larger fonts, high-DPI screens) without blurring them.
 
 Our own drawings, rendered with 4x4 supersampling and written as RGBA PNGs
 with nothing but the standard library. Run from anywhere:
-    python3 tools/images/make_images.py
+    python3 devtools/images/make_images.py
 """
 
 import math
