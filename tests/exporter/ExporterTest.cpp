@@ -805,16 +805,38 @@ TEST(ExporterTest, WebConfigurationAsksForCredentialsAndTls) {
         ExporterProcess exporter({QStringLiteral("--web.config.file"), tls});
         ASSERT_TRUE(exporter.isReady()) << exporter.errors().toStdString();
         EXPECT_EQ(exporter.get("/metrics", basic("prometheus:s3cret")).status, 0);
-        QSslSocket socket;
-        socket.setPeerVerifyMode(QSslSocket::VerifyNone);
-        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), exporter.port());
-        ASSERT_TRUE(socket.waitForEncrypted(10000)) << socket.errorString().toStdString();
-        socket.write("GET /metrics HTTP/1.1\r\n" + basic("prometheus:s3cret") + "\r\n");
-        QByteArray bytes;
-        while (socket.waitForReadyRead(5000)) {
-            bytes += socket.readAll();
+        const auto scrapeOverTls = [&exporter] {
+            QSslSocket socket;
+            socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+            socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), exporter.port());
+            if (!socket.waitForEncrypted(10000)) {
+                return HttpAnswer{};
+            }
+            socket.write("GET /metrics HTTP/1.1\r\n" + basic("prometheus:s3cret") + "\r\n");
+            QByteArray bytes;
+            while (socket.waitForReadyRead(5000)) {
+                bytes += socket.readAll();
+            }
+            return parseAnswer(bytes);
+        };
+        EXPECT_EQ(scrapeOverTls().status, 200);
+        // More clients than the exporter keeps connections for connect and
+        // never begin their handshake: a scrape over TLS is answered at once.
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        for (int i = 0; i < 300; ++i) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            idle.back()->connectToHost(QHostAddress::LocalHost, exporter.port());
         }
-        EXPECT_EQ(parseAnswer(bytes).status, 200) << bytes.toStdString();
+        const auto connected = std::count_if(idle.begin(), idle.end(), [](const auto& socket) {
+            return socket->waitForConnected(1000);
+        });
+        // More than the 256 the exporter keeps; the oldest may have been
+        // dropped already.
+        EXPECT_GT(connected, 256);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(scrapeOverTls().status, 200);
+        EXPECT_LT(timer.elapsed(), 5000);
     }
 
     const struct {

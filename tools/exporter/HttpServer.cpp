@@ -2,13 +2,42 @@
 
 #include <QPointer>
 #include <QSslConfiguration>
-#include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <algorithm>
+
+namespace {
+
+// Starts TLS on each connection it takes and hands the socket on at once, so
+// that a client in its handshake counts among the connections and keeps
+// their bounds (the time to send its head, the oldest dropped first) as any
+// other: QSslServer holds such clients back as pending connections, and a
+// few dozen that never complete their handshake stop it from taking more.
+class TlsServer : public QTcpServer {
+public:
+    TlsServer(QSslConfiguration configuration, QObject* parent)
+        : QTcpServer(parent), configuration_(std::move(configuration)) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        auto* socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setSslConfiguration(configuration_);
+        socket->startServerEncryption();
+        addPendingConnection(socket);
+    }
+
+private:
+    QSslConfiguration configuration_;
+};
+
+} // namespace
 
 class HttpServer::Connection : public QObject {
 public:
@@ -115,15 +144,12 @@ HttpServer::~HttpServer() {
 
 bool HttpServer::listen(const QHostAddress& address, quint16 port, const WebConfig& config) {
     if (config.tls) {
-        auto* tls = new QSslServer(this);
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
         ssl.setLocalCertificateChain(config.certificates);
         ssl.setPrivateKey(config.key);
         ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
         ssl.setProtocol(QSsl::TlsV1_2OrLater);
-        tls->setSslConfiguration(ssl);
-        tls->setHandshakeTimeout(kHeadTimeoutMs);
-        server_ = tls;
+        server_ = new TlsServer(ssl, this);
     } else {
         server_ = new QTcpServer(this);
     }
