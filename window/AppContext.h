@@ -17,9 +17,6 @@ struct AppContext {
     DeviceFacts deviceFacts;
     AppState appState;
     SerialLink serialLink;
-    // A poll cycle is running; a tick from a nested event loop meanwhile is
-    // dropped, so that cycles never overlap.
-    bool pollBusy = false;
 
     // A text of the window's language.
     const char* text(TextId id) const { return textIn(appState.languageIndex, id); }

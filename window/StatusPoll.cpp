@@ -242,13 +242,13 @@ private:
 
 } // namespace
 
-void pollTick(AppContext& ctx, MainView& view) {
+void StatusPoll::tick(AppContext& ctx, MainView& view) {
     // A tick that arrives while a cycle runs (from a nested event loop) is
     // dropped: cycles never overlap.
-    if (ctx.pollBusy) {
+    if (tickRunning_) {
         return;
     }
-    const BusyGuard guard(ctx.pollBusy);
+    const BusyGuard guard(tickRunning_);
 
     if (serialTakePortLost(ctx.serialLink)) {
         showPortLost(ctx, view);

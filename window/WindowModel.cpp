@@ -89,7 +89,7 @@ void WindowModel::zero() {
 }
 
 void WindowModel::tick() {
-    pollTick(ctx_, view_);
+    poll_.tick(ctx_, view_);
 }
 
 bool WindowModel::serviceKey() {

@@ -3,6 +3,7 @@
 #include "window/AppContext.h"
 #include "window/PortHistory.h"
 #include "window/SettingField.h"
+#include "window/StatusPoll.h"
 #include "window/StatusTimer.h"
 #include "window/TextId.h"
 
@@ -84,4 +85,5 @@ public:
 private:
     AppContext ctx_;
     MainView& view_;
+    StatusPoll poll_;
 };

@@ -15,7 +15,6 @@ TEST(AppContextTest, EachContextStartsFreshAndStaysApart) {
     first.appState.settingsSaved = false;
     first.appState.shownError = 7;
     first.deviceFacts.firmwareVersion = 1.07;
-    first.pollBusy = true;
 
     const auto second = std::make_unique<AppContext>();
     EXPECT_EQ(second->editSettings.dropNr, 0u);
@@ -28,7 +27,6 @@ TEST(AppContextTest, EachContextStartsFreshAndStaysApart) {
     EXPECT_EQ(second->appState.shownError, 100);
     EXPECT_EQ(second->deviceFacts.lastError, 0);
     EXPECT_EQ(second->deviceFacts.firmwareVersion, 0.0);
-    EXPECT_FALSE(second->pollBusy);
     EXPECT_FALSE(second->serialLink.isOpen());
 
     second->appState.languageIndex = 1;

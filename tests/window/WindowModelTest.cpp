@@ -74,6 +74,10 @@ protected:
         return device().commands();
     }
     sim::Simulator& device() { return device_->sim(); }
+    // A further device beside the first, at another COM number.
+    sim::Simulator& addDevice(int comNumber, const sim::Options& options) {
+        return device_->addDevice(comNumber, options);
+    }
     RecordingView& view() { return *view_; }
     WindowModel& model() { return *model_; }
     AppContext& records() { return model_->context(); }
@@ -347,6 +351,41 @@ TEST_F(WindowModelTest, TickDuringACycleIsDropped) {
     device().clearReceived();
     tick();
     EXPECT_EQ(sent(), oneCycle);
+}
+
+// Each window's poll guards its own ticks: another window's tick that comes
+// while this window's cycle runs polls that window's device.
+TEST_F(WindowModelTest, ACycleDropsOnlyItsOwnWindowsTicks) {
+    open(deviceWith("1.07", 1, 1));
+    constexpr int kOtherPort = 10;
+    sim::Simulator& otherDevice = addDevice(kOtherPort, deviceWith("1.07", 1, 1));
+    RecordingView otherView;
+    WindowModel other(otherView);
+    otherView.attach(other);
+    other.scanPorts();
+    other.selectPort(kOtherPort);
+    ASSERT_TRUE(otherDevice.waitForIdle());
+    ASSERT_TRUE(otherView.timerRunning()) << otherView.status();
+    for (int index = 0; index < 3; ++index) {
+        other.tick();
+    }
+    connectAndPassHoldoff();
+    ASSERT_TRUE(otherDevice.waitForIdle());
+    otherDevice.clearReceived();
+
+    bool otherTicked = false;
+    view().duringCalls([&](const std::string& call) {
+        if (call == "showCounter" && !otherTicked) {
+            otherTicked = true;
+            other.tick();
+        }
+    });
+    tick();
+    view().duringCalls({});
+
+    EXPECT_TRUE(otherTicked);
+    ASSERT_TRUE(otherDevice.waitForIdle());
+    EXPECT_FALSE(otherDevice.received().empty());
 }
 
 // Start runs the device's drop mode and shows the run with its mode's
