@@ -9,6 +9,8 @@
 #    and their own folder;
 #  - the core folders (serial, settings, device, history) and window/ use Qt Core,
 #    Qt Network and Qt SerialPort headers only, no Qt Gui and no Qt Widgets;
+#  - each folder builds its target in its own CMakeLists.txt, and the top
+#    one names no source;
 #  - each folder's library links only the libraries below it: serial Qt
 #    Core, Qt Network and Qt SerialPort, settings Qt Core, device serial and
 #    settings, history settings and Qt Network, window device and history, ui window and Qt
@@ -166,6 +168,17 @@ while IFS=: read -r file line text; do
     problems+=("${file#"$src"/}:$line: $text  (the permission advice's words are chosen in device/PortTerms.h)")
 done < <(grep -rnE 'PermissionAdvice::Kind::' "$src/window" "$src/ui" "$src/app" \
     --include='*.cpp' --include='*.h' 2>/dev/null || true)
+
+# Each folder builds its own library or program in its own CMakeLists.txt;
+# the top one only adds the folders, so no folder's sources are built where
+# its library's links would not hold them.
+for folder in serial settings device history window ui app tools/cli tools/exporter tools/sim \
+    devtools/screenshot; do
+    [ -f "$src/$folder/CMakeLists.txt" ] || problems+=("$folder/CMakeLists.txt: missing (each folder builds its own target)")
+done
+while IFS=: read -r line text; do
+    problems+=("CMakeLists.txt:$line: $text  (the top CMakeLists.txt names no source; its folder's does)")
+done < <(grep -nE '\.(cpp|h)\b' "$src/CMakeLists.txt" | grep -vE '^[0-9]+:[[:space:]]*#' || true)
 
 # What a library links, compared as a set with what it may link.
 check_links() {
