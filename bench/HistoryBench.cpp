@@ -86,6 +86,9 @@ bool buildHistory(const QString& path, int count) {
 // and the most memory it held.
 struct ChildFigures {
     double milliseconds = 0;
+    // Processor time, user and system: unlike the time on the clock, it
+    // hardly grows when the machine is busy with other work.
+    double cpuMilliseconds = 0;
     double peakMiB = 0;
     bool succeeded = false;
 };
@@ -128,6 +131,10 @@ ChildFigures runChild(const QString& program, const QStringList& arguments,
         return figures;
     }
     figures.milliseconds = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    const auto ms = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_usec) / 1e3;
+    };
+    figures.cpuMilliseconds = ms(usage.ru_utime) + ms(usage.ru_stime);
     figures.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
     figures.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return figures;
@@ -155,6 +162,9 @@ void measureCommandLine(std::vector<Figure>& figures, const QString& cli, const 
         Figure time(std::string("history: nolvane-cli ") + command.name + ", " +
                         std::to_string(records) + " records",
                     "ms");
+        Figure cpu(std::string("history: nolvane-cli ") + command.name + " processor time, " +
+                       std::to_string(records) + " records",
+                   "ms");
         Figure memory(std::string("history: nolvane-cli ") + command.name + " peak memory, " +
                           std::to_string(records) + " records",
                       "MiB");
@@ -166,11 +176,14 @@ void measureCommandLine(std::vector<Figure>& figures, const QString& cli, const 
                 return;
             }
             time.values.push_back(measured.milliseconds);
+            cpu.values.push_back(measured.cpuMilliseconds);
             memory.values.push_back(measured.peakMiB);
         }
         time.note = size + "; standard output to /dev/null";
         memory.note = size + "; the process's largest resident set (the program and Qt included)";
+        cpu.note = size + "; user and system time of the process";
         figures.push_back(time);
+        figures.push_back(cpu);
         figures.push_back(memory);
     }
 }
