@@ -3,6 +3,7 @@
 #include "support/PseudoTerminal.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -93,13 +94,26 @@ TEST(OpenWithRetriesTest, TriesANetworkPortOnce) {
 } // namespace
 
 // A device another open holds for a moment (an exporter's probe) is asked
-// again until it is free; one held for good is busy once the wait is over.
+// again until it is free; one held for good is busy once the wait is over,
+// and a caller that must answer sooner (a probe near its scrape timeout)
+// shortens the wait.
 TEST(OpenWithRetriesTest, WaitsShortlyForAHeldDevice) {
     PseudoTerminal device;
     ASSERT_TRUE(device.isValid());
     const PortTarget target{PortTarget::Kind::LocalPath, device.devicePath(), QString(), 0};
-    for (const bool released : {true, false}) {
-        SCOPED_TRACE(released ? "released after 300 ms" : "held throughout");
+    const struct {
+        const char* what;
+        bool released;
+        int busyWaitMs;
+        qint64 atMostMs;
+    } cases[] = {
+        {"released after 300 ms", true, kBusyWaitMs, kBusyWaitMs + 500},
+        {"held throughout", false, kBusyWaitMs, kBusyWaitMs + 500},
+        {"held throughout, a wait of 150 ms", false, 150, 900},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool released = c.released;
         // The holder lives on a thread of its own, as another program's open.
         std::atomic<int> held{0};
         std::atomic<bool> done{false};
@@ -118,11 +132,16 @@ TEST(OpenWithRetriesTest, WaitsShortlyForAHeldDevice) {
         }
         ASSERT_EQ(held, 1);
         SerialLink link;
-        const bool opened = serialOpenWithRetries(link, target);
+        QElapsedTimer timer;
+        timer.start();
+        const bool opened = serialOpenWithRetries(link, target, c.busyWaitMs);
+        const qint64 took = timer.elapsed();
         EXPECT_EQ(opened, released);
         if (!opened) {
             EXPECT_TRUE(link.lastOpenFailure().busy) << link.lastOpenFailure().error.toStdString();
+            EXPECT_GE(took, c.busyWaitMs);
         }
+        EXPECT_LT(took, c.atMostMs);
         serialClose(link);
         done = true;
         holder->wait();
