@@ -33,6 +33,22 @@ HistoryVerification verifyHistory(const QString& path) {
         }
         const auto parsed = parseHistoryRecord(line->bytes);
         if (const QString* reason = std::get_if<QString>(&parsed)) {
+            // A crash during an append leaves the start of a record, which
+            // the next append ends with a line end and chains to: said as
+            // such, since nobody edited it.
+            if (line->bytes.startsWith("{\"id\":\"") && !line->bytes.endsWith('}')) {
+                if (const std::optional<HistoryLine> after = reader.next(); after && after->ended) {
+                    const auto next = parseHistoryRecord(after->bytes);
+                    const HistoryRecord* record = std::get_if<HistoryRecord>(&next);
+                    if (record != nullptr && record->prev == historyLineHash(line->bytes)) {
+                        return broken(line->number,
+                                      QStringLiteral("a record cut short by an append that did "
+                                                     "not finish (a crash); line %1 goes on from "
+                                                     "it")
+                                          .arg(after->number));
+                    }
+                }
+            }
             return broken(line->number, QStringLiteral("no valid record: ") + *reason);
         }
         if (std::get<HistoryRecord>(parsed).prev != expected) {

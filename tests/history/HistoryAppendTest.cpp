@@ -236,8 +236,11 @@ TEST(HistoryAppendTest, ACutLastLineGetsItsLineEndBeforeTheNextRecord) {
     EXPECT_EQ(contents(path), whole + cut + '\n' + historyRecordLine(next) + '\n');
     EXPECT_EQ(next.prev, historyLineHash(cut));
     check = verifyHistory(path);
+    EXPECT_EQ(check.outcome, HistoryVerification::Outcome::Broken);
     EXPECT_EQ(check.line, 2);
-    EXPECT_TRUE(check.reason.contains(QLatin1String("no valid record")))
+    EXPECT_TRUE(check.reason.contains(
+        QLatin1String("a record cut short by an append that did not finish (a crash); line 3 "
+                      "goes on from it")))
         << check.reason.toStdString();
 }
 

@@ -62,6 +62,12 @@ TEST(HistoryVerificationTest, NamesTheFirstLineThatBreaksTheChain) {
          2,
          "no valid record: not JSON"},
         {"an empty line inserted", {lines[0], "", lines[1], lines[2]}, 2, "no valid record"},
+        // Cut as a crash cuts a record, but the next record does not chain
+        // to the cut line: not taken for a crash.
+        {"a record cut short by hand",
+         {lines[0], lines[1].left(100), lines[2]},
+         2,
+         "no valid record: not JSON"},
         {"a record of valid JSON with an unknown action",
          {lines[0], unknownAction, lines[2]},
          2,
