@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -416,7 +417,10 @@ TEST_F(ChangeHistoryWindowTest, HistoryShowsEveryCellWhole) {
 
 // The operator on the keyboard: the menu key opens the window's menu (the
 // focused button has none of its own), the arrow keys reach History…, Enter
-// opens it; Esc or Enter closes it again.
+// opens it; Esc or Enter closes it again. Until the window system has made
+// the dialog the active window its keys still reach the window behind it,
+// where they must do nothing: Enter would press the focused Zero, Esc would
+// close the window.
 TEST_F(ChangeHistoryWindowTest, HistoryOpensAndClosesFromTheKeyboard) {
     startDevice(deviceWith("1.07", 1, 1));
     connectAndPassHoldoff();
@@ -427,28 +431,66 @@ TEST_F(ChangeHistoryWindowTest, HistoryOpensAndClosesFromTheKeyboard) {
         window().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
         widget(IDC_ZERO)->setFocus();
+        // The operator acts once on each thing shown: on the menu; on the
+        // window behind the dialog as soon as the dialog shows; on the dialog
+        // once it has the keys, as a person waits to see it take them.
+        enum class Step { Menu, Behind, Dialog, Done };
+        Step step = Step::Menu;
+        bool keysBehindIgnored = false;
         std::string picked;
         int rowsShown = -1;
+        bool keyReachedDialog = false;
         bool closedByKey = false;
+        QElapsedTimer waited;
         QTimer operatorHand;
         operatorHand.setInterval(10);
         QObject::connect(&operatorHand, &QTimer::timeout, [&] {
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            // A key through the window system runs the event loop, where the
+            // next tick would act again before this one is done.
+            const QSignalBlocker oneAtATime(operatorHand);
+            if (step == Step::Menu) {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (menu == nullptr) {
+                    return;
+                }
+                step = Step::Behind;
                 // From the top, Up wraps round to the last entry.
                 QTest::keyClick(menu, Qt::Key_Up);
                 if (menu->activeAction() != nullptr) {
                     picked = menu->activeAction()->text().toStdString();
                 }
                 QTest::keyClick(menu, Qt::Key_Return);
-            } else if (QWidget* dialog = QApplication::activeModalWidget();
-                       dialog != nullptr && rowsShown < 0) {
-                auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("IDC_HISTORY_LIST"));
-                rowsShown = table != nullptr ? table->rowCount() : 0;
-                QTest::keyClick(QApplication::focusWidget(), closing);
-                closedByKey = !dialog->isVisible();
-                if (!closedByKey) {
+                waited.start();
+                return;
+            }
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (step == Step::Done || dialog == nullptr) {
+                return;
+            }
+            if (step == Step::Behind) {
+                step = Step::Dialog;
+                const size_t recordsBefore = records().size();
+                QTest::keyClick(window().windowHandle(), Qt::Key_Return);
+                QTest::keyClick(window().windowHandle(), Qt::Key_Escape);
+                keysBehindIgnored = records().size() == recordsBefore && window().isVisible() &&
+                                    dialog->isVisible();
+            }
+            if (QApplication::activeWindow() != dialog) {
+                if (waited.hasExpired(5000)) {
+                    step = Step::Done;
                     dialog->close();
                 }
+                return;
+            }
+            step = Step::Done;
+            auto* table = dialog->findChild<QTableWidget*>(QStringLiteral("IDC_HISTORY_LIST"));
+            rowsShown = table != nullptr ? table->rowCount() : 0;
+            QWidget* focused = QApplication::focusWidget();
+            keyReachedDialog = focused != nullptr && focused->window() == dialog;
+            QTest::keyClick(focused, closing);
+            closedByKey = !dialog->isVisible();
+            if (!closedByKey) {
+                dialog->close();
             }
         });
         operatorHand.start();
@@ -461,10 +503,14 @@ TEST_F(ChangeHistoryWindowTest, HistoryOpensAndClosesFromTheKeyboard) {
         QApplication::sendEvent(focused, &menuKey);
         operatorHand.stop();
         EXPECT_EQ(picked, text(TXT_MENU_HISTORY));
+        EXPECT_EQ(step, Step::Done);
+        EXPECT_TRUE(keysBehindIgnored);
         EXPECT_EQ(rowsShown, 2);
+        EXPECT_TRUE(keyReachedDialog);
         EXPECT_TRUE(closedByKey);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
+    EXPECT_EQ(records().size(), 2u);
 }
 
 // What only reads the device or the history changes nothing and is not
