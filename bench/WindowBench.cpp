@@ -121,7 +121,7 @@ std::vector<Figure> measureWindow(const WindowBenchOptions& options) {
     connect.referenceName = "wire floor";
     connect.goal = "≤ 1.2x floor";
     connect.limit = 1.2;
-    Figure poll{"2. One poll cycle (steps A–I)", "ms"};
+    Figure poll{"2. One poll cycle", "ms"};
     poll.referenceName = "wire floor";
     poll.goal = "≤ 1.2x floor";
     poll.limit = 1.2;

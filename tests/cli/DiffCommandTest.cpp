@@ -1,16 +1,14 @@
 #include "clisupport/CliProcess.h"
 #include "serial/SerialLink.h"
+#include "support/HeldDevice.h"
 #include "support/SimulatedDevice.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QThread>
 
-#include <atomic>
 #include <gtest/gtest.h>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -241,25 +239,13 @@ TEST(DiffCommandTest, AllWaitsForADeviceHeldForAMoment) {
     const QString path = writeFile(dir, "lab.json", manualDocument(kManualHeld));
     for (const bool released : {true, false}) {
         SCOPED_TRACE(released ? "held for 500 ms" : "held throughout");
-        std::atomic<int> held{0};
-        std::atomic<bool> done{false};
-        std::unique_ptr<QThread> holder(QThread::create([&] {
-            SerialLink link;
-            held = serialOpen(link, 10) ? 1 : -1;
-            QThread::msleep(500);
-            while (!released && !done) {
-                QThread::msleep(10);
-            }
-            serialClose(link);
-        }));
-        holder->start();
-        while (held == 0) {
-            QThread::msleep(1);
+        CliRun run;
+        {
+            const HeldDevice holder([](SerialLink& link) { return serialOpen(link, 10); }, 500,
+                                    released);
+            ASSERT_TRUE(holder.held());
+            run = runCli({"--all", "diff", path});
         }
-        ASSERT_EQ(held, 1);
-        const CliRun run = runCli({"--all", "diff", path});
-        done = true;
-        holder->wait();
         if (released) {
             EXPECT_EQ(run.exitCode, 0) << describe(run);
             EXPECT_TRUE(run.out.contains("COM10: holds the document\n")) << describe(run);

@@ -1,5 +1,6 @@
 #include "serial/OpenWithRetries.h"
 #include "serial/SerialLink.h"
+#include "support/HeldDevice.h"
 #include "support/PseudoTerminal.h"
 
 #include <QByteArray>
@@ -8,11 +9,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 
-#include <atomic>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
 
@@ -113,37 +111,21 @@ TEST(OpenWithRetriesTest, WaitsShortlyForAHeldDevice) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const bool released = c.released;
-        // The holder lives on a thread of its own, as another program's open.
-        std::atomic<int> held{0};
-        std::atomic<bool> done{false};
-        std::unique_ptr<QThread> holder(QThread::create([&] {
-            SerialLink link;
-            held = serialOpenTarget(link, target) ? 1 : -1;
-            QThread::msleep(300);
-            while (!released && !done) {
-                QThread::msleep(10);
-            }
-            serialClose(link);
-        }));
-        holder->start();
-        while (held == 0) {
-            QThread::msleep(1);
-        }
-        ASSERT_EQ(held, 1);
+        const HeldDevice holder(
+            [&target](SerialLink& link) { return serialOpenTarget(link, target); }, 300,
+            c.released);
+        ASSERT_TRUE(holder.held());
         SerialLink link;
         QElapsedTimer timer;
         timer.start();
         const bool opened = serialOpenWithRetries(link, target, c.busyWaitMs);
         const qint64 took = timer.elapsed();
-        EXPECT_EQ(opened, released);
+        EXPECT_EQ(opened, c.released);
         if (!opened) {
             EXPECT_TRUE(link.lastOpenFailure().busy) << link.lastOpenFailure().error.toStdString();
             EXPECT_GE(took, c.busyWaitMs);
         }
         EXPECT_LT(took, c.atMostMs);
         serialClose(link);
-        done = true;
-        holder->wait();
     }
 }
